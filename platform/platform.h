@@ -1,0 +1,131 @@
+// The seam between the game and the outside world.
+//
+// Game code (app/, input/, objects/, scenes/, game/) reaches window, drawing,
+// sound, input, time, fonts and files only through these plain functions.
+// Two implementations exist and one is chosen at link time:
+//   platform/sdl/       the real game: SDL2, SDL2_mixer, SDL2_ttf, libpng
+//   platform/headless/  tests and tools: virtual clock, scripted input,
+//                       a record of every draw call and sound play
+//
+// Image, sound and font handles are plain ints. Anything that fails to load
+// yields kInvalidHandle, and drawing, playing or deleting an invalid handle
+// does nothing, so the game never has to check.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace plat {
+
+inline constexpr int kInvalidHandle = -1;
+
+// ---- system --------------------------------------------------------------
+
+struct DisplaySettings {
+  int colourDepth = 32;  // 32 or 16; the picture is always composed in 32 bits
+  bool windowed = true;
+  bool waitVsync = false;
+  bool pageFlip = true;
+  bool divideImages = false;
+};
+
+void setWindowCaption(const char* utf8);
+void setDisplaySettings(const DisplaySettings& settings);
+// Opens the window, renderer and (if there is one) the audio device.
+// Returns false when the program cannot run at all.
+bool init();
+void shutdown();
+
+// Handles pending window, keyboard and pad events. Returns false once the
+// program must end (the window was closed).
+bool processMessages();
+// Called over and over by a busy wait instead of processMessages: same
+// result. The headless platform advances its virtual clock by 1 ms here,
+// so that only waits move its time.
+bool processMessagesWhileWaiting();
+// Milliseconds since an arbitrary start.
+int32_t timeMs();
+// Waits ms milliseconds, processing messages and sleeping 1 ms at a time.
+// Returns false when the program must end (the wait then ends at once).
+bool waitMs(int32_t ms);
+
+// ---- input ---------------------------------------------------------------
+
+// The 256 key states by the scan codes the game uses (1 = down).
+inline constexpr int kScanEscape = 0x01;
+inline constexpr int kScanA = 0x1E, kScanS = 0x1F, kScanD = 0x20, kScanF = 0x21;
+inline constexpr int kScanZ = 0x2C, kScanX = 0x2D, kScanC = 0x2E, kScanV = 0x2F;
+inline constexpr int kScanUp = 0xC8, kScanLeft = 0xCB, kScanRight = 0xCD, kScanDown = 0xD0;
+void readKeys(std::span<uint8_t, 256> keys);
+
+// Pad 1 as a bit set; the keyboard is not merged in.
+inline constexpr int kPadDown = 0x001, kPadLeft = 0x002, kPadRight = 0x004, kPadUp = 0x008;
+inline constexpr int kPadButton1 = 0x010;  // button k is kPadButton1 << (k - 1), k = 1 ... 8
+int readPad1();
+
+// ---- drawing -------------------------------------------------------------
+
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenHeight = 480;
+
+enum BlendMode : int { kBlendNone = 0, kBlendAlpha = 1, kBlendAdd = 2 };
+enum Filter : int { kFilterNearest = 0, kFilterBilinear = 1 };
+
+using Colour = uint32_t;  // 0x00RRGGBB
+constexpr Colour makeColour(int r, int g, int b) {
+  return (uint32_t(r & 255) << 16) | (uint32_t(g & 255) << 8) | uint32_t(b & 255);
+}
+
+void clearScreen();
+void setFilter(Filter filter);
+// Clip rectangle in screen pixels, right and bottom exclusive.
+void setClip(int x1, int y1, int x2, int y2);
+// value 0 ... 255; larger values are clamped to 255.
+void setBlend(BlendMode mode, int value);
+void drawImage(int x, int y, int image, bool transparent);
+void drawStretched(int x1, int y1, int x2, int y2, int image, bool transparent);
+void drawRotated(int x, int y, double scale, double angleRad, int image, bool transparent,
+                 bool flipped);
+void drawFilledBox(int x1, int y1, int x2, int y2, Colour colour);
+// The picture of this frame is complete: show it.
+void present();
+
+// ---- images --------------------------------------------------------------
+
+int loadImage(const char* path);
+// A sub-image sharing the sheet's pixels; invalid when the sheet is.
+int deriveImage(int left, int top, int width, int height, int sheet);
+// Deleting a sheet invalidates every sub-image derived from it.
+void deleteImage(int image);
+
+// ---- fonts and text ------------------------------------------------------
+
+// face is asked of the system's font matching; size in pixels.
+int createFont(const char* face, int size, int thickness);
+void drawString(int x, int y, const char* utf8, Colour colour, int font);
+
+// ---- sound ---------------------------------------------------------------
+
+enum PlayMode : int { kPlayOnce = 0, kPlayLoop = 1 };
+// WAV or MP3, decoded whole into memory; buffers = how many plays of it may
+// overlap.
+int loadSound(const char* path, int buffers);
+// Starts a play from the beginning, in the background.
+void playSound(int sound, PlayMode mode);
+void stopSound(int sound);
+void deleteSound(int sound);
+// Where a looping play restarts when it reaches the end.
+void setLoopPositionMs(int sound, int ms);
+
+// ---- files ---------------------------------------------------------------
+
+// Reads at most buffer.size() bytes of a whole file. Returns the number of
+// bytes read, or -1 when the file cannot be opened.
+int readFile(const char* path, std::span<uint8_t> buffer);
+// Replaces the file with data so that a crash at any moment leaves either the
+// old or the new contents: writes a temporary beside it, flushes, syncs and
+// renames it over. Creates the file's folder when missing. False on failure;
+// the old file is then untouched.
+bool writeFileAtomic(const char* path, std::span<const uint8_t> data);
+
+}  // namespace plat

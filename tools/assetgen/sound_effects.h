@@ -1,0 +1,6 @@
+#pragma once
+#include <filesystem>
+namespace assetgen {
+// mt.wav, eb1.wav, se1.wav, se2.wav
+bool writeSoundEffects(const std::filesystem::path& mirtDir);
+}
