@@ -1,0 +1,59 @@
+// State shared between the SDL platform's files. Nothing outside
+// platform/sdl/ includes this.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace plat::sdl {
+
+struct Video {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* target = nullptr;  // the 640 x 480 picture everything is drawn into
+  SDL_ScaleMode scaleMode = SDL_ScaleModeNearest;
+  BlendMode blendMode = kBlendNone;
+  uint8_t blendValue = 255;
+  SDL_Rect clip{0, 0, kScreenWidth, kScreenHeight};  // kept here: SDL forgets it on a target switch
+};
+Video& video();
+
+// A drawable piece of a loaded sheet, or nullptr for an invalid handle.
+struct ImageView {
+  SDL_Texture* texture;
+  SDL_Rect source;
+};
+bool lookUpImage(int image, ImageView& out);
+void destroyAllImages();
+
+// Gives the renderer our clip again (after a render target switch).
+void applyClip();
+// True when the clip leaves nothing to draw into.
+bool clipIsEmpty();
+
+// Sets the texture's scale mode, alpha and colour modulation and blend mode
+// from the current draw state, so a copy of it obeys setFilter/setBlend.
+void applyDrawState(SDL_Texture* texture, Colour tint);
+
+// Subsystem lifetimes, called from init() and shutdown().
+bool openAudio();
+void closeAudio();
+void openInput();
+void closeInput();
+void handleInputEvent(const SDL_Event& event);
+void closeFonts();
+
+// RGBA pixel rows, 4 bytes a pixel.
+struct RgbaPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;
+};
+bool decodePng(const char* path, RgbaPicture& out);
+bool encodePng(const char* path, const RgbaPicture& picture);
+
+}  // namespace plat::sdl

@@ -1,0 +1,148 @@
+// Window, renderer, event pump and time.
+#include <SDL.h>
+
+#include <string>
+
+#include "platform/sdl/sdl_internal.h"
+#include "platform/sdl/sdl_testing.h"
+
+namespace plat::sdl {
+
+namespace {
+
+struct System {
+  std::string caption = "neroka";
+  DisplaySettings settings;
+  bool quit = false;
+};
+System systemState;
+
+SDL_Renderer* makeRenderer(SDL_Window* window, bool vsync) {
+  const Uint32 wanted = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE |
+                        (vsync ? Uint32{SDL_RENDERER_PRESENTVSYNC} : 0u);
+  if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, wanted)) return renderer;
+  // No GPU (or SDL's dummy video driver): whatever SDL can give, i.e. software.
+  return SDL_CreateRenderer(window, -1, 0);
+}
+
+bool isAltEnter(const SDL_Event& event) {
+  return event.type == SDL_KEYDOWN && event.key.repeat == 0 &&
+         (event.key.keysym.scancode == SDL_SCANCODE_RETURN ||
+          event.key.keysym.scancode == SDL_SCANCODE_KP_ENTER) &&
+         (event.key.keysym.mod & KMOD_ALT) != 0;
+}
+
+}  // namespace
+
+Video& video() {
+  static Video state;
+  return state;
+}
+
+bool isFullScreen() {
+  return video().window != nullptr &&
+         (SDL_GetWindowFlags(video().window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void toggleFullScreen() {
+  if (video().window == nullptr) return;
+  const bool toFullScreen = !isFullScreen();
+  SDL_SetWindowFullscreen(video().window, toFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  SDL_ShowCursor(toFullScreen ? SDL_DISABLE : SDL_ENABLE);
+}
+
+const char* rendererName() {
+  SDL_RendererInfo info{};
+  if (video().renderer == nullptr || SDL_GetRendererInfo(video().renderer, &info) != 0) return "";
+  return info.name;
+}
+
+}  // namespace plat::sdl
+
+namespace plat {
+
+using namespace plat::sdl;
+
+void setWindowCaption(const char* utf8) {
+  systemState.caption = utf8 ? utf8 : "";
+  if (video().window) SDL_SetWindowTitle(video().window, systemState.caption.c_str());
+}
+
+void setDisplaySettings(const DisplaySettings& settings) { systemState.settings = settings; }
+
+bool init() {
+  Video& v = video();
+  if (v.window) return true;
+  systemState.quit = false;
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return false;
+  const bool fullScreen = !systemState.settings.windowed;
+  v.window = SDL_CreateWindow(systemState.caption.c_str(), SDL_WINDOWPOS_CENTERED,
+                              SDL_WINDOWPOS_CENTERED, kScreenWidth, kScreenHeight,
+                              SDL_WINDOW_RESIZABLE | (fullScreen ? Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP} : 0u));
+  if (v.window) v.renderer = makeRenderer(v.window, systemState.settings.waitVsync);
+  if (v.renderer) {
+    v.target = SDL_CreateTexture(v.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                 kScreenWidth, kScreenHeight);
+  }
+  if (v.target == nullptr || SDL_SetRenderTarget(v.renderer, v.target) != 0) {
+    shutdown();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(v.window, kScreenWidth / 2, kScreenHeight / 2);
+  SDL_ShowCursor(fullScreen ? SDL_DISABLE : SDL_ENABLE);
+  SDL_StopTextInput();  // no IME windows over the game
+  v.blendMode = kBlendNone;
+  v.blendValue = 255;
+  v.scaleMode = SDL_ScaleModeNearest;
+  v.clip = SDL_Rect{0, 0, kScreenWidth, kScreenHeight};
+  applyClip();
+  clearScreen();
+  openInput();
+  openAudio();  // the game runs silently without it
+  return true;
+}
+
+void shutdown() {
+  closeAudio();
+  closeFonts();
+  destroyAllImages();
+  closeInput();
+  Video& v = video();
+  if (v.target) SDL_DestroyTexture(v.target);
+  if (v.renderer) SDL_DestroyRenderer(v.renderer);
+  if (v.window) SDL_DestroyWindow(v.window);
+  v = Video{};
+  SDL_Quit();
+}
+
+bool processMessages() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_QUIT ||
+        (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
+      systemState.quit = true;
+    } else if (isAltEnter(event)) {
+      toggleFullScreen();
+    } else if (event.type == SDL_RENDER_TARGETS_RESET) {
+      clearScreen();  // the target's pixels are gone; the next frame redraws them
+    } else {
+      handleInputEvent(event);
+    }
+  }
+  return !systemState.quit;
+}
+
+bool processMessagesWhileWaiting() { return processMessages(); }
+
+int32_t timeMs() { return int32_t(SDL_GetTicks()); }
+
+bool waitMs(int32_t ms) {
+  const int32_t until = timeMs() + ms;
+  for (;;) {
+    if (!processMessages()) return false;
+    if (timeMs() - until >= 0) return true;
+    SDL_Delay(1);
+  }
+}
+
+}  // namespace plat

@@ -1,0 +1,63 @@
+// Extra entry points of the SDL platform for its tests and tools. Game code
+// never includes this: it sees platform/platform.h only.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace plat::sdl {
+
+// ---- picture ---------------------------------------------------------------
+
+// Writes the 640 x 480 picture drawn so far as an RGB PNG.
+bool saveScreenshotPng(const char* path);
+// The 640 x 480 picture drawn so far as 0x00RRGGBB, row after row.
+bool readScreen(std::vector<uint32_t>& pixels);
+
+struct PictureRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const PictureRect&) const = default;
+};
+// Where present() puts the 640 x 480 picture in an output of this size.
+PictureRect pictureRectFor(int outputWidth, int outputHeight);
+// The same for the window as it is now.
+PictureRect currentPictureRect();
+bool isFullScreen();
+void toggleFullScreen();
+// Name of the renderer in use ("software", "opengl", ...).
+const char* rendererName();
+
+// ---- input -----------------------------------------------------------------
+
+// The game's scan code for an SDL scancode, or 0 when the game has none.
+int gameScanCode(int sdlScancode);
+// Fills keys from an SDL keyboard state array (indexed by SDL scancode).
+void translateKeys(std::span<const uint8_t> sdlState, std::span<uint8_t, 256> keys);
+// Number of game controllers currently open.
+int openPadCount();
+
+// ---- fonts -----------------------------------------------------------------
+
+// The family name and file fontconfig chose for a face, as createFont does.
+struct FontChoice {
+  std::string family;
+  std::string file;
+  int index = 0;
+};
+bool chooseFont(const char* face, FontChoice& out);
+// The family of the face createFont opened, or "" for an invalid handle.
+std::string fontFamily(int font);
+// Number of glyphs rendered into a font's cache so far.
+int cachedGlyphCount(int font);
+
+// ---- sound -----------------------------------------------------------------
+
+// Decoded length in frames at soundFrequency(), or -1 for an invalid handle.
+int soundFrames(int sound);
+int soundFrequency();
+// How many plays of the sound are going on now.
+int playingVoices(int sound);
+
+}  // namespace plat::sdl

@@ -1,0 +1,36 @@
+// Our own software mixer: every play is mixed here, so a looping play wraps
+// to its loop point on the exact sample, with no gap and no click.
+// Pure code, no SDL: the tests drive it on plain buffers.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace plat::sdl {
+
+inline constexpr int kMixChannels = 2;  // interleaved stereo, signed 16 bit
+
+struct SoundData {
+  std::vector<int16_t> samples;  // interleaved stereo
+  int64_t loopFrame = 0;         // where a looping play goes on after the end
+  int64_t frames() const { return int64_t(samples.size()) / kMixChannels; }
+};
+
+struct Voice {
+  const SoundData* sound = nullptr;  // nullptr: silent, free to take
+  int64_t frame = 0;                 // next frame to play
+  bool looping = false;
+  uint64_t startOrder = 0;  // larger = started later
+};
+
+// Adds every playing voice into out (interleaved stereo), saturating, and
+// moves the voices on. A play once voice frees itself at its end; a looping
+// one continues at its sound's loopFrame (or 0 when that lies past the end).
+void mixVoices(std::span<Voice> voices, std::span<int16_t> out);
+
+// The voice a new play takes among one sound's voices: a free one, else the
+// one that started first.
+Voice& pickVoice(std::span<Voice> voicesOfSound);
+
+}  // namespace plat::sdl
