@@ -1,0 +1,4 @@
+#include "tools/assetgen/sheets.h"
+namespace assetgen {
+Canvas makeBackdropSheet() { return Canvas(512, 256); }
+}
