@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "app/frame_loop.h"
+
+int main() { return runProgram(); }

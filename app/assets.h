@@ -1,0 +1,51 @@
+// Every picture and sound the game uses: sheets loaded from mirt/, cut into
+// sub-images that share the sheet's pixels. A file that fails to load gives
+// invalid handles, which draw and play nothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// Sheets.
+extern int32_t frameImage;   // mirt/skn.png, the screen frame
+extern int32_t spriteSheet;  // mirt/dot.png
+extern int32_t sceneSheet;   // mirt/pec0.png (logo, title) or mirt/pec1.png (game)
+
+// Sprites cut from the sprite sheet at start-up.
+extern int32_t playerImage0;  // upright
+extern int32_t playerImage1;  // banking
+extern int32_t bulletImage;
+extern std::array<int32_t, 10> digitImages;
+extern std::array<int32_t, 2> hudCaptionImages;  // score, time
+extern int32_t haloImage;
+extern std::array<int32_t, 10> sparkleImages;
+extern int32_t timeUpBannerImage;
+
+// Cut from the scene sheet by the scenes.
+extern int32_t logoImage;
+extern int32_t titleImage;
+extern int32_t menuCursorImage;
+extern std::array<int32_t, 3> menuEntryImages;
+extern int32_t footerImage;
+extern int32_t backgroundImageA;
+extern int32_t backgroundImageB;
+extern int32_t startBannerImage;
+
+// Sounds.
+extern int32_t moveSound, confirmSound, startSound, hitSound;
+extern int32_t bgmSound;
+
+inline constexpr int kSoundBuffers = 3;  // up to three plays of one sound overlap
+inline constexpr int kGameMusicLoopMs = 14500;
+
+void loadImages();
+void loadSounds();
+// Stops and deletes bgmSound so that new music can be loaded into it.
+void releaseMusic();
+
+// Sheet swaps done by the scenes.
+void cutLogoImage();
+void loadTitleSheet();   // pec0 again, with the six title pictures
+void loadTitleMusic();
+void loadGameSheet();    // pec1, with the strips and the start banner
+void loadGameMusic();

@@ -1,0 +1,116 @@
+#include "app/frame_loop.h"
+
+#include "app/assets.h"
+#include "app/game_config.h"
+#include "app/program_state.h"
+#include "app/sound_cues.h"
+#include "input/buttons.h"
+#include "objects/draw_list.h"
+#include "objects/pools.h"
+#include "objects/random.h"
+#include "objects/renderer.h"
+#include "platform/platform.h"
+#include "scenes/config_file.h"
+#include "scenes/scene_state.h"
+#include "scenes/score_file.h"
+
+int32_t frameCount, lastFrameTime, frameTimeSum;
+double measuredFps;
+uint8_t escapeDown, quitRequested;
+int32_t fontMincho16 = plat::kInvalidHandle;
+
+namespace {
+
+constexpr int32_t kStartSeed = 777777;
+constexpr int kFpsWindow = 30;  // frames per frame-rate measurement
+
+// Three frames take 16 + 17 + 17 = 50 ms: 60 frames a second.
+int32_t frameSlotMs(int32_t frame) { return frame % 3 == 0 ? 16 : 17; }
+
+}  // namespace
+
+bool startUp() {
+  readConfigFile();
+  readScoreFile();
+  plat::setWindowCaption("ネロカ V1.00");
+  plat::DisplaySettings display;
+  display.colourDepth = gameConfig.colourDepth;
+  display.windowed = gameConfig.windowed != 0;
+  display.waitVsync = gameConfig.waitVsync != 0;
+  display.pageFlip = gameConfig.pageFlip != 0;
+  display.divideImages = gameConfig.divideImages != 0;
+  plat::setDisplaySettings(display);
+  if (!plat::init()) return false;
+
+  seedRandom(kStartSeed);
+  lastFrameTime = plat::timeMs();
+  frameTimeSum = 0;
+  frameCount = 0;
+  resetInput();
+  SceneFrames = 0;
+  SceneId = kSceneLogo;
+  FadeLevel = 255.0;
+  quitRequested = 0;
+  paused = 0;
+  nowLoadingVisible = 0;
+  plat::waitMs(10);
+
+  emptyDrawList();
+  PlayerSlot.active = 0;
+  for (GameObject& b : BulletPool) b.active = 0;
+  for (GameObject& e : EffectPool) e.active = 0;
+
+  fontMincho16 = plat::createFont("ＭＳ 明朝", 16, 2);
+  loadImages();
+  loadSounds();
+  return true;
+}
+
+bool runFrameSteps() {
+  // Each step reports 0 to go on; anything else ends the loop.
+  return clearSoundCues() == 0 && sampleInput() == 0 && runScene() == 0 && updatePools() == 0 &&
+         renderFrame() == 0 && playSoundCues() == 0;
+}
+
+bool runFrame() {
+  if (!plat::processMessages()) return false;
+  if (escapeDown) return false;
+  if (quitRequested) return false;
+  if (!runFrameSteps()) return false;
+  return presentAndPace() != -1;
+}
+
+int presentAndPace() {
+  plat::present();
+  if (!plat::processMessages()) return -1;
+  if (!gameConfig.waitVsync) {
+    // A busy wait on the millisecond clock, so every slot is met to the ms.
+    const int32_t slot = frameSlotMs(frameCount);
+    while (plat::timeMs() - lastFrameTime < slot) {
+      if (!plat::processMessagesWhileWaiting()) return -1;
+    }
+  }
+  const int32_t now = plat::timeMs();
+  frameTimeSum += now - lastFrameTime;
+  lastFrameTime = now;
+  if (frameCount % kFpsWindow == 0) {
+    if (frameTimeSum != 0) measuredFps = 30000.0 / frameTimeSum;
+    frameTimeSum = 0;
+  }
+  frameCount += 1;
+  return 0;
+}
+
+void shutDown() {
+  plat::waitMs(1000);  // lets a last sound (the quit chime) play out
+  plat::shutdown();
+}
+
+int runProgram() {
+  resetProgramState();
+  if (!startUp()) return 1;
+  while (runFrame()) {
+  }
+  shutDown();
+  return 0;
+}

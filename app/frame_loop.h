@@ -1,0 +1,27 @@
+// Start-up, the fixed-order frame loop with its 16/17/17 ms pacing and
+// frame-rate measurement, and shut-down.
+#pragma once
+
+#include <cstdint>
+
+extern int32_t frameCount;     // frames presented since start-up
+extern int32_t lastFrameTime;  // ms, right after the previous frame's wait
+extern int32_t frameTimeSum;   // ms since the last frame-rate measurement
+extern double measuredFps;
+extern uint8_t escapeDown;     // Escape's state at the last input sample
+extern uint8_t quitRequested;  // the title's quit entry was chosen
+extern int32_t fontMincho16;
+
+// Reads the files, opens the platform, loads the assets. False when the
+// platform cannot start; nothing else is then set up.
+bool startUp();
+// One whole frame. False when the loop must end.
+bool runFrame();
+// The middle of a frame: cues, input, scene, pools, drawing, sounds.
+bool runFrameSteps();
+// Presents and waits for the frame's slot; -1 when the program must end.
+int presentAndPace();
+// The closing wait and platform shut-down.
+void shutDown();
+// The whole program; returns its exit code.
+int runProgram();

@@ -1,0 +1,53 @@
+#include "app/program_state.h"
+
+#include "app/assets.h"
+#include "app/frame_loop.h"
+#include "app/game_config.h"
+#include "app/sound_cues.h"
+#include "game/play_state.h"
+#include "game/stage_script.h"
+#include "input/buttons.h"
+#include "objects/draw_list.h"
+#include "objects/pools.h"
+#include "objects/renderer.h"
+#include "objects/text_objects.h"
+#include "platform/platform.h"
+#include "scenes/scene_state.h"
+#include "scenes/score_file.h"
+
+void resetProgramState() {
+  frameCount = lastFrameTime = frameTimeSum = 0;
+  measuredFps = 0.0;
+  escapeDown = quitRequested = 0;
+  fontMincho16 = plat::kInvalidHandle;
+  gameConfig = GameConfig{};
+  clearSoundCues();
+  resetInput();
+
+  PlayerSlot = GameObject{};
+  BulletPool.fill(GameObject{});
+  EffectPool.fill(GameObject{});
+  TextPool.fill(TextObject{});
+  emptyDrawList();
+  FadeLevel = 0.0;
+  nowLoadingVisible = 0;
+
+  SceneId = ScenePhase = SceneFrames = PhaseFrames = 0;
+  paused = 0;
+  logoSlot = cursorSlot = 0;
+  hitCount = timeLeft = score = secondsLeft = 0;
+  bulletsLaunched = 0;
+  rankEntries.fill(RankEntry{});
+  rankMagic = 0;
+
+  constexpr int32_t kNone = plat::kInvalidHandle;
+  frameImage = spriteSheet = sceneSheet = kNone;
+  playerImage0 = playerImage1 = bulletImage = haloImage = timeUpBannerImage = kNone;
+  digitImages.fill(kNone);
+  hudCaptionImages.fill(kNone);
+  sparkleImages.fill(kNone);
+  logoImage = titleImage = menuCursorImage = footerImage = kNone;
+  menuEntryImages.fill(kNone);
+  backgroundImageA = backgroundImageB = startBannerImage = kNone;
+  moveSound = confirmSound = startSound = hitSound = bgmSound = kNone;
+}

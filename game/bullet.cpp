@@ -1,0 +1,35 @@
+#include "game/bullet.h"
+
+#include <cmath>
+
+#include "app/assets.h"
+#include "objects/geometry.h"
+#include "objects/pools.h"
+#include "objects/renderer.h"
+
+bool isHeadingImage(int32_t image) { return image == bulletImage; }
+
+void spawnBullet201(GameObject& obj, double x, double y, double speed, double angle,
+                    int32_t image, double radius) {
+  spawnObject(obj, kKindBullet, x, y, image, 500);
+  obj.drawMode = kDrawRotatedPlayfield;
+  obj.scale = 1.0;
+  obj.blendMode = 2;
+  obj.blendValue = 224.0;
+  if (isHeadingImage(image)) obj.angle = angle;
+  obj.collidable = 1;
+  obj.hitShape = kHitShapeCircle;
+  obj.radius = radius;
+  // Sine and cosine once, at launch: the velocity never changes.
+  obj.vx = speed * std::cos(degToRad(angle));
+  obj.vy = speed * std::sin(degToRad(angle));
+}
+
+void updateBullet201(GameObject& obj) {
+  obj.x += obj.vx;
+  obj.y += obj.vy;
+  if (obj.x < -kBulletRemoveMargin || obj.x > kPlayfieldWidth + kBulletRemoveMargin ||
+      obj.y < -kBulletRemoveMargin || obj.y > kPlayfieldHeight + kBulletRemoveMargin) {
+    obj.active = 0;  // just freed: position and visibility stay as they were
+  }
+}

@@ -1,0 +1,15 @@
+// Enemy bullets: shards of light flying straight until they leave the field
+// or the player catches them.
+#pragma once
+
+#include <cstdint>
+
+#include "objects/game_object.h"
+
+inline constexpr double kBulletRemoveMargin = 50.0;
+
+// Only a picture that shows a heading is turned to the direction of flight.
+bool isHeadingImage(int32_t image);
+void spawnBullet201(GameObject& obj, double x, double y, double speed, double angle,
+                    int32_t image, double radius);
+void updateBullet201(GameObject& obj);

@@ -1,0 +1,70 @@
+// The screen frame, the HUD captions and the HUD digits with the score rule.
+#include <cstddef>
+
+#include "app/assets.h"
+#include "game/effects.h"
+#include "game/play_state.h"
+#include "objects/pools.h"
+
+namespace {
+
+constexpr int kScoreDigits = 6;  // selectors 0 ... 5; 6 ... 9 are the seconds
+constexpr double kPopScale = 2.0;
+constexpr double kPopShrink = 0.1;
+
+// The digit keeps the score it showed last in spare1 and the seconds in kindInt.
+int32_t& lastScore(GameObject& o) { return o.phase.spare1; }
+int32_t& lastSeconds(GameObject& o) { return o.kindInt; }
+
+int32_t powerOfTen(int32_t n) {
+  int32_t p = 1;
+  for (int32_t i = 0; i < n; ++i) p *= 10;
+  return p;
+}
+
+}  // namespace
+
+void spawnFrameImage(GameObject& obj) {
+  spawnObject(obj, kKindScreenPicture, 0, 0, frameImage, 1);
+  obj.drawMode = kDrawAtScreen;
+}
+
+void spawnHudLabel(GameObject& obj, int32_t type) {
+  if (type == kCaptionScore) {
+    spawnObject(obj, kKindScreenPicture, 510, 245, hudCaptionImages[0], 1000);
+  } else {
+    spawnObject(obj, kKindScreenPicture, 510, 304, hudCaptionImages[1], 1000);
+  }
+  obj.drawMode = kDrawAtScreen;
+}
+
+void spawnHudDigit(GameObject& obj, int32_t digit, double x, double y) {
+  spawnObject(obj, kKindHudDigit, x, y, digitImages[0], 1000);
+  obj.drawMode = kDrawRotatedScreen;
+  obj.subtype = digit;
+  lastScore(obj) = 0;
+  lastSeconds(obj) = 0;
+}
+
+void updateHudDigit(GameObject& obj) {
+  score = hitCount;
+  secondsLeft = timeLeft / 60;
+
+  const int32_t digit = obj.subtype;
+  const bool isScore = digit < kScoreDigits;
+  const int32_t value = isScore ? score : secondsLeft;
+  const int32_t place = isScore ? digit : digit - kScoreDigits;
+  // Stay in the table even for a negative count.
+  int32_t v = (value / powerOfTen(place)) % 10;
+  if (v < 0) v = -v;
+  obj.image = digitImages[std::size_t(v)];
+
+  // Every digit of a number pops when the number changes, then shrinks back.
+  const bool changed = isScore ? score != lastScore(obj) : secondsLeft != lastSeconds(obj);
+  if (changed) obj.scale = kPopScale;
+  obj.scale -= kPopShrink;
+  if (obj.scale < 1.0) obj.scale = 1.0;
+
+  lastScore(obj) = score;
+  lastSeconds(obj) = secondsLeft;
+}

@@ -1,0 +1,140 @@
+#include "game/player.h"
+
+#include "app/assets.h"
+#include "app/sound_cues.h"
+#include "game/effects.h"
+#include "game/play_state.h"
+#include "input/buttons.h"
+#include "objects/geometry.h"
+#include "objects/pools.h"
+#include "scenes/scene_state.h"
+#include "scenes/score_file.h"
+
+int32_t hitCount, timeLeft, score, secondsLeft;
+
+namespace {
+
+constexpr double kStartX = 180.0, kStartY = 280.0;
+constexpr double kRadius = 30.0;
+constexpr double kEntryScale = 3.0, kPlayScale = 1.2, kEntryShrink = 0.025;
+constexpr int kEntryFrames = 80;
+constexpr int kInvincibleFrames = 150;
+constexpr int kBankCap = 16, kBankUpright = 13;
+constexpr double kSpeed = 4.5, kFastSpeed = 7.5;
+constexpr double kDiagonal = 1.41421356;  // the game's own root of two
+constexpr double kMinX = 8, kMaxX = 352, kMinY = 38, kMaxY = 362;
+constexpr int kBannerFrame = 100;
+constexpr int kSaveAfterFrames = 400;
+
+int32_t& invincibleFrames() { return PlayerSlot.phase.param; }
+int32_t& bankFrames() { return PlayerSlot.phase.param2; }
+
+void entryStep(GameObject& p) {
+  p.scale -= kEntryShrink;
+  if (p.scale < kPlayScale) p.scale = kPlayScale;
+  p.visible = p.phase.stepFrames % 5 > 2;
+  advanceStepAfter(p.phase, kEntryFrames);
+}
+
+void move(GameObject& p) {
+  const double s = pressLogical[0] > 0 ? kFastSpeed : kSpeed;
+  const double d = s / kDiagonal;
+  const bool up = pressUp > 0, right = pressRight > 0, down = pressDown > 0, left = pressLeft > 0;
+  double dx = 0.0, dy = 0.0;
+  // First match wins, so opposite directions never cancel.
+  if (up && right) {
+    dx = d, dy = -d;
+  } else if (right && down) {
+    dx = d, dy = d;
+  } else if (down && left) {
+    dx = -d, dy = d;
+  } else if (left && up) {
+    dx = -d, dy = -d;
+  } else if (up) {
+    dy = -s;
+  } else if (right) {
+    dx = s;
+  } else if (down) {
+    dy = s;
+  } else if (left) {
+    dx = -s;
+  }
+  p.x += dx;
+  p.y += dy;
+  if (p.x < kMinX) p.x = kMinX;
+  if (p.x > kMaxX) p.x = kMaxX;
+  if (p.y < kMinY) p.y = kMinY;
+  if (p.y > kMaxY) p.y = kMaxY;
+
+  bankFrames() += 1;
+  if (bankFrames() > kBankCap) bankFrames() = kBankCap;
+  p.image = bankFrames() >= kBankUpright ? playerImage0 : playerImage1;
+  if (right) {
+    p.image = playerImage0;
+  } else if (left) {
+    p.image = playerImage1;
+  }
+}
+
+// Takes the first touching bullet in slot order; at most one a frame.
+bool catchBullet(GameObject& p) {
+  for (GameObject& b : BulletPool) {
+    if (!b.active || b.collidable != 1 || b.hitShape != kHitShapeCircle) continue;
+    if (!circlesTouch(p.x, p.y, kRadius, b.x, b.y, b.radius)) continue;
+    spawnSparkleBurst(p.x, p.y);
+    killObject(b);
+    cueHit = 1;
+    return true;
+  }
+  return false;
+}
+
+void controlStep(GameObject& p) {
+  move(p);
+  p.visible = invincibleFrames() != 0 ? p.phase.stepFrames % 5 >= 3 : 1;
+  invincibleFrames() -= 1;
+  if (invincibleFrames() < 0) invincibleFrames() = 0;
+  const bool hit = invincibleFrames() == 0 && catchBullet(p);
+
+  timeLeft -= 1;
+  if (timeLeft <= 0) advanceStepIf(p.phase, 1);
+  if (hit) {
+    hitCount += 1;  // and this frame is not counted in stepFrames
+  } else {
+    advanceStepIf(p.phase, 0);
+  }
+}
+
+void endedStep(GameObject& p) {
+  p.visible = 0;
+  if (p.phase.stepFrames == kBannerFrame) {
+    if (GameObject* slot = freeEffectSlot()) spawnBanner(*slot, kBannerTimeUp);
+  }
+  if (p.phase.stepFrames > kSaveAfterFrames) {
+    writeScoreFile();
+    clearAllObjects();
+    setScene(kSceneTitle);
+  }
+  advanceStepIf(p.phase, 0);
+}
+
+}  // namespace
+
+void spawnPlayer() {
+  GameObject& p = PlayerSlot;
+  spawnObject(p, kKindPlayer, kStartX, kStartY, playerImage0, 200);
+  p.radius = kRadius;
+  p.scale = kEntryScale;
+  invincibleFrames() = kInvincibleFrames;
+  bankFrames() = 0;
+}
+
+void updatePlayer() {
+  GameObject& p = PlayerSlot;
+  switch (p.phase.step) {
+    case kPlayerEntry: entryStep(p); break;
+    case kPlayerControl: controlStep(p); break;
+    case kPlayerEnded: endedStep(p); break;
+    default: break;
+  }
+}

@@ -1,0 +1,31 @@
+// Keyboard and pad 1 merged into raw buttons, logical buttons through the
+// key assignment, and a press counter for each: 0 up, 1 pressed this very
+// frame, 2 held.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+enum ButtonBits : uint32_t {
+  kBitUp = 0x001,
+  kBitRight = 0x002,
+  kBitDown = 0x004,
+  kBitLeft = 0x008,
+  kBitButton1 = 0x010,  // raw button k is kBitButton1 << (k - 1), k = 1 ... 8
+};
+
+inline constexpr int kRawButtons = 8;
+inline constexpr int kLogicalButtons = 4;
+
+enum ButtonCounter : int32_t { kButtonUp = 0, kButtonPressed = 1, kButtonHeld = 2 };
+
+// Exported press counters, written at the end of sampleInput.
+extern int32_t pressUp, pressRight, pressDown, pressLeft;
+extern std::array<int32_t, kRawButtons> pressRaw;          // [k - 1] for raw button k
+extern std::array<int32_t, kLogicalButtons> pressLogical;  // [k - 1] for logical button k
+
+// The raw button bits of this frame (before the counters).
+uint32_t rawButtonBits();
+
+int sampleInput();
+void resetInput();

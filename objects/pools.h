@@ -1,0 +1,36 @@
+// Fixed-capacity object pools, their free-slot searches and the per-frame
+// update that advances every live object and files it for drawing.
+#pragma once
+
+#include <array>
+
+#include "objects/game_object.h"
+
+inline constexpr int kBulletPoolSize = 1024;
+inline constexpr int kEffectPoolSize = 1024;
+// The bullet search hands out slots below this one only; when they are all
+// busy it answers this slot, so a new bullet replaces the one in it.
+inline constexpr int kBulletSearchLimit = 1020;
+
+extern GameObject PlayerSlot;
+extern std::array<GameObject, kBulletPoolSize> BulletPool;
+extern std::array<GameObject, kEffectPoolSize> EffectPool;
+
+void spawnObject(GameObject& obj, int32_t kind, double x, double y, int32_t image, int32_t layer);
+void killObject(GameObject& obj);
+// Frees the player, every bullet, every effect and every text object.
+void clearAllObjects();
+
+int findFreeBullet();
+// Returns kEffectPoolSize when every slot is busy.
+int findFreeEffect();
+// The effect slot a spawn should use, or nullptr when the pool is full (the
+// spawn is then skipped).
+GameObject* freeEffectSlot();
+
+// Count one frame of the current step; advance the step when due. True when
+// the step changed in this call.
+bool advanceStepAfter(PhaseCounter& p, int32_t n);
+bool advanceStepIf(PhaseCounter& p, int32_t cond);
+
+int updatePools();

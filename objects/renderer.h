@@ -1,0 +1,23 @@
+// Draws the whole picture each frame: objects in draw-list order, texts,
+// the fade or pause overlay, and the small labels at the bottom.
+#pragma once
+
+#include <cstdint>
+
+#include "objects/game_object.h"
+
+// The playfield's origin on screen, and its size.
+inline constexpr int kPlayfieldLeft = 140;
+inline constexpr int kPlayfieldTop = 40;
+inline constexpr int kPlayfieldWidth = 360;
+inline constexpr int kPlayfieldHeight = 400;
+
+// 255 = picture fully visible, 0 = dark.
+extern double FadeLevel;
+extern uint8_t nowLoadingVisible;
+
+int renderFrame();
+void drawObject(const GameObject& obj);
+// Clip rectangles: playfield objects, and texts.
+void setObjectClip();
+void setTextClip();

@@ -1,0 +1,77 @@
+// Controls and records of the headless platform, for tests and tools only.
+//
+// Time is virtual: it moves only inside waits (1 ms per busy-wait poll,
+// waitMs to its end) or when a test advances it. Keys and the pad hold what
+// the test set. Every draw call of the current frame and every sound play is
+// recorded in fixed arrays (recording allocates nothing).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "platform/platform.h"
+
+namespace plat::headless {
+
+enum class DrawOp : uint8_t { Image, Stretched, Rotated, FilledBox, String };
+
+struct ClipRect {
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  bool operator==(const ClipRect&) const = default;
+};
+
+struct DrawCall {
+  DrawOp op;
+  int x, y, x2, y2;  // x2, y2 for stretched drawings and boxes
+  int image;         // image handle or font handle for strings
+  BlendMode blend;
+  int blendValue;
+  Filter filter;
+  ClipRect clip;
+  double scale, angle;
+  bool transparent, flipped;
+  Colour colour;
+  std::array<char, 64> text;
+};
+
+struct SoundPlay {
+  int sound;
+  PlayMode mode;
+  int frame;  // presents before the play
+};
+
+// Back to a fresh platform: clock 0, nothing loaded, nothing held, records empty.
+void reset();
+// Drawing records cost time; tools that only need the state switch them off.
+void setRecording(bool on);
+// Calls since the last clearScreen.
+std::span<const DrawCall> drawCalls();
+std::span<const SoundPlay> soundPlays();
+void clearSoundPlays();
+int presentCount();
+
+void setKey(int scanCode, bool down);
+void releaseAllKeys();
+void setPad(int bits);
+
+// Makes the next init fail, as when no window can be opened.
+void failNextInit();
+// As if the window's close button were clicked.
+void closeWindow();
+// Simulated work: the frame's logic took this long.
+void advanceClock(int32_t ms);
+
+// What a handle stands for, for checks on the asset catalogue.
+struct ImageInfo {
+  bool valid;
+  int sheet;  // itself for a sheet
+  int left, top, width, height;
+};
+ImageInfo imageInfo(int image);
+bool soundValid(int sound);
+bool soundPlaying(int sound);
+int soundLoopPositionMs(int sound);
+int fontSize(int font);
+
+}  // namespace plat::headless

@@ -1,0 +1,261 @@
+// The headless platform: no window, no sound device, a virtual clock, and a
+// record of what would have been drawn and played.
+#include <array>
+#include <cstring>
+
+#include "platform/common/handle_table.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+
+namespace plat {
+namespace headless {
+namespace {
+
+constexpr size_t kMaxDrawCalls = 8192;
+constexpr size_t kMaxSoundPlays = 4096;
+
+struct Image {
+  int sheet;
+  int left, top, width, height;
+};
+struct Sound {
+  bool playing;
+  int loopMs;
+};
+
+struct State {
+  int32_t clock = 0;
+  bool closed = false;
+  bool failInit = false;
+  bool recording = true;
+  std::array<uint8_t, 256> keys{};
+  int pad = 0;
+  int presents = 0;
+
+  BlendMode blend = kBlendNone;
+  int blendValue = 255;
+  Filter filter = kFilterNearest;
+  ClipRect clip{0, 0, kScreenWidth, kScreenHeight};
+
+  std::array<DrawCall, kMaxDrawCalls> calls{};
+  size_t callCount = 0;
+  std::array<SoundPlay, kMaxSoundPlays> plays{};
+  size_t playCount = 0;
+
+  HandleTable<Image, 1024> images;
+  HandleTable<Sound, 256> sounds;
+  HandleTable<int, 16> fonts;
+};
+
+State state;
+
+void record(DrawOp op, int x, int y, int x2, int y2, int image, double scale = 1.0,
+            double angle = 0.0, bool transparent = false, bool flipped = false,
+            Colour colour = 0, const char* text = nullptr) {
+  if (!state.recording || state.callCount == kMaxDrawCalls) return;
+  DrawCall& c = state.calls[state.callCount++];
+  c = DrawCall{op, x, y, x2, y2, image, state.blend, state.blendValue, state.filter, state.clip,
+               scale, angle, transparent, flipped, colour, {}};
+  if (text != nullptr) std::strncpy(c.text.data(), text, c.text.size() - 1);
+}
+
+bool imageAlive(int image) {
+  const Image* img = state.images.find(image);
+  return img != nullptr && (img->sheet == image || state.images.find(img->sheet) != nullptr);
+}
+
+// Reads a PNG's signature and header chunk: enough to know the file is a
+// picture and how big it is, without decoding it.
+bool pngSize(const char* path, int& width, int& height) {
+  std::array<uint8_t, 24> head{};
+  if (readFile(path, head) != int(head.size())) return false;
+  static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (std::memcmp(head.data(), kSignature, 8) != 0 || std::memcmp(&head[12], "IHDR", 4) != 0) {
+    return false;
+  }
+  const auto be32 = [&](int at) {
+    return int(uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 |
+               uint32_t(head[at + 2]) << 8 | uint32_t(head[at + 3]));
+  };
+  width = be32(16);
+  height = be32(20);
+  return width > 0 && height > 0;
+}
+
+bool looksLikeSound(const char* path) {
+  std::array<uint8_t, 12> head{};
+  const int n = readFile(path, head);
+  if (n < 4) return false;
+  if (n == 12 && std::memcmp(head.data(), "RIFF", 4) == 0 &&
+      std::memcmp(&head[8], "WAVE", 4) == 0) {
+    return true;
+  }
+  if (std::memcmp(head.data(), "ID3", 3) == 0) return true;
+  return head[0] == 0xFF && (head[1] & 0xE0) == 0xE0;  // an MPEG frame header
+}
+
+}  // namespace
+
+void reset() { state.~State(), new (&state) State(); }
+void setRecording(bool on) { state.recording = on; }
+std::span<const DrawCall> drawCalls() { return {state.calls.data(), state.callCount}; }
+std::span<const SoundPlay> soundPlays() { return {state.plays.data(), state.playCount}; }
+void clearSoundPlays() { state.playCount = 0; }
+int presentCount() { return state.presents; }
+void setKey(int scanCode, bool down) { state.keys[size_t(scanCode & 255)] = down ? 1 : 0; }
+void releaseAllKeys() { state.keys.fill(0); }
+void setPad(int bits) { state.pad = bits; }
+void failNextInit() { state.failInit = true; }
+void closeWindow() { state.closed = true; }
+void advanceClock(int32_t ms) { state.clock += ms; }
+
+ImageInfo imageInfo(int image) {
+  if (!imageAlive(image)) return ImageInfo{false, kInvalidHandle, 0, 0, 0, 0};
+  const Image& img = *state.images.find(image);
+  return ImageInfo{true, img.sheet, img.left, img.top, img.width, img.height};
+}
+bool soundValid(int sound) { return state.sounds.find(sound) != nullptr; }
+bool soundPlaying(int sound) {
+  const Sound* s = state.sounds.find(sound);
+  return s != nullptr && s->playing;
+}
+int soundLoopPositionMs(int sound) {
+  const Sound* s = state.sounds.find(sound);
+  return s != nullptr ? s->loopMs : -1;
+}
+int fontSize(int font) {
+  const int* size = state.fonts.find(font);
+  return size != nullptr ? *size : 0;
+}
+
+}  // namespace headless
+
+using headless::state;
+
+void setWindowCaption(const char*) {}
+void setDisplaySettings(const DisplaySettings&) {}
+
+bool init() {
+  if (state.failInit) {
+    state.failInit = false;
+    return false;
+  }
+  return true;
+}
+
+void shutdown() {}
+bool processMessages() { return !state.closed; }
+
+bool processMessagesWhileWaiting() {
+  state.clock += 1;
+  return !state.closed;
+}
+
+int32_t timeMs() { return state.clock; }
+
+bool waitMs(int32_t ms) {
+  const int32_t end = state.clock + ms;
+  while (true) {
+    if (state.closed) return false;
+    if (state.clock >= end) return true;
+    state.clock += 1;
+  }
+}
+
+void readKeys(std::span<uint8_t, 256> keys) { std::copy(state.keys.begin(), state.keys.end(), keys.begin()); }
+int readPad1() { return state.pad; }
+
+void clearScreen() { state.callCount = 0; }
+void setFilter(Filter filter) { state.filter = filter; }
+void setClip(int x1, int y1, int x2, int y2) { state.clip = {x1, y1, x2, y2}; }
+void setBlend(BlendMode mode, int value) {
+  state.blend = mode;
+  state.blendValue = value > 255 ? 255 : (value < 0 ? 0 : value);
+}
+
+void drawImage(int x, int y, int image, bool transparent) {
+  if (!headless::imageAlive(image)) return;
+  headless::record(headless::DrawOp::Image, x, y, x, y, image, 1.0, 0.0, transparent);
+}
+
+void drawStretched(int x1, int y1, int x2, int y2, int image, bool transparent) {
+  if (!headless::imageAlive(image)) return;
+  headless::record(headless::DrawOp::Stretched, x1, y1, x2, y2, image, 1.0, 0.0, transparent);
+}
+
+void drawRotated(int x, int y, double scale, double angleRad, int image, bool transparent,
+                 bool flipped) {
+  if (!headless::imageAlive(image)) return;
+  headless::record(headless::DrawOp::Rotated, x, y, x, y, image, scale, angleRad, transparent,
+                   flipped);
+}
+
+void drawFilledBox(int x1, int y1, int x2, int y2, Colour colour) {
+  headless::record(headless::DrawOp::FilledBox, x1, y1, x2, y2, kInvalidHandle, 1.0, 0.0, false,
+                   false, colour);
+}
+
+void present() { state.presents += 1; }
+
+int loadImage(const char* path) {
+  int width = 0, height = 0;
+  if (!headless::pngSize(path, width, height)) return kInvalidHandle;
+  const int handle = state.images.add(headless::Image{kInvalidHandle, 0, 0, width, height});
+  if (headless::Image* img = state.images.find(handle)) img->sheet = handle;
+  return handle;
+}
+
+int deriveImage(int left, int top, int width, int height, int sheet) {
+  const headless::Image* s = state.images.find(sheet);
+  if (s == nullptr || s->sheet != sheet) return kInvalidHandle;
+  if (left < 0 || top < 0 || width <= 0 || height <= 0 || left + width > s->width ||
+      top + height > s->height) {
+    return kInvalidHandle;
+  }
+  return state.images.add(headless::Image{sheet, left, top, width, height});
+}
+
+void deleteImage(int image) {
+  const headless::Image* img = state.images.find(image);
+  if (img == nullptr) return;
+  if (img->sheet == image) {
+    // Sub-images share the sheet's pixels: they go with it.
+    state.images.removeIf([&](const headless::Image& i) { return i.sheet == image; });
+  } else {
+    state.images.remove(image);
+  }
+}
+
+int createFont(const char*, int size, int) { return state.fonts.add(size); }
+
+void drawString(int x, int y, const char* utf8, Colour colour, int font) {
+  if (state.fonts.find(font) == nullptr || utf8 == nullptr) return;
+  headless::record(headless::DrawOp::String, x, y, x, y, font, 1.0, 0.0, false, false, colour,
+                   utf8);
+}
+
+int loadSound(const char* path, int buffers) {
+  if (buffers < 1 || !headless::looksLikeSound(path)) return kInvalidHandle;
+  return state.sounds.add(headless::Sound{false, 0});
+}
+
+void playSound(int sound, PlayMode mode) {
+  headless::Sound* s = state.sounds.find(sound);
+  if (s == nullptr) return;
+  s->playing = true;
+  if (state.playCount < state.plays.size()) {
+    state.plays[state.playCount++] = headless::SoundPlay{sound, mode, state.presents};
+  }
+}
+
+void stopSound(int sound) {
+  if (headless::Sound* s = state.sounds.find(sound)) s->playing = false;
+}
+
+void deleteSound(int sound) { state.sounds.remove(sound); }
+
+void setLoopPositionMs(int sound, int ms) {
+  if (headless::Sound* s = state.sounds.find(sound)) s->loopMs = ms;
+}
+
+}  // namespace plat

@@ -1,0 +1,62 @@
+#include "scenes/config_file.h"
+
+#include <cstdio>
+
+#include "platform/platform.h"
+#include "scenes/le_bytes.h"
+
+GameConfig gameConfig;
+
+namespace {
+
+char configPath[320] = "sysdata/config.hsd";
+char scorePath[320] = "sysdata/score.hsd";
+
+}  // namespace
+
+void setSysdataFolder(const char* folder) {
+  std::snprintf(configPath, sizeof configPath, "%s/config.hsd", folder);
+  std::snprintf(scorePath, sizeof scorePath, "%s/score.hsd", folder);
+}
+
+const char* configFilePath() { return configPath; }
+const char* scoreFilePath() { return scorePath; }
+
+GameConfig parseConfig(std::span<const uint8_t> bytes) {
+  GameConfig c;
+  const auto field = [&](int i, int32_t& out) {
+    if (bytes.size() < size_t(4 * (i + 1))) return false;
+    out = readLe32(bytes.subspan(size_t(4 * i), 4));
+    return true;
+  };
+  int32_t v = 0;
+  if (field(0, v)) c.colourDepth = v == 1 ? 32 : 16;
+  if (field(1, v)) c.waitVsync = v == 1;
+  if (field(2, v)) c.windowed = v == 1;
+  if (field(3, v)) c.pageFlip = v == 1;
+  if (field(4, v)) c.divideImages = v == 1;
+  for (int k = 0; k < 4; ++k) {
+    // Stored as the raw button minus one; only the low byte of the sum is
+    // kept, so anything outside 0 ... 7 leaves the button unassigned.
+    if (field(5 + k, v)) c.buttonAssign[k] = uint8_t(uint32_t(v) + 1U);
+  }
+  return c;
+}
+
+std::array<uint8_t, kConfigFileSize> serializeConfig(const GameConfig& c) {
+  std::array<uint8_t, kConfigFileSize> out{};
+  const auto put = [&](int i, int32_t v) { writeLe32(std::span(out).subspan(size_t(4 * i), 4), v); };
+  put(0, c.colourDepth == 32 ? 1 : 0);
+  put(1, c.waitVsync);
+  put(2, c.windowed);
+  put(3, c.pageFlip);
+  put(4, c.divideImages);
+  for (int k = 0; k < 4; ++k) put(5 + k, int32_t(c.buttonAssign[k]) - 1);
+  return out;
+}
+
+void readConfigFile() {
+  std::array<uint8_t, kConfigFileSize> bytes{};
+  const int n = plat::readFile(configPath, bytes);
+  gameConfig = n < 0 ? GameConfig{} : parseConfig(std::span(bytes).first(size_t(n)));
+}

@@ -1,0 +1,23 @@
+// The settings file: 36 bytes, nine little-endian 32-bit integers. The game
+// only reads it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "app/game_config.h"
+
+inline constexpr int kConfigFileSize = 36;
+
+// Folder of the settings and ranking files; "sysdata" unless a tool says
+// otherwise.
+void setSysdataFolder(const char* folder);
+const char* configFilePath();
+const char* scoreFilePath();
+
+// Fills a GameConfig from the file's bytes; fields the bytes do not reach
+// keep their defaults.
+GameConfig parseConfig(std::span<const uint8_t> bytes);
+std::array<uint8_t, kConfigFileSize> serializeConfig(const GameConfig& config);
+void readConfigFile();

@@ -1,0 +1,57 @@
+#include <cstdio>
+
+#include "app/assets.h"
+#include "app/frame_loop.h"
+#include "input/buttons.h"
+#include "objects/pools.h"
+#include "objects/text_objects.h"
+#include "scenes/front_scenes.h"
+#include "scenes/scene_state.h"
+#include "scenes/score_file.h"
+
+namespace {
+
+void spawnRef(double x, double y, const char* text) {
+  const int slot = findFreeText();
+  if (slot < kTextPoolSize) spawnTextRef(TextPool[slot], x, y, text, fontMincho16, kTextOnScreen);
+}
+
+void showRanking() {
+  spawnRef(150, 50, "これまでの成績です。");
+  for (int i = 0; i < kRankPlaces; ++i) {
+    const RankEntry& e = rankEntries[i];
+    char line[kTextBufSize];
+    if (e.stage == kClearedStage) {
+      std::snprintf(line, sizeof line, "%2d位 %7d点 クリア", i + 1, e.score);
+    } else {
+      std::snprintf(line, sizeof line, "%2d位 %7d点", i + 1, e.score);
+    }
+    const int slot = findFreeText();
+    if (slot < kTextPoolSize) {
+      spawnTextCopy(TextPool[slot], kTextCopied, 150, 100 + 20 * i, line, fontMincho16,
+                    kTextOnScreen);
+    }
+  }
+  spawnRef(150, 330, "ボタン(2)で戻ります");
+}
+
+}  // namespace
+
+void rankingSceneStep() {
+  switch (ScenePhase) {
+    case 0:
+      clearAllObjects();
+      releaseMusic();
+      showRanking();
+      setPhase(1);
+      break;
+    case 1:
+      if (pressRaw[1] == kButtonPressed) {
+        // Back to the title, which reloads its pictures and restarts its music.
+        setPhase(0);
+        setScene(kSceneTitle);
+      }
+      break;
+    default: break;
+  }
+}

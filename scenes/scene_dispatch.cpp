@@ -1,0 +1,44 @@
+#include "input/buttons.h"
+#include "scenes/front_scenes.h"
+#include "scenes/scene_state.h"
+#include "game/stage_script.h"
+
+int32_t SceneId, ScenePhase, SceneFrames, PhaseFrames;
+uint8_t paused;
+int32_t logoSlot, cursorSlot;
+
+void setScene(int32_t scene) {
+  SceneId = scene;
+  SceneFrames = 0;
+}
+
+void setPhase(int32_t phase) {
+  ScenePhase = phase;
+  PhaseFrames = 0;
+}
+
+namespace {
+constexpr int kPauseButton = 4;  // logical
+}
+
+int runScene() {
+  if (SceneId >= kSceneGame && pressLogical[kPauseButton - 1] == kButtonPressed) {
+    paused = !paused;
+  }
+  if (paused) return 0;
+
+  switch (SceneId) {
+    case kSceneLogo: logoSceneStep(); break;
+    case kSceneTitle: titleSceneStep(); break;
+    case kSceneRanking: rankingSceneStep(); break;
+    case kSceneGame: stageScriptStep(); break;
+    default: break;
+  }
+  if (SceneFrames == 0) {
+    ScenePhase = 0;
+    PhaseFrames = 0;
+  }
+  SceneFrames += 1;
+  PhaseFrames += 1;
+  return 0;
+}

@@ -1,0 +1,37 @@
+// The ten-place ranking, kept in memory for the whole run and rewritten to
+// its 724-byte file after every play.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+struct RankEntry {
+  std::array<char, 64> name{};  // NUL-terminated
+  int32_t score = 0;
+  int32_t stage = 0;  // 5 = the game was completed (shown as "クリア")
+};
+
+inline constexpr int kRankPlaces = 10;
+inline constexpr int kScoreFileSize = 724;
+inline constexpr int32_t kRankMagicValue = 10610200;
+inline constexpr int32_t kClearedStage = 5;
+
+// Entries 0 ... 9 are the ranking, best first; entry 10 is the scratch entry
+// for the score being entered.
+extern std::array<RankEntry, kRankPlaces + 1> rankEntries;
+extern int32_t rankMagic;
+
+// Off: the ranking starts from the defaults and never touches the disk.
+void setRankingOnDisk(bool onDisk);
+
+void setDefaultRanking();
+// Reads the file's bytes into the ranking. A short file keeps what it has
+// and gives empty entries for the rest; every name ends in a NUL.
+void parseScoreFile(std::span<const uint8_t> bytes);
+std::array<uint8_t, kScoreFileSize> serializeScoreFile();
+
+void readScoreFile();
+// Enters the current score and writes the file; the ranking lives on in
+// memory when the file cannot be written.
+void writeScoreFile();

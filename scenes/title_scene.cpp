@@ -1,0 +1,103 @@
+#include "app/assets.h"
+#include "app/frame_loop.h"
+#include "app/sound_cues.h"
+#include "game/effects.h"
+#include "game/play_state.h"
+#include "input/buttons.h"
+#include "objects/pools.h"
+#include "objects/renderer.h"
+#include "platform/platform.h"
+#include "scenes/front_scenes.h"
+#include "scenes/scene_state.h"
+
+namespace {
+
+enum TitlePhase : int32_t {
+  kTitleEnter = 0,
+  kTitleLoad = 4,
+  kTitleMusic = 6,
+  kTitleShowMenu = 8,
+  kTitleMenu = 10,
+};
+
+enum MenuChoice : int32_t { kChoiceStart = 1, kChoiceRanking = 2, kChoiceQuit = 3 };
+
+constexpr int kMusicStartFrame = 30;
+constexpr int kMusicPhaseFrames = 32;
+
+void showMenu() {
+  struct Placed {
+    int32_t image;
+    int x, y;
+  };
+  const Placed pictures[] = {
+      {titleImage, 100, 50},          {menuEntryImages[0], 215, 200},
+      {menuEntryImages[1], 215, 235}, {menuEntryImages[2], 215, 270},
+      {footerImage, 93, 420},
+  };
+  for (const Placed& p : pictures) {
+    if (GameObject* slot = freeEffectSlot()) spawnStaticImage(*slot, p.x, p.y, p.image, 1000);
+  }
+  cursorSlot = findFreeEffect();
+  if (cursorSlot < kEffectPoolSize) spawnMenuCursor(EffectPool[cursorSlot]);
+}
+
+void startNewGame() {
+  setScene(kSceneGame);
+  hitCount = 0;
+  timeLeft = kPlayFrames;
+  score = 0;
+  secondsLeft = 0;
+  clearAllObjects();
+  cueStart = 1;
+}
+
+void actOnMenu() {
+  if (pressRaw[0] != kButtonPressed) return;
+  if (cursorSlot >= kEffectPoolSize) return;
+  // Read before this frame's effect update moves the cursor: the entry
+  // highlighted before a simultaneous up or down is the one taken.
+  switch (menuSelection(EffectPool[cursorSlot])) {
+    case kChoiceStart: startNewGame(); break;
+    case kChoiceRanking:
+      setScene(kSceneRanking);
+      cueConfirm = 1;
+      break;
+    case kChoiceQuit:
+      releaseMusic();
+      quitRequested = 1;
+      clearAllObjects();
+      cueConfirm = 1;
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void titleSceneStep() {
+  switch (ScenePhase) {
+    case kTitleEnter:
+      nowLoadingVisible = 1;
+      setPhase(kTitleLoad);
+      break;
+    case kTitleLoad:
+      clearAllObjects();
+      FadeLevel = 255.0;
+      loadTitleSheet();
+      loadTitleMusic();
+      setPhase(kTitleMusic);
+      break;
+    case kTitleMusic:
+      if (PhaseFrames == kMusicStartFrame) plat::playSound(bgmSound, plat::kPlayOnce);
+      if (PhaseFrames > kMusicPhaseFrames) setPhase(kTitleShowMenu);
+      break;
+    case kTitleShowMenu:
+      nowLoadingVisible = 0;
+      showMenu();
+      setPhase(kTitleMenu);
+      break;
+    case kTitleMenu: actOnMenu(); break;
+    default: break;
+  }
+}
