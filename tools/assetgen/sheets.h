@@ -22,6 +22,9 @@ inline const Rgb lacquer = hex(0x120a18), gold = hex(0xb8944a);
 // The player figure, 48 × 48; lean in radians (positive: to the right).
 Canvas drawPlayer(float lean);
 
+// Coverage of a line `width` pixels wide along the zero contour of distance d.
+inline float hairline(float d, float width) { return clamp01(width / 2 + 0.5f - std::fabs(d)); }
+
 // Renders text no larger than maxW × maxH (ink), shrinking the size if needed.
 TextMask fitText(std::u32string_view text, TextStyle style, int maxW, int maxH, int pad);
 // Offset that puts the mask's ink in the middle of a w × h box.
