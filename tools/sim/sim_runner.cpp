@@ -1,0 +1,159 @@
+#include "tools/sim/sim_runner.h"
+
+#include <charconv>
+
+#include "app/assets.h"
+#include "app/frame_loop.h"
+#include "app/program_state.h"
+#include "game/play_state.h"
+#include "game/stage_script.h"
+#include "input/buttons.h"
+#include "objects/pools.h"
+#include "objects/random.h"
+#include "objects/renderer.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "scenes/config_file.h"
+#include "scenes/scene_state.h"
+#include "scenes/score_file.h"
+
+namespace sim {
+namespace {
+
+void holdButtons(uint32_t buttons) {
+  namespace hl = plat::headless;
+  hl::setKey(plat::kScanUp, buttons & kUp);
+  hl::setKey(plat::kScanRight, buttons & kRight);
+  hl::setKey(plat::kScanDown, buttons & kDown);
+  hl::setKey(plat::kScanLeft, buttons & kLeft);
+  hl::setKey(plat::kScanZ, buttons & kButton1);
+  hl::setKey(plat::kScanX, buttons & kButton2);
+  hl::setKey(plat::kScanC, buttons & kButton3);
+  hl::setKey(plat::kScanV, buttons & kButton4);
+}
+
+void prepare(const SimOptions& options) {
+  resetProgramState();
+  plat::headless::reset();
+  plat::headless::setRecording(false);
+  setSysdataFolder(options.sysdata != nullptr ? options.sysdata : "sysdata");
+  setRankingOnDisk(options.sysdata != nullptr);
+}
+
+void writeTraceHeader(std::FILE* trace) {
+  if (trace != nullptr) {
+    std::fputs(
+        "frame,ScenePhase,PhaseFrames,timeLeft,hitCount,player_x,player_y,live_bullets,"
+        "random_draws\n",
+        trace);
+  }
+}
+
+// Shortest text that reads back as the same double.
+void putDouble(std::FILE* out, double v) {
+  char buf[32];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v);
+  std::fwrite(buf, 1, size_t(res.ptr - buf), out);
+}
+
+void writeTraceRow(std::FILE* trace, int64_t frame) {
+  if (trace == nullptr) return;
+  int live = 0;
+  for (const GameObject& b : BulletPool) live += b.active;
+  std::fprintf(trace, "%lld,%d,%d,%d,%d,", static_cast<long long>(frame), ScenePhase,
+               PhaseFrames, timeLeft, hitCount);
+  if (PlayerSlot.active) {
+    putDouble(trace, PlayerSlot.x);
+    std::fputc(',', trace);
+    putDouble(trace, PlayerSlot.y);
+  } else {
+    std::fputc(',', trace);
+  }
+  std::fprintf(trace, ",%d,%lld\n", live, static_cast<long long>(randomDrawCount()));
+}
+
+SimResult collect(int64_t frames) {
+  SimResult r;
+  r.frames = frames;
+  r.score = score;
+  r.hitCount = hitCount;
+  r.launched = bulletsLaunched;
+  for (int i = 0; i < kRankPlaces; ++i) r.ranking[size_t(i)] = rankEntries[size_t(i)].score;
+  r.scene = SceneId;
+  return r;
+}
+
+}  // namespace
+
+SimResult runPlay(const InputScript& script, const SimOptions& options) {
+  prepare(options);
+  if (options.sysdata != nullptr) readConfigFile();
+  readScoreFile();
+  plat::init();
+  fontMincho16 = plat::createFont("ＭＳ 明朝", 16, 2);
+  loadImages();
+  loadSounds();
+
+  // As the title's start entry leaves things.
+  resetInput();
+  clearAllObjects();
+  FadeLevel = 255.0;
+  hitCount = 0;
+  timeLeft = kPlayFrames;
+  score = 0;
+  secondsLeft = 0;
+  paused = 0;
+  setScene(kSceneGame);
+  seedRandom(777777);  // counts draws from here; the play reseeds at its set-up
+
+  writeTraceHeader(options.trace);
+  ScriptCursor cursor(script);
+  const int64_t limit = script.totalFrames + kPlayGraceFrames;
+  int64_t frames = 0;
+  bool finished = false;
+  while (frames < limit) {
+    holdButtons(cursor.next());
+    runFrameSteps();
+    plat::present();
+    ++frames;
+    writeTraceRow(options.trace, frames);
+    if (SceneId != kSceneGame) {
+      finished = true;
+      break;
+    }
+  }
+  SimResult r = collect(frames);
+  r.finished = finished;
+  return r;
+}
+
+SimResult runBoot(const InputScript& script, const SimOptions& options) {
+  prepare(options);
+  writeTraceHeader(options.trace);
+  if (!startUp()) return collect(0);
+  ScriptCursor cursor(script);
+  int64_t frames = 0;
+  while (frames < options.bootFrames) {
+    holdButtons(cursor.next());
+    if (!runFrame()) break;
+    ++frames;
+    writeTraceRow(options.trace, frames);
+  }
+  plat::shutdown();
+  SimResult r = collect(frames);
+  r.finished = true;
+  return r;
+}
+
+void printResult(std::FILE* out, const SimResult& r, bool withScene) {
+  std::fprintf(out, "{\"frames\":%lld,\"score\":%d,\"hitCount\":%d,\"launched\":%d,\"ranking\":[",
+               static_cast<long long>(r.frames), r.score, r.hitCount, r.launched);
+  for (size_t i = 0; i < r.ranking.size(); ++i) {
+    std::fprintf(out, "%s%d", i == 0 ? "" : ",", r.ranking[i]);
+  }
+  std::fputc(']', out);
+  if (withScene) std::fprintf(out, ",\"scene\":%d", r.scene);
+  std::fputs("}\n", out);
+}
+
+}  // namespace sim

@@ -1,0 +1,43 @@
+// Runs the game's own code on the headless platform as fast as it can:
+// one play from the title's start entry, or the whole program from start-up.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+
+#include "tools/sim/input_script.h"
+
+namespace sim {
+
+struct SimOptions {
+  // Folder of the settings and ranking files; nullptr: default settings, the
+  // default ranking, and no file touched.
+  const char* sysdata = nullptr;
+  // One CSV row per frame when set.
+  std::FILE* trace = nullptr;
+  // Boot mode: frames to run at most.
+  int64_t bootFrames = 0;
+};
+
+struct SimResult {
+  bool finished = false;  // play mode: the play reached its save
+  int64_t frames = 0;
+  int32_t score = 0;
+  int32_t hitCount = 0;
+  int32_t launched = 0;
+  std::array<int32_t, 10> ranking{};
+  int32_t scene = 0;
+};
+
+// A play stuck in the pause after its script ends is given up after this
+// many frames past the script.
+inline constexpr int64_t kPlayGraceFrames = 100000;
+
+SimResult runPlay(const InputScript& script, const SimOptions& options);
+SimResult runBoot(const InputScript& script, const SimOptions& options);
+
+// The result as one JSON object; boot mode adds the scene.
+void printResult(std::FILE* out, const SimResult& result, bool withScene);
+
+}  // namespace sim
