@@ -23,7 +23,8 @@ Canvas drawBullet() {
     }
     const float glow = std::exp(-(dx * dx / 40.0f + dy * dy / 12.0f));
     using namespace palette;
-    return hex(0xffffff) * (2.2f * core) + mix(cyan, hex(0x3a7cff), 0.4f) * (0.95f * tail) + cyan * (0.55f * glow);
+    const float spark = std::exp(-(dx * dx + dy * dy) / 4.0f);
+    return hex(0xffffff) * (2.2f * core + 1.6f * spark) + mix(cyan, hex(0x3a7cff), 0.4f) * (0.95f * tail) + cyan * (0.55f * glow);
   });
   c.toneMapLight();
   c.fadeEdges(2.0f);
@@ -123,7 +124,8 @@ void drawDigits(Canvas& sheet, int left, int top) {
 Canvas drawCaption(std::u32string_view text) {
   Canvas c(112, 32);
   const TextMask t = fitText(text, TextStyle{17, 1.0f, 0.45f, 1}, 106, 26, 3);
-  const Offset o = centreInk(t.mask, 112, 32);
+  // Left-aligned, so the two captions line up on the panel.
+  const Offset o{4 - t.mask.ink().x0, centreInk(t.mask, 112, 32).y};
   c.drawMask(gaussianBlur(t.mask, 1.0f), o.x + 1, o.y + 1, hex(0x000000), 0.8f);
   const Mask::Box b = t.mask.ink();
   for (int y = 0; y < t.mask.h; ++y)
@@ -146,7 +148,7 @@ Canvas makeSpriteSheet() {
   sheet.blit(drawCaption(U"とくてん"), 320, 320);
   sheet.blit(drawCaption(U"のこりじかん"), 320, 352);
   for (int k = 0; k < 10; ++k) sheet.blit(drawSparkle(k), 48 * k, 384);
-  sheet.blit(lightBanner(U"しゅうりょう", 160, 32, TextStyle{23, 2.0f, 0.5f, 1.0f}, palette::paleGold, palette::rose), 0, 352);
+  sheet.blit(lightBanner(U"しゅうりょう", 160, 32, TextStyle{24, 1.0f, 0.8f, 1.12f}, palette::paleGold, palette::rose), 0, 352);
   return sheet;
 }
 

@@ -45,7 +45,7 @@ Canvas drawTitle() {
   const TextMask name = fitText(U"ネロカ", TextStyle{92, 16, 1.3f, 1}, 330, 84, 24);
   const Mask::Box b = name.mask.ink();
   const int nx = (400 - (b.x1 - b.x0)) / 2 - b.x0, ny = 6 - b.y0;
-  c.drawMask(gaussianBlur(name.mask, 10), nx, ny, hex(0x6a5ad8), 0.55f);
+  c.drawMask(gaussianBlur(name.mask, 12), nx, ny, hex(0x6a5ad8), 0.9f);
   c.drawMask(gaussianBlur(name.mask, 3.5f), nx, ny, paleGold, 0.75f);
   for (int y = 0; y < name.mask.h; ++y)
     for (int x = 0; x < name.mask.w; ++x) {

@@ -118,7 +118,7 @@ Canvas makeBackdropSheet() {
   Canvas sheet(512, 256);
   sheet.blit(drawNebula(), 0, 0);
   sheet.blit(drawStreaks(), 180, 0);
-  sheet.blit(lightBanner(U"スタート", 160, 32, TextStyle{24, 6.0f, 0.55f, 1.0f}, palette::cyan, hex(0x5a7cff)), 0, 208);
+  sheet.blit(lightBanner(U"スタート", 160, 32, TextStyle{26, 5.0f, 0.85f, 1.3f}, palette::cyan, hex(0x5a7cff)), 0, 208);
   return sheet;
 }
 

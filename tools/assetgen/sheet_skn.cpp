@@ -100,7 +100,7 @@ void drawMoon(Canvas& c, float cx, float cy, float r) {
         const float bite = sdCircle(x, y, cx + r * 0.42f, cy - r * 0.22f, r * 0.88f);
         const float crescent = std::max(disc, -bite);
         Px p = solid(mix(paleGold, warmWhite, 0.5f), 0.12f * std::exp(-std::max(0.0f, disc) / (r * 0.6f)));
-        p = over(solid(mix(paleGold, warmWhite, 0.6f), 0.9f * clamp01(0.5f - crescent)), p);
+        p = over(solid(mix(paleGold, warmWhite, 0.6f), 0.78f * clamp01(0.5f - crescent)), p);
         return p;
       },
       3);

@@ -19,13 +19,15 @@ struct Figure {
   // Cloak, hood and sleeve as one silhouette (local, upright coordinates).
   static float cloak(float x, float y) {
     const float hemY = 41.0f + 1.6f * std::sin((x - 24) * 0.8f) + 0.02f * (x - 24) * (x - 24);
-    const float halfW = 6.5f + std::max(0.0f, y - 19) * 0.36f;
+    // A bell: narrow under the hood, flaring toward the hem.
+    const float t = clamp01((y - 19) / 22);
+    const float halfW = 6.0f + 2.5f * t + 5.5f * t * t;
     const float body = std::max({std::fabs(x - 24) - halfW, 19.5f - y, y - hemY});
     const float hood = sdCircle(x, y, 24, 15.5f, 8.6f);
     const float tip = sdTaper(x, y, 23, 11, 17.5f, 4.0f, 6.2f, 0.8f);
-    const float sleeve = sdTaper(x, y, 26.5f, 22, 32.5f, 27.5f, 3.6f, 2.6f);
-    return std::min({body, hood, tip, sleeve});
+    return std::min({body, hood, tip, sleeve(x, y)});
   }
+  static float sleeve(float x, float y) { return sdTaper(x, y, 26.0f, 22.5f, 32.5f, 27.0f, 3.0f, 2.4f); }
 
   Px operator()(float sx, float sy) const {
     // Lean about the waist; the hem trails a little behind the turn.
@@ -57,6 +59,9 @@ struct Figure {
       // A fold down the middle of the cloak.
       const float fold = std::exp(-std::pow((x - 24.5f - (y - 22) * 0.12f) / 0.9f, 2.0f)) * smoothstep(24, 34, y);
       cloth = mix(cloth, hex(0x0c0a1e), 0.45f * fold);
+      // The sleeve reaching for the lantern, outlined where it crosses the cloak.
+      const float sl = sleeve(x, y);
+      if (sl > -1.0f && sl < 0.2f && d < -0.8f) cloth = mix(cloth, mix(hex(0x9f8cff), paleGold, 0.5f), 0.6f);
       // Hem fades like mist.
       const float hemAlpha = 1.0f - 0.45f * smoothstep(37, 43, y);
       out = over(solid(cloth, hemAlpha), out);
@@ -86,6 +91,8 @@ struct Figure {
       }
     }
 
+    // A small hand out of the sleeve.
+    if (sdCircle(x, y, 33.0f, 27.4f, 1.3f) < 0) out = over(solid(hex(0xf3d9c0), 1), out);
     // Lantern: a cord from the sleeve, dark caps and a glowing pane.
     if (sdSegment(x, y, 33.2f, 27.0f, lx, 28.8f) < 0.45f) out = over(solid(hex(0x8a6a3a), 1), out);
     if (sdBox(x, y, lx, 29.0f, 2.5f, 0.6f) < 0 || sdBox(x, y, lx, 35.6f, 2.2f, 0.6f) < 0)
