@@ -114,13 +114,14 @@ void Canvas::toneMapLight() {
   }
 }
 
-void Canvas::fadeEdges(float margin) {
+void Canvas::fadeEdges(float margin, bool alpha) {
   for (int y = 0; y < h_; ++y)
     for (int x = 0; x < w_; ++x) {
       const float d = std::min({x + 0.5f, y + 0.5f, w_ - x - 0.5f, h_ - y - 0.5f});
       const float k = smoothstep(0.5f, margin, d);
       Px& p = at(x, y);
       p.r *= k, p.g *= k, p.b *= k;
+      if (alpha) p.a *= k;
     }
 }
 

@@ -107,8 +107,8 @@ class Canvas {
   // clipping each channel on its own. Black stays black.
   void toneMapLight();
   // Fades colour to zero towards the canvas edges (additive sprites must
-  // meet their neighbours in black).
-  void fadeEdges(float margin);
+  // meet their neighbours in black); with `alpha`, coverage fades too.
+  void fadeEdges(float margin, bool alpha = false);
 
   bool writePng(const std::filesystem::path& file) const;
 

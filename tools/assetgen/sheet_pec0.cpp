@@ -10,16 +10,19 @@ using namespace palette;
 // A four-pointed star of light: the studio's and the menu's emblem.
 float starLight(float dx, float dy, float size) {
   const float ax = std::fabs(dx), ay = std::fabs(dy);
-  const float rays = std::exp(-ay * ay / (0.02f * size * size) - ax / (0.45f * size)) +
-                     std::exp(-ax * ax / (0.02f * size * size) - ay / (0.45f * size));
+  // Long thin rays on the axes, short faint ones on the diagonals.
+  const float rays = std::exp(-ay * ay / (0.02f * size * size) - ax / (0.45f * size) - ax * ax / (2 * size * size)) +
+                     std::exp(-ax * ax / (0.02f * size * size) - ay / (0.45f * size) - ay * ay / (2 * size * size));
+  const float u = (ax + ay) * 0.7071f, v = std::fabs(ax - ay) * 0.7071f;
+  const float diagonals = 0.35f * std::exp(-v * v / (0.015f * size * size) - u / (0.2f * size));
   const float core = std::exp(-(ax * ax + ay * ay) / (0.05f * size * size));
-  return rays + 1.5f * core;
+  return rays + diagonals + 1.5f * core;
 }
 
 Canvas drawLogo() {
   Canvas c = blackCell(288, 80);
   const TextMask name = fitText(U"ほしくず工房", TextStyle{30, 3, 0.5f, 1}, 200, 40, 10);
-  const TextMask latin = fitText(U"HOSHIKUZU  KOBO", TextStyle{11, 3.2f, 0.2f, 1}, 200, 12, 6);
+  const TextMask latin = fitText(U"HOSHIKUZU KOBO", TextStyle{11, 3.2f, 0.2f, 1}, 200, 12, 6);
   const Mask::Box nb = name.mask.ink(), lb = latin.mask.ink();
   const int textL = 76;
   const int nx = textL - nb.x0, ny = 14 - nb.y0;
@@ -28,12 +31,20 @@ Canvas drawLogo() {
   c.addMask(name.mask, nx, ny, warmWhite * 1.1f);
   c.addMask(latin.mask, lx, ly, paleGold * 0.8f);
   c.paintLight([&](float x, float y) {
-    const float s = starLight(x - 40, y - 40, 30);
+    const float s = starLight(x - 40, y - 40, 34);
     const float glow = std::exp(-(std::pow(x - 40, 2.0f) + std::pow(y - 40, 2.0f)) / 200.0f);
     // A fine rule between the name and the latin line.
     const float lineY = 47.5f, half = float(nb.x1 - nb.x0) / 2, mid = float(textL) + half;
     const float rule = std::exp(-std::pow((y - lineY) / 0.5f, 2.0f)) * clamp01(1 - std::fabs(x - mid) / half);
-    return warmWhite * (1.2f * s) + paleGold * (0.45f * glow) + paleGold * (0.6f * rule);
+    // Star dust trailing off over the name, fainter and finer as it goes.
+    float dust = 0;
+    for (int i = 0; i < 9; ++i) {
+      const float t = float(i) / 8.0f;
+      const float dx = 66 + 200 * t + 6 * std::sin(float(i) * 2.3f), dy = 24 - 16 * std::sin(t * 2.6f) + 3 * std::cos(float(i) * 1.7f);
+      const float size = 1.25f - 0.5f * t;
+      dust += (1 - 0.7f * t) * std::exp(-(std::pow(x - dx, 2.0f) + std::pow(y - dy, 2.0f)) / (size * size));
+    }
+    return warmWhite * (1.2f * s) + paleGold * (0.3f * glow) + paleGold * (0.6f * rule) + mix(warmWhite, cyan, 0.3f) * (1.8f * dust);
   });
   c.toneMapLight();
   c.fadeEdges(3);
@@ -72,6 +83,7 @@ Canvas drawTitle() {
         return over(solid(warmWhite, clamp01(st)), solid(gold, a));
       },
       3);
+  c.fadeEdges(3, true);
   return c;
 }
 
@@ -102,6 +114,7 @@ Canvas drawCursor() {
         return p;
       },
       3);
+  c.fadeEdges(3, true);
   return c;
 }
 
