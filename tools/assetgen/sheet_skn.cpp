@@ -32,9 +32,10 @@ float seigaiha(float x, float y) {
   return 0;
 }
 
-// Distance outside the playfield window (negative inside it).
+// Distance outside the playfield window (negative inside it), measured so
+// that the rules around it keep square corners.
 float windowDist(float x, float y) {
-  return sdBox(x, y, (kWinL + kWinR) / 2, (kWinT + kWinB) / 2, (kWinR - kWinL) / 2, (kWinB - kWinT) / 2);
+  return std::max(std::fabs(x - (kWinL + kWinR) / 2) - (kWinR - kWinL) / 2, std::fabs(y - (kWinT + kWinB) / 2) - (kWinB - kWinT) / 2);
 }
 
 float plaqueDist(float x, float y) {
@@ -54,7 +55,7 @@ Px frameShader(float x, float y) {
   // The waves are a breath lighter than the lacquer, fainter low down where
   // the frame rate and loading notes are printed.
   const float quiet = y > kWinB ? 0.35f : 1.0f;
-  col = col + hex(0x2e1c3c) * (0.55f * quiet * seigaiha(x, y));
+  col = col + hex(0x2e1c3c) * (0.45f * quiet * seigaiha(x, y));
 
   // Shadow falling into the window edge, then the gold rules.
   const float wd = windowDist(x, y);
