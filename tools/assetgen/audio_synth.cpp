@@ -16,6 +16,18 @@ double Rng::uniform() { return static_cast<double>(next() >> 11) * (1.0 / 900719
 
 double Rng::bipolar() { return uniform() * 2.0 - 1.0; }
 
+namespace {
+struct SineTable {
+  double values[kSineTableSize + 1];
+  SineTable() {
+    for (int i = 0; i <= kSineTableSize; ++i) values[i] = std::sin(kTwoPi * i / kSineTableSize);
+  }
+};
+const SineTable gSineTable;
+}  // namespace
+
+const double* const kSineTable = gSineTable.values;
+
 double midiToHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
 
 double dbToGain(double db) { return std::pow(10.0, db / 20.0); }
@@ -53,19 +65,24 @@ double Saw::next(double hz) {
 }
 
 double Sine::next(double hz) {
-  const double value = std::sin(kTwoPi * phase_);
+  const double value = sinCycles(phase_);
   phase_ += hz / kSampleRate;
   if (phase_ >= 1.0) phase_ -= std::floor(phase_);
   return value;
 }
 
 Svf::Out Svf::process(double in, double cutoffHz, double resonance) {
-  const double fc = std::clamp(cutoffHz, 10.0, kSampleRate * 0.45);
-  const double g = std::tan(kPi * fc / kSampleRate);
-  const double k = 1.0 / std::max(resonance, 0.05);
-  const double a1 = 1.0 / (1.0 + g * (g + k));
-  const double a2 = g * a1;
-  const double a3 = g * a2;
+  if (cutoffHz != lastCutoff_ || resonance != lastResonance_) {
+    lastCutoff_ = cutoffHz;
+    lastResonance_ = resonance;
+    const double fc = std::clamp(cutoffHz, 10.0, kSampleRate * 0.45);
+    const double g = std::tan(kPi * fc / kSampleRate);
+    k_ = 1.0 / std::max(resonance, 0.05);
+    a1_ = 1.0 / (1.0 + g * (g + k_));
+    a2_ = g * a1_;
+    a3_ = g * a2_;
+  }
+  const double k = k_, a1 = a1_, a2 = a2_, a3 = a3_;
   const double v3 = in - ic2_;
   const double v1 = a1 * ic1_ + a2 * v3;
   const double v2 = ic2_ + a2 * ic1_ + a3 * v3;
@@ -81,6 +98,8 @@ double OnePoleLowpass::process(double in) {
   return z_;
 }
 
+Decay::Decay(double tauSeconds) : factor_(std::exp(-1.0 / (tauSeconds * kSampleRate))) {}
+
 double Adsr::at(double t, double gate) const {
   auto held = [this](double time) {
     if (time < attack) return time / attack;
@@ -92,9 +111,9 @@ double Adsr::at(double t, double gate) const {
 }
 
 std::size_t Adsr::lengthFrames(double gate) const {
-  // exp(-x) < 1e-4 for x > 9.2
-  double tail = release * 9.3;
-  if (sustain <= 0.0) tail = std::min(tail, std::max(0.0, attack + decay * 9.3 - gate));
+  // exp(-x) < 1e-3 (-60 dB) for x > 6.9; the notes' own end fades take the rest.
+  double tail = release * 7.0;
+  if (sustain <= 0.0) tail = std::min(tail, std::max(0.0, attack + decay * 7.0 - gate));
   return secondsToFrames(gate + tail) + 1;
 }
 

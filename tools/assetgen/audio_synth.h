@@ -2,8 +2,9 @@
 // Small building blocks for the game's sounds: buffers, a seeded noise
 // source, oscillators, envelopes and filters. Everything is plain double
 // arithmetic so the same source always renders the same samples.
-#include <cstdint>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace assetgen::audio {
@@ -38,6 +39,18 @@ class Rng {
  private:
   std::uint64_t state_;
 };
+
+// sin(2 pi x) from a table with linear interpolation (error ~3e-7, far
+// below 16-bit), several times cheaper than std::sin for the FM voices.
+inline constexpr int kSineTableSize = 4096;
+extern const double* const kSineTable;  // kSineTableSize + 1 entries
+inline double sinCycles(double x) {
+  const double pos = (x - std::floor(x)) * kSineTableSize;
+  int i = static_cast<int>(pos);
+  if (i >= kSineTableSize) i = kSineTableSize - 1;
+  const double frac = pos - i;
+  return kSineTable[i] + (kSineTable[i + 1] - kSineTable[i]) * frac;
+}
 
 double midiToHz(double note);
 double dbToGain(double db);
@@ -78,6 +91,10 @@ class Svf {
 
  private:
   double ic1_ = 0.0, ic2_ = 0.0;
+  // Coefficients of the last cutoff/resonance: most filters hold still, so
+  // skip the tan() when nothing moved.
+  double lastCutoff_ = -1.0, lastResonance_ = -1.0;
+  double k_ = 0.0, a1_ = 0.0, a2_ = 0.0, a3_ = 0.0;
 };
 
 class OnePoleLowpass {
@@ -89,6 +106,21 @@ class OnePoleLowpass {
   double a_ = 1.0, z_ = 0.0;
 };
 
+// exp(-t / tau) sampled at every frame, by repeated multiplication: far
+// cheaper than calling exp() for every sample of every note.
+class Decay {
+ public:
+  explicit Decay(double tauSeconds);
+  double next() {
+    const double v = value_;
+    value_ *= factor_;
+    return v;
+  }
+
+ private:
+  double value_ = 1.0, factor_;
+};
+
 // Attack / decay to a sustain level / release, each exponential-ish, with a
 // linear-in-time attack so the start never clicks.
 struct Adsr {
@@ -98,7 +130,7 @@ struct Adsr {
   double release = 0.05;   // time constant, seconds
   // Level at time t (seconds) for a note held for `gate` seconds.
   double at(double t, double gate) const;
-  // Frames after which the level is below -80 dB.
+  // Frames after which the level is below -60 dB.
   std::size_t lengthFrames(double gate) const;
 };
 

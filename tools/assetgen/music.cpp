@@ -1,4 +1,18 @@
 #include "tools/assetgen/music.h"
+
+#include <thread>
+
+#include "tools/assetgen/audio_mp3.h"
+
 namespace assetgen {
-bool writeMusic(const std::filesystem::path&) { return true; }  // filled in by the music work
+
+bool writeMusic(const std::filesystem::path& mirtDir) {
+  // Two tunes, two cores: render and encode them side by side.
+  bool titleOk = false;
+  std::thread title([&] { titleOk = audio::writeMp3(mirtDir / "opn.mp3", synthesizeTitleMusic(), 160); });
+  const bool gameOk = audio::writeMp3(mirtDir / "bgm.mp3", synthesizeGameMusic(), 192);
+  title.join();
+  return titleOk && gameOk;
 }
+
+}  // namespace assetgen
