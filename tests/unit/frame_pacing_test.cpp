@@ -1,0 +1,252 @@
+// Start-up, the frame loop's exits, the 16/17/17 ms pacing and the frame-rate
+// measurement, all on the headless platform's virtual clock: time moves only
+// inside waits (1 ms per busy-wait poll) or by advanceClock, which stands in
+// for the time a frame's logic takes.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "app/assets.h"
+#include "app/frame_loop.h"
+#include "app/game_config.h"
+#include "objects/draw_list.h"
+#include "objects/pools.h"
+#include "objects/random.h"
+#include "objects/renderer.h"
+#include "objects/text_objects.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "scenes/scene_state.h"
+#include "unit_fixture.h"
+
+namespace {
+
+namespace hl = plat::headless;
+using unit_support::ProgramTest;
+
+int32_t slotFor(int frame) { return frame % 3 == 0 ? 16 : 17; }
+
+using FramePacing = ProgramTest;
+
+TEST_F(FramePacing, SlotsRunSixteenSeventeenSeventeenWhateverTheLogicTook) {
+  // The wait fills each slot up to its end, so logic of 0 ... 6 ms changes
+  // nothing: 60 frames still take exactly one second.
+  for (int frame = 0; frame < 60; ++frame) {
+    const int32_t before = lastFrameTime;
+    hl::advanceClock(frame % 7);
+    ASSERT_EQ(presentAndPace(), 0);
+    EXPECT_EQ(lastFrameTime - before, slotFor(frame)) << "frame " << frame;
+    EXPECT_EQ(plat::timeMs(), lastFrameTime);
+  }
+  EXPECT_EQ(plat::timeMs(), 1000);
+  EXPECT_EQ(frameCount, 60);
+  EXPECT_EQ(hl::presentCount(), 60);
+}
+
+TEST_F(FramePacing, ASlowFrameIsNotMadeUpLater) {
+  hl::advanceClock(40);  // frame 0's logic overruns its 16 ms
+  ASSERT_EQ(presentAndPace(), 0);
+  EXPECT_EQ(lastFrameTime, 40);
+  // Frame 1 gets its own full slot from there; nothing is caught up.
+  ASSERT_EQ(presentAndPace(), 0);
+  EXPECT_EQ(lastFrameTime, 40 + 17);
+}
+
+TEST_F(FramePacing, FrameRateIsMeasuredEveryThirtyFramesStartingWithFrameZero) {
+  measuredFps = 0.0;
+  hl::advanceClock(100);  // loading before the first frame counts into frame 0
+  ASSERT_EQ(presentAndPace(), 0);
+  EXPECT_DOUBLE_EQ(measuredFps, 30000.0 / 100.0);
+
+  // Frames 1 ... 29 only accumulate; frame 30 measures frames 1 ... 30:
+  // ten 16 ms slots (3, 6, ... 30) and twenty 17 ms ones, 500 ms.
+  for (int frame = 1; frame < 30; ++frame) {
+    ASSERT_EQ(presentAndPace(), 0);
+    ASSERT_DOUBLE_EQ(measuredFps, 300.0) << "frame " << frame;
+  }
+  ASSERT_EQ(presentAndPace(), 0);
+  EXPECT_DOUBLE_EQ(measuredFps, 30000.0 / 500.0);
+
+  // Frames 31 ... 60 each take 20 ms of logic, longer than any slot.
+  for (int frame = 31; frame <= 60; ++frame) {
+    hl::advanceClock(20);
+    ASSERT_EQ(presentAndPace(), 0);
+  }
+  EXPECT_DOUBLE_EQ(measuredFps, 30000.0 / 600.0);
+  EXPECT_EQ(frameTimeSum, 0);
+}
+
+TEST_F(FramePacing, VsyncSkipsTheTimerWaitAndTheDisplaysRateIsMeasured) {
+  gameConfig.waitVsync = 1;
+  ASSERT_EQ(presentAndPace(), 0);
+  EXPECT_EQ(plat::timeMs(), 0) << "no slot may be waited for";
+
+  // A 50 Hz display: every present of frames 1 ... 30 takes 20 ms, and the
+  // loop adds nothing of its own.
+  for (int frame = 1; frame <= 30; ++frame) {
+    hl::advanceClock(20);
+    ASSERT_EQ(presentAndPace(), 0);
+  }
+  EXPECT_EQ(plat::timeMs(), 600);
+  EXPECT_DOUBLE_EQ(measuredFps, 50.0);
+}
+
+TEST_F(FramePacing, AnEmptyMeasurementWindowKeepsTheLastRate) {
+  gameConfig.waitVsync = 1;  // nothing waits, so the clock stands still
+  measuredFps = 42.0;
+  frameCount = 30;
+  frameTimeSum = 0;
+  ASSERT_EQ(presentAndPace(), 0);
+  EXPECT_DOUBLE_EQ(measuredFps, 42.0);
+  EXPECT_EQ(frameTimeSum, 0);
+  EXPECT_EQ(frameCount, 31);
+}
+
+TEST_F(FramePacing, ClosingTheWindowEndsTheWaitAtOnce) {
+  hl::closeWindow();
+  EXPECT_EQ(presentAndPace(), -1);
+  EXPECT_EQ(plat::timeMs(), 0) << "the slot must not be waited out";
+  EXPECT_EQ(frameCount, 0);
+}
+
+using FrameLoop = ProgramTest;
+
+TEST_F(FrameLoop, StartUpPreparesTheFirstFrame) {
+  // Leftovers that start-up must clear, and one it must leave alone.
+  PlayerSlot.active = 1;
+  BulletPool[5].active = 1;
+  EffectPool[1023].active = 1;
+  GameObject stray;
+  DrawList[7] = &stray;
+  TextPool[2].active = 1;
+  SceneId = kSceneRanking;
+  SceneFrames = 99;
+  quitRequested = paused = nowLoadingVisible = 1;
+  FadeLevel = 3.0;
+  nextRandom();
+
+  ASSERT_TRUE(startUp());
+
+  EXPECT_EQ(PlayerSlot.active, 0);
+  EXPECT_EQ(BulletPool[5].active, 0);
+  EXPECT_EQ(EffectPool[1023].active, 0);
+  EXPECT_EQ(DrawList[7], nullptr);
+  EXPECT_EQ(TextPool[2].active, 1) << "the text pool is not touched at start-up";
+  EXPECT_EQ(SceneId, kSceneLogo);
+  EXPECT_EQ(SceneFrames, 0);
+  EXPECT_EQ(quitRequested, 0);
+  EXPECT_EQ(paused, 0);
+  EXPECT_EQ(nowLoadingVisible, 0);
+  EXPECT_EQ(FadeLevel, 255.0);
+  EXPECT_EQ(hl::fontSize(fontMincho16), 16);
+
+  // Time is taken before the 10 ms wait, so the first frame's slot
+  // swallows that wait.
+  EXPECT_EQ(lastFrameTime, 0);
+  EXPECT_EQ(plat::timeMs(), 10);
+  EXPECT_EQ(frameCount, 0);
+  EXPECT_EQ(frameTimeSum, 0);
+
+  EXPECT_EQ(randomDrawCount(), 0);
+  const uint32_t first = nextRandom();
+  seedRandom(777777);
+  EXPECT_EQ(nextRandom(), first);
+}
+
+TEST_F(FrameLoop, SixtyFramesOfTheRealLoopTakeOneSecond) {
+  ASSERT_TRUE(startUp());
+  for (int frame = 0; frame < 60; ++frame) ASSERT_TRUE(runFrame()) << "frame " << frame;
+  EXPECT_EQ(plat::timeMs(), 1000);
+  EXPECT_EQ(frameCount, 60);
+  EXPECT_EQ(hl::presentCount(), 60);
+}
+
+TEST_F(FrameLoop, VsyncFromTheSettingsFileReachesThePacing) {
+  std::vector<uint8_t> config;
+  unit_support::putLe32(config, 0, 1);   // 32-bit colour
+  unit_support::putLe32(config, 4, 1);   // wait for the vertical blank
+  unit_support::putLe32(config, 32, 3);  // fills the file to its 36 bytes
+  unit_support::writeBytes(sysdata() / "config.hsd", config);
+
+  ASSERT_TRUE(startUp());
+  const int32_t started = plat::timeMs();
+  for (int frame = 0; frame < 5; ++frame) ASSERT_TRUE(runFrame());
+  EXPECT_EQ(plat::timeMs(), started);
+}
+
+struct LoopExit {
+  const char* name;
+  void (*cause)();
+  int framesStillRun;  // complete frames between the cause and the end
+};
+
+TEST_F(FrameLoop, EachExitEndsTheLoopAtTheTopOfAFrame) {
+  const LoopExit exits[] = {
+      // Escape is seen by the input sample; the loop ends at the next frame.
+      {"escape", [] { hl::setKey(plat::kScanEscape, true); }, 1},
+      {"quit entry", [] { quitRequested = 1; }, 0},
+      {"window closed", [] { hl::closeWindow(); }, 0},
+  };
+  for (const LoopExit& e : exits) {
+    SCOPED_TRACE(e.name);
+    SetUp();
+    ASSERT_TRUE(startUp());
+    for (int frame = 0; frame < 3; ++frame) ASSERT_TRUE(runFrame());
+    e.cause();
+    for (int frame = 0; frame < e.framesStillRun; ++frame) ASSERT_TRUE(runFrame());
+
+    const int presents = hl::presentCount();
+    const int32_t sceneFrames = SceneFrames;
+    const int32_t time = plat::timeMs();
+    EXPECT_FALSE(runFrame());
+    // Nothing of the stopped frame runs: no scene step, no present, no wait.
+    EXPECT_EQ(hl::presentCount(), presents);
+    EXPECT_EQ(SceneFrames, sceneFrames);
+    EXPECT_EQ(plat::timeMs(), time);
+  }
+}
+
+TEST_F(FrameLoop, ClosingWaitLastsASecondUnlessTheWindowIsClosed) {
+  ASSERT_TRUE(startUp());
+  const int32_t before = plat::timeMs();
+  shutDown();
+  EXPECT_EQ(plat::timeMs(), before + 1000);
+
+  SetUp();
+  ASSERT_TRUE(startUp());
+  hl::closeWindow();
+  const int32_t closedAt = plat::timeMs();
+  shutDown();
+  EXPECT_EQ(plat::timeMs(), closedAt);
+}
+
+TEST_F(FrameLoop, WholeProgramEndsOnEscape) {
+  hl::setKey(plat::kScanEscape, true);
+  EXPECT_EQ(runProgram(), 0);
+  // Frame 0 runs and samples Escape; frame 1 stops at its top. Frame 0's
+  // 16 ms slot covers the 10 ms start-up wait, then comes the closing second.
+  EXPECT_EQ(hl::presentCount(), 1);
+  EXPECT_EQ(plat::timeMs(), 16 + 1000);
+}
+
+TEST_F(FrameLoop, WholeProgramWithTheWindowClosedFromTheStartNeverWaits) {
+  hl::closeWindow();
+  EXPECT_EQ(runProgram(), 0);
+  EXPECT_EQ(hl::presentCount(), 0);
+  EXPECT_EQ(plat::timeMs(), 0);
+}
+
+TEST_F(FrameLoop, FailedPlatformStartEndsWithoutLoadingAnything) {
+  hl::failNextInit();
+  EXPECT_NE(runProgram(), 0);
+  EXPECT_EQ(hl::presentCount(), 0);
+  EXPECT_EQ(plat::timeMs(), 0);
+  EXPECT_EQ(fontMincho16, plat::kInvalidHandle);
+  const std::array<int32_t, 5> images{frameImage, spriteSheet, sceneSheet, playerImage0,
+                                      bulletImage};
+  for (int32_t image : images) EXPECT_EQ(image, plat::kInvalidHandle);
+  const std::array<int32_t, 4> sounds{moveSound, confirmSound, startSound, hitSound};
+  for (int32_t sound : sounds) EXPECT_EQ(sound, plat::kInvalidHandle);
+}
+
+}  // namespace
