@@ -127,21 +127,21 @@ TEST(Pictures, EveryRectangleHoldsAPicture) {
   }
 }
 
-TEST(Pictures, AdditivePicturesFadeToBlackAtTheirEdges) {
+TEST(Pictures, PicturesFadeOutBeforeTheirEdges) {
+  // A glow cut off at its cell's edge shows as a hard line on screen.
   for (const Sprite& s : sprites()) {
-    if (!additive(s.blend)) continue;
+    if (s.blend == Blend::Opaque) continue;
     const Image& img = sheet(s.sheet);
     ASSERT_FALSE(img.px.empty()) << s.sheet;
     const int right = s.r.x + s.r.w - 1, bottom = s.r.y + s.r.h - 1;
+    int lit = 0;
     for (int y = s.r.y; y <= bottom; ++y)
       for (int x = s.r.x; x <= right; ++x) {
-        const bool side = x == s.r.x || x == right;
         // The strips wrap vertically, so only their sides must be dark.
-        const bool edge = side || (s.blend == Blend::Additive && (y == s.r.y || y == bottom));
-        if (edge) {
-          EXPECT_LE(img.light(x, y), 3) << s.name << " at " << x << "," << y;
-        }
+        const bool edge = x == s.r.x || x == right || (s.blend != Blend::AdditiveStrip && (y == s.r.y || y == bottom));
+        lit += edge && (s.blend == Blend::Alpha ? img.alpha(x, y) : img.light(x, y)) > 3;
       }
+    EXPECT_EQ(lit, 0) << s.name << " is still visible on its edge";
   }
 }
 

@@ -36,7 +36,7 @@ Canvas drawHalo() {
   Canvas c = blackCell(32, 32);
   c.paintLight([](float x, float y) {
     const float dx = x - 16, dy = y - 16, r = std::hypot(dx, dy);
-    const float ring = std::exp(-std::pow((r - 11.5f) / 0.75f, 2.0f));
+    const float ring = std::exp(-std::pow((r - 11.5f) / 0.95f, 2.0f));
     const float wide = std::exp(-std::pow((r - 11.5f) / 2.6f, 2.0f));
     struct Bead {
       float angle, size, power;
@@ -98,7 +98,7 @@ Canvas drawSparkle(int k) {
 // Warm-white lining figures with a faint golden glow, one per 16 × 32 cell,
 // on a shared baseline.
 void drawDigits(Canvas& sheet, int left, int top) {
-  TextStyle st{27, 0, 0.35f, 1};
+  TextStyle st{25, 0, 0.35f, 1};
   TextMask glyph[10];
   int y0 = 1 << 20, y1 = -(1 << 20);
   for (int v = 0; v < 10; ++v) {
@@ -115,6 +115,7 @@ void drawDigits(Canvas& sheet, int left, int top) {
     const int dy = baseline - glyph[v].baseline;
     cell.drawMask(gaussianBlur(glyph[v].mask, 1.4f), dx, dy, palette::paleGold, 0.55f);
     cell.drawMask(glyph[v].mask, dx, dy, palette::warmWhite, 1.0f);
+    cell.fadeEdges(1.5f, true);
     sheet.blit(cell, left + 16 * v, top);
   }
 }

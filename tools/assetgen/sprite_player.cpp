@@ -42,7 +42,7 @@ struct Figure {
     const float d = cloak(x, y);
 
     // Faint cool aura around the silhouette.
-    if (d > 0) out = over(solid(mix(cyan, violet, 0.5f), 0.32f * std::exp(-d / 1.6f)), out);
+    if (d > 0) out = over(solid(mix(cyan, violet, 0.5f), 0.4f * std::exp(-d / 1.7f)), out);
 
     // Lantern position, for the warm light on the cloak.
     const float lx = 34.5f, ly = 32.2f;
@@ -113,6 +113,7 @@ struct Figure {
 Canvas drawPlayer(float lean) {
   Canvas c(48, 48);
   c.paint(Figure{lean}, 4);
+  c.fadeEdges(3, true);  // the aura must not end in a hard line at the cell edge
   return c;
 }
 
