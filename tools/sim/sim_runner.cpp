@@ -85,7 +85,7 @@ SimResult collect(int64_t frames) {
 
 }  // namespace
 
-SimResult runPlay(const InputScript& script, const SimOptions& options) {
+void beginPlay(const SimOptions& options) {
   prepare(options);
   if (options.sysdata != nullptr) readConfigFile();
   readScoreFile();
@@ -104,8 +104,18 @@ SimResult runPlay(const InputScript& script, const SimOptions& options) {
   secondsLeft = 0;
   paused = 0;
   setScene(kSceneGame);
+  // The rest of the title's frame: the dispatcher restarts the counters of
+  // the new scene, so the game's first step sees phase 0 and counts of 1.
+  ScenePhase = 0;
+  SceneFrames = 1;
+  PhaseFrames = 1;
   seedRandom(777777);  // counts draws from here; the play reseeds at its set-up
+}
 
+void holdScriptButtons(uint32_t buttons) { holdButtons(buttons); }
+
+SimResult runPlay(const InputScript& script, const SimOptions& options) {
+  beginPlay(options);
   writeTraceHeader(options.trace);
   ScriptCursor cursor(script);
   const int64_t limit = script.totalFrames + kPlayGraceFrames;

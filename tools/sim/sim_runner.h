@@ -34,6 +34,12 @@ struct SimResult {
 // many frames past the script.
 inline constexpr int64_t kPlayGraceFrames = 100000;
 
+// Sets everything up as the title's start entry leaves it; the next
+// runFrameSteps() is the game scene's first step.
+void beginPlay(const SimOptions& options);
+// Holds script buttons (kUp ... kButton4) on the headless keyboard.
+void holdScriptButtons(uint32_t buttons);
+
 SimResult runPlay(const InputScript& script, const SimOptions& options);
 SimResult runBoot(const InputScript& script, const SimOptions& options);
 

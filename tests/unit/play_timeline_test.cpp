@@ -1,0 +1,147 @@
+// The play's timeline as a whole: phases, waves, strips, fade, music, and
+// the time running out.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "app/assets.h"
+#include "game/effects.h"
+#include "game/play_state.h"
+#include "game/stage_script.h"
+#include "objects/pools.h"
+#include "objects/renderer.h"
+#include "play_fixture.h"
+
+namespace {
+
+TEST_F(PlayTest, PhasesLastAndLaunchAsScheduledUntilTheTimeRunsOut) {
+  std::map<int, int> steps, launches;
+  int phase14StepWhenTimeRanOut = 0;
+  int launchedWhenTimeRanOut = 0;
+  while (SceneId == kSceneGame) {
+    const int phase = ScenePhase;
+    const int before = bulletsLaunched;
+    const bool timeWasLeft = timeLeft > 0;
+    step();
+    steps[phase] += 1;
+    launches[phase] += bulletsLaunched - before;
+    if (timeWasLeft && timeLeft <= 0) {
+      phase14StepWhenTimeRanOut = steps[kStageWave5];
+      launchedWhenTimeRanOut = bulletsLaunched;
+    }
+  }
+  EXPECT_EQ(steps[kStageEnter], 1);
+  EXPECT_EQ(steps[kStageSetUp], 1);
+  EXPECT_EQ(steps[kStageFadeIn], 501);
+  const struct {
+    int phase, steps, launched;
+  } waves[] = {
+      {kStageWave1, 901, 90},
+      {kStageWave2, 901, 120},
+      {kStageWave3, 901, 180},
+      {kStageWave4, 601, 160},
+  };
+  for (const auto& w : waves) {
+    EXPECT_EQ(steps[w.phase], w.steps) << "phase " << w.phase;
+    EXPECT_EQ(launches[w.phase], w.launched) << "phase " << w.phase;
+  }
+  EXPECT_EQ(phase14StepWhenTimeRanOut, 295);
+  EXPECT_EQ(launchedWhenTimeRanOut, 747);
+  EXPECT_EQ(launchedWhenTimeRanOut - 90 - 120 - 180 - 160, 197);
+  // The closing sequence: 401 more steps of the player, then the title.
+  EXPECT_EQ(SceneId, kSceneTitle);
+  EXPECT_FALSE(PlayerSlot.active);
+}
+
+// A strip spawned this frame has already moved once, in this frame's update.
+int newStrips(int32_t image, double speed) {
+  int n = 0;
+  for (const GameObject& e : EffectPool) {
+    n += e.active && e.kind == kKindBackgroundStrip && e.image == image &&
+         e.rect[1] == -400.0 + speed;
+  }
+  return n;
+}
+
+TEST_F(PlayTest, BackgroundStripsFollowTheSceneFrames) {
+  std::vector<int> spawnsA, spawnsB;
+  for (int frame = 1; frame <= 500; ++frame) {
+    step();
+    if (newStrips(backgroundImageA, 1.65) > 0) spawnsA.push_back(frame);
+    if (newStrips(backgroundImageB, 3.47) > 0) spawnsB.push_back(frame);
+  }
+  // Both kinds start together on the third step, when the fade-in phase begins.
+  EXPECT_EQ(spawnsA, (std::vector<int>{3, 245, 487}));
+  EXPECT_EQ(spawnsB, (std::vector<int>{3, 118, 233, 348, 463}));
+  for (const GameObject& e : EffectPool) {
+    if (!e.active || e.kind != kKindBackgroundStrip) continue;
+    if (e.image == backgroundImageB) {
+      EXPECT_EQ(e.layer, 11);
+      EXPECT_EQ(e.blendMode, 2);
+      EXPECT_EQ(e.blendValue, 96.0);
+    } else {
+      EXPECT_EQ(e.layer, 1);
+      EXPECT_EQ(e.blendMode, 0);
+    }
+  }
+}
+
+TEST_F(PlayTest, FadeInMusicAndPlayerFollowTheSetUpPhase) {
+  step();  // phase 0
+  EXPECT_EQ(nowLoadingVisible, 1);
+  step();  // phase 1: loads the game sheet and music
+  EXPECT_EQ(FadeLevel, 0.0);
+  EXPECT_TRUE(plat::headless::soundValid(bgmSound));
+  EXPECT_EQ(plat::headless::soundLoopPositionMs(bgmSound), 14500);
+  EXPECT_TRUE(plat::headless::imageInfo(startBannerImage).valid);
+  plat::headless::clearSoundPlays();
+
+  // Frames of the fade-in phase, as the script counts them.
+  for (int frame = 1; frame <= 501; ++frame) {
+    step();
+    if (frame <= 220) {
+      ASSERT_EQ(FadeLevel, 0.0) << frame;
+    }
+    if (frame == 200) {
+      EXPECT_EQ(nowLoadingVisible, 1);
+    }
+    if (frame == 201) {
+      EXPECT_EQ(nowLoadingVisible, 0);
+    }
+    if (frame == 399) {
+      EXPECT_NEAR(FadeLevel, 179 * 1.4, 1e-9);
+    }
+    if (frame >= 400) {
+      ASSERT_EQ(FadeLevel, 255.0) << frame;
+    }
+    if (frame == 259) {
+      EXPECT_TRUE(plat::headless::soundPlays().empty());
+    }
+    if (frame == 260) {
+      ASSERT_EQ(plat::headless::soundPlays().size(), 1u);
+      EXPECT_EQ(plat::headless::soundPlays()[0].sound, bgmSound);
+      EXPECT_EQ(plat::headless::soundPlays()[0].mode, plat::kPlayLoop);
+    }
+    if (frame == 299) {
+      EXPECT_FALSE(PlayerSlot.active);
+    }
+    if (frame == 300) {
+      EXPECT_TRUE(PlayerSlot.active);
+      int halos = 0, banners = 0;
+      for (const GameObject& e : EffectPool) {
+        halos += e.active && e.kind == kKindPlayerHalo;
+        banners += e.active && e.kind == kKindBanner && e.image == startBannerImage;
+      }
+      EXPECT_EQ(halos, 2);
+      EXPECT_EQ(banners, 1);
+    }
+    // The script puts the clock back every step; the player, who runs after
+    // it, takes at most one frame off.
+    ASSERT_GE(timeLeft, 3599) << "the clock must not run before the waves";
+  }
+  EXPECT_EQ(ScenePhase, kStageWave1);
+  for (int i = 0; i < 10; ++i) step();
+  EXPECT_EQ(timeLeft, 3589);
+}
+
+}  // namespace

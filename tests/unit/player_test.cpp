@@ -1,0 +1,251 @@
+// The player: entry, steering, invincibility, catching and the end of a play.
+#include <gtest/gtest.h>
+
+#include "app/assets.h"
+#include "app/frame_loop.h"
+#include "app/program_state.h"
+#include "app/sound_cues.h"
+#include "game/bullet.h"
+#include "game/effects.h"
+#include "game/play_state.h"
+#include "game/player.h"
+#include "objects/pools.h"
+#include "platform/headless/headless.h"
+#include "scenes/config_file.h"
+#include "scenes/scene_state.h"
+#include "scenes/score_file.h"
+#include "tools/sim/sim_runner.h"
+
+namespace {
+
+constexpr double kDiag45 = 4.5 / 1.41421356;
+constexpr double kDiag75 = 7.5 / 1.41421356;
+
+class PlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetProgramState();
+    plat::headless::reset();
+    plat::headless::setRecording(false);
+    setRankingOnDisk(false);
+    setDefaultRanking();
+    rankMagic = kRankMagicValue;
+    fontMincho16 = plat::createFont("", 16, 2);
+    loadImages();
+    loadSounds();
+    // The game scene in a phase with no script, so only the objects act.
+    setScene(kSceneGame);
+    ScenePhase = 1000;
+    SceneFrames = 1;
+    timeLeft = kPlayFrames;
+    spawnPlayer();
+  }
+
+  void step(uint32_t buttons = 0) {
+    sim::holdScriptButtons(buttons);
+    ASSERT_TRUE(runFrameSteps());
+  }
+
+  void skipEntry() {
+    for (int i = 0; i < 80; ++i) step();
+    ASSERT_EQ(PlayerSlot.phase.step, kPlayerControl);
+  }
+
+  void skipInvincibility() {
+    skipEntry();
+    for (int i = 0; i < 150; ++i) step();
+  }
+
+  GameObject& restingBullet(int slot, double x, double y) {
+    GameObject& b = BulletPool[size_t(slot)];
+    spawnBullet201(b, x, y, 0.0, 0.0, bulletImage, 10.0);
+    return b;
+  }
+};
+
+TEST_F(PlayerTest, EntryShrinksAndBlinksWithoutControl) {
+  EXPECT_EQ(PlayerSlot.scale, 3.0);
+  for (int frame = 1; frame <= 80; ++frame) {
+    const int counted = PlayerSlot.phase.stepFrames;
+    step(sim::kUp | sim::kRight);
+    ASSERT_EQ(PlayerSlot.visible, counted % 5 > 2) << frame;
+    ASSERT_EQ(PlayerSlot.x, 180.0);
+    ASSERT_EQ(PlayerSlot.y, 280.0);
+    // 72 subtractions of 0.025 land a hair above 1.2; the next one clamps.
+    if (frame == 72) {
+      EXPECT_NEAR(PlayerSlot.scale, 1.2, 1e-12);
+    }
+    if (frame >= 73) {
+      ASSERT_EQ(PlayerSlot.scale, 1.2) << frame;
+    }
+  }
+  EXPECT_EQ(PlayerSlot.phase.step, kPlayerControl);
+  EXPECT_EQ(PlayerSlot.phase.stepFrames, 0);
+}
+
+TEST_F(PlayerTest, DirectionsTakeTheFirstMatchingRule) {
+  const struct {
+    uint32_t buttons;
+    double dx, dy;
+  } cases[] = {
+      {sim::kUp, 0, -4.5},
+      {sim::kRight, 4.5, 0},
+      {sim::kDown, 0, 4.5},
+      {sim::kLeft, -4.5, 0},
+      {sim::kUp | sim::kRight, kDiag45, -kDiag45},
+      {sim::kRight | sim::kDown, kDiag45, kDiag45},
+      {sim::kDown | sim::kLeft, -kDiag45, kDiag45},
+      {sim::kLeft | sim::kUp, -kDiag45, -kDiag45},
+      {sim::kUp | sim::kDown, 0, -4.5},                                    // up wins
+      {sim::kRight | sim::kLeft, 4.5, 0},                                  // right wins
+      {sim::kUp | sim::kRight | sim::kDown | sim::kLeft, kDiag45, -kDiag45},  // up-right
+      {sim::kButton1, 0, 0},  // speed alone moves nothing
+      {sim::kButton1 | sim::kLeft, -7.5, 0},
+      {sim::kButton1 | sim::kDown | sim::kLeft, -kDiag75, kDiag75},
+      {0, 0, 0},
+  };
+  skipEntry();
+  for (const auto& c : cases) {
+    PlayerSlot.x = 180.0;
+    PlayerSlot.y = 200.0;
+    step(c.buttons);
+    EXPECT_EQ(PlayerSlot.x, 180.0 + c.dx) << "buttons " << c.buttons;
+    EXPECT_EQ(PlayerSlot.y, 200.0 + c.dy) << "buttons " << c.buttons;
+  }
+}
+
+TEST_F(PlayerTest, StaysInsideTheClampRectangle) {
+  skipEntry();
+  const struct {
+    uint32_t buttons;
+    double x, y;
+  } corners[] = {
+      {sim::kUp | sim::kRight, 352, 38},
+      {sim::kDown | sim::kLeft, 8, 362},
+      {sim::kLeft | sim::kUp, 8, 38},
+      {sim::kRight | sim::kDown, 352, 362},
+  };
+  for (const auto& c : corners) {
+    for (int i = 0; i < 120; ++i) {
+      step(c.buttons | sim::kButton1);
+      ASSERT_GE(PlayerSlot.x, 8.0);
+      ASSERT_LE(PlayerSlot.x, 352.0);
+      ASSERT_GE(PlayerSlot.y, 38.0);
+      ASSERT_LE(PlayerSlot.y, 362.0);
+    }
+    EXPECT_EQ(PlayerSlot.x, c.x);
+    EXPECT_EQ(PlayerSlot.y, c.y);
+  }
+}
+
+TEST_F(PlayerTest, BanksIntoTurnsAndStraightensUp) {
+  skipEntry();
+  // Coming out of the entry the figure leans for twelve frames, then stands.
+  for (int frame = 1; frame <= 14; ++frame) {
+    step();
+    EXPECT_EQ(PlayerSlot.image, frame >= 13 ? playerImage0 : playerImage1) << frame;
+  }
+  step(sim::kLeft);
+  EXPECT_EQ(PlayerSlot.image, playerImage1);
+  step(sim::kRight | sim::kLeft);  // right wins
+  EXPECT_EQ(PlayerSlot.image, playerImage0);
+}
+
+TEST_F(PlayerTest, BulletsPassOverDuringEntryAndInvincibility) {
+  restingBullet(0, 180, 280);
+  skipEntry();
+  for (int frame = 1; frame < 150; ++frame) {
+    step();
+    ASSERT_TRUE(BulletPool[0].active) << "caught on invincible frame " << frame;
+  }
+  EXPECT_EQ(hitCount, 0);
+  step();  // the 150th frame of control
+  EXPECT_FALSE(BulletPool[0].active);
+  EXPECT_EQ(hitCount, 1);
+}
+
+TEST_F(PlayerTest, TakesOneTouchingBulletPerFrameInSlotOrder) {
+  skipInvincibility();
+  const double x = PlayerSlot.x, y = PlayerSlot.y;
+  restingBullet(7, x + 39, y);  // touching: 30 + 10 reaches 40
+  restingBullet(3, x, y + 40);  // touching exactly at the reach
+  restingBullet(5, x + 40.001, y);  // just out of reach
+  const int sparklesBefore = [] {
+    int n = 0;
+    for (const GameObject& e : EffectPool) n += e.active && e.kind == kKindSparkle;
+    return n;
+  }();
+  step();
+  EXPECT_FALSE(BulletPool[3].active);
+  EXPECT_TRUE(BulletPool[7].active);
+  EXPECT_EQ(hitCount, 1);
+  EXPECT_EQ(cueHit, 1);
+  int sparkles = 0;
+  for (const GameObject& e : EffectPool) sparkles += e.active && e.kind == kKindSparkle;
+  EXPECT_EQ(sparkles - sparklesBefore, 4);
+
+  step();
+  EXPECT_FALSE(BulletPool[7].active);
+  EXPECT_EQ(hitCount, 2);
+  step();
+  EXPECT_TRUE(BulletPool[5].active);
+  EXPECT_EQ(hitCount, 2);
+  EXPECT_EQ(cueHit, 0);
+}
+
+TEST_F(PlayerTest, CatchOnTheLastFrameCountsThenTheEndSequenceSaves) {
+  skipInvincibility();
+  timeLeft = 1;
+  restingBullet(0, PlayerSlot.x, PlayerSlot.y);
+  step();
+  EXPECT_EQ(timeLeft, 0);
+  EXPECT_EQ(hitCount, 1);
+  EXPECT_EQ(PlayerSlot.phase.step, kPlayerEnded);
+  EXPECT_EQ(PlayerSlot.phase.stepFrames, 0);  // a catch frame is not counted
+
+  hitCount = 12;  // well inside the default ranking
+  // The HUD digits are what copy the catches into the score.
+  spawnHudDigit(*freeEffectSlot(), 0, 615, 288);
+  int bannerFrame = 0;
+  int frames = 1;
+  while (SceneId == kSceneGame && frames < 1000) {
+    step();
+    ++frames;
+    ASSERT_TRUE(SceneId != kSceneGame || PlayerSlot.visible == 0);
+    for (const GameObject& e : EffectPool) {
+      if (bannerFrame == 0 && e.active && e.kind == kKindBanner && e.image == timeUpBannerImage) {
+        bannerFrame = frames;
+      }
+    }
+  }
+  // Frame 1 was the catch; the ended step counts from 0: banner at 100,
+  // the save once the count passes 400.
+  EXPECT_EQ(bannerFrame, 102);
+  EXPECT_EQ(frames, 403);
+  EXPECT_EQ(SceneId, kSceneTitle);
+  EXPECT_FALSE(PlayerSlot.active);
+  EXPECT_EQ(rankEntries[0].score, 12);
+  EXPECT_EQ(rankEntries[0].stage, 1);
+  EXPECT_STREQ(rankEntries[0].name.data(), "player1");
+  EXPECT_EQ(rankEntries[9].score, 2);  // the old tenth fell out
+}
+
+TEST_F(PlayerTest, PauseFreezesThePlayerAndTheClock) {
+  skipEntry();
+  step(sim::kUp);
+  const GameObject before = PlayerSlot;
+  const int32_t timeBefore = timeLeft;
+  step(sim::kButton4 | sim::kUp);  // pause pressed
+  ASSERT_EQ(paused, 1);
+  for (int i = 0; i < 30; ++i) step(sim::kUp);
+  EXPECT_EQ(PlayerSlot.y, before.y);
+  EXPECT_EQ(PlayerSlot.phase.stepFrames, before.phase.stepFrames);
+  EXPECT_EQ(PlayerSlot.phase.param, before.phase.param);
+  EXPECT_EQ(timeLeft, timeBefore);
+  step(sim::kButton4 | sim::kUp);  // resume: this frame runs
+  EXPECT_EQ(paused, 0);
+  EXPECT_EQ(PlayerSlot.y, before.y - 4.5);
+  EXPECT_EQ(timeLeft, timeBefore - 1);
+}
+
+}  // namespace
