@@ -1,0 +1,161 @@
+// Button input: keyboard and pad 1 merged into raw buttons, logical buttons
+// through the key assignment, and the 0 / 1 / 2 press counters.
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "app/frame_loop.h"
+#include "app/game_config.h"
+#include "input/buttons.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "unit_fixture.h"
+
+namespace {
+
+namespace hl = plat::headless;
+using unit_support::ProgramTest;
+
+struct Source {
+  const char* name;
+  int scanCode;
+  int padBit;
+  uint32_t bit;
+  int32_t* counter;
+};
+
+// The pad's directions run down, left, right, up (bits 0x1 ... 0x8); the
+// game's run up, right, down, left.
+const std::array<Source, 12> kSources{{
+    {"up", 0xC8, 0x008, 0x001, &pressUp},
+    {"right", 0xCD, 0x004, 0x002, &pressRight},
+    {"down", 0xD0, 0x001, 0x004, &pressDown},
+    {"left", 0xCB, 0x002, 0x008, &pressLeft},
+    {"button 1 (Z)", 0x2C, 0x010, 0x010, &pressRaw[0]},
+    {"button 2 (X)", 0x2D, 0x020, 0x020, &pressRaw[1]},
+    {"button 3 (C)", 0x2E, 0x040, 0x040, &pressRaw[2]},
+    {"button 4 (V)", 0x2F, 0x080, 0x080, &pressRaw[3]},
+    {"button 5 (A)", 0x1E, 0x100, 0x100, &pressRaw[4]},
+    {"button 6 (S)", 0x1F, 0x200, 0x200, &pressRaw[5]},
+    {"button 7 (D)", 0x20, 0x400, 0x400, &pressRaw[6]},
+    {"button 8 (F)", 0x21, 0x800, 0x800, &pressRaw[7]},
+}};
+
+using Buttons = ProgramTest;
+
+TEST_F(Buttons, EachKeyAndPadInputDrivesItsOwnButtonOnly) {
+  for (const Source& s : kSources) {
+    for (bool fromPad : {false, true}) {
+      SCOPED_TRACE(std::string(s.name) + (fromPad ? " on the pad" : " on the keyboard"));
+      resetInput();
+      hl::releaseAllKeys();
+      hl::setPad(0);
+      if (fromPad) {
+        hl::setPad(s.padBit);
+      } else {
+        hl::setKey(s.scanCode, true);
+      }
+      ASSERT_EQ(sampleInput(), 0);
+      EXPECT_EQ(rawButtonBits(), s.bit);
+      for (const Source& other : kSources) {
+        EXPECT_EQ(*other.counter, &other == &s ? kButtonPressed : kButtonUp) << other.name;
+      }
+      EXPECT_EQ(escapeDown, 0);
+    }
+  }
+}
+
+TEST_F(Buttons, CounterReadsOneOnTheFirstFrameTwoWhileHeldAndZeroOnRelease) {
+  const struct {
+    bool down;
+    int32_t expected;
+  } frames[] = {{false, 0}, {true, 1}, {true, 2}, {true, 2}, {true, 2}, {false, 0}, {true, 1}};
+  for (const auto& f : frames) {
+    hl::setKey(plat::kScanZ, f.down);
+    sampleInput();
+    EXPECT_EQ(pressRaw[0], f.expected);
+  }
+}
+
+TEST_F(Buttons, KeyAndPadTogetherCountAsOneButton) {
+  hl::setKey(plat::kScanZ, true);
+  sampleInput();
+  hl::setPad(plat::kPadButton1);
+  sampleInput();
+  EXPECT_EQ(pressRaw[0], kButtonHeld);
+  hl::setKey(plat::kScanZ, false);  // the pad still holds it
+  sampleInput();
+  EXPECT_EQ(pressRaw[0], kButtonHeld);
+  hl::setPad(0);
+  sampleInput();
+  EXPECT_EQ(pressRaw[0], kButtonUp);
+}
+
+TEST_F(Buttons, LogicalButtonsFollowTheirAssignedRawButton) {
+  struct Case {
+    std::array<uint8_t, 4> assign;
+    int heldRaw;                    // 1 ... 8
+    std::array<int32_t, 4> logical;  // counters after one frame
+  };
+  const Case cases[] = {
+      {{1, 2, 3, 4}, 1, {1, 0, 0, 0}},
+      {{1, 2, 3, 4}, 4, {0, 0, 0, 1}},
+      {{1, 2, 3, 4}, 5, {0, 0, 0, 0}},
+      {{8, 1, 1, 2}, 1, {0, 1, 1, 0}},  // two logical buttons may share one raw
+      {{8, 1, 1, 2}, 8, {1, 0, 0, 0}},
+      {{0, 9, 255, 4}, 1, {0, 0, 0, 0}},  // out of range: never down
+      {{0, 9, 255, 4}, 8, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "assign " << int(c.assign[0]) << int(c.assign[1])
+                                      << int(c.assign[2]) << " " << int(c.assign[3]) << ", raw "
+                                      << c.heldRaw);
+    resetInput();
+    hl::setPad(0);
+    gameConfig.buttonAssign = c.assign;
+    hl::setPad(plat::kPadButton1 << (c.heldRaw - 1));
+    sampleInput();
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(pressLogical[size_t(k)], c.logical[size_t(k)]) << k + 1;
+  }
+}
+
+TEST_F(Buttons, UnassignedLogicalButtonStaysUpWhateverIsPressed) {
+  gameConfig.buttonAssign = {0, 9, 1, 2};
+  hl::setPad(0xFFF);
+  for (int k = 0; k < 256; ++k) hl::setKey(k, true);
+  for (int frame = 0; frame < 3; ++frame) {
+    sampleInput();
+    EXPECT_EQ(pressLogical[0], 0);
+    EXPECT_EQ(pressLogical[1], 0);
+    EXPECT_EQ(pressLogical[2], frame == 0 ? 1 : 2);
+  }
+}
+
+TEST_F(Buttons, EscapeIsPublishedAndResetClearsEverything) {
+  hl::setKey(plat::kScanEscape, true);
+  hl::setKey(plat::kScanZ, true);
+  hl::setKey(plat::kScanUp, true);
+  sampleInput();
+  sampleInput();
+  EXPECT_EQ(escapeDown, 1);
+  EXPECT_EQ(rawButtonBits(), uint32_t(kBitUp | kBitButton1)) << "Escape is no button";
+  ASSERT_EQ(pressRaw[0], 2);
+
+  resetInput();
+  EXPECT_EQ(escapeDown, 0);
+  EXPECT_EQ(pressUp, 0);
+  EXPECT_EQ(pressRaw[0], 0);
+  EXPECT_EQ(pressLogical[0], 0);
+  EXPECT_EQ(rawButtonBits(), 0U);
+  // Counting starts afresh: the held buttons read "pressed" again.
+  sampleInput();
+  EXPECT_EQ(pressRaw[0], 1);
+  EXPECT_EQ(pressUp, 1);
+  EXPECT_EQ(pressLogical[0], 1);
+
+  hl::setKey(plat::kScanEscape, false);
+  sampleInput();
+  EXPECT_EQ(escapeDown, 0);
+}
+
+}  // namespace
