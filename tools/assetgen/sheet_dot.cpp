@@ -78,16 +78,17 @@ Canvas drawSparkle(int k) {
     const float core = std::exp(-std::pow(r / (1.4f + 2.2f * t), 2.0f));
     // Motes flying out on the diagonals between the rays.
     const float moteR = 3.0f + 17.0f * (1 - (1 - t) * (1 - t) * (1 - t));
-    float motes = 0;
+    using namespace palette;
+    Rgb motes;
     for (int i = 0; i < 8; ++i) {
       const float a = spin * 0.5f + kPi / 8 + float(i) * kPi / 4;
       const float mr = moteR * (i % 2 == 0 ? 1.0f : 0.8f);
-      motes += std::exp(-std::pow(std::hypot(dx - mr * std::cos(a), dy - mr * std::sin(a)) / 0.9f, 2.0f));
+      const Rgb tint = i % 2 == 0 ? mix(paleGold, warmWhite, 0.5f) : (i % 4 == 1 ? cyan : rose);
+      motes = motes + tint * std::exp(-std::pow(std::hypot(dx - mr * std::cos(a), dy - mr * std::sin(a)) / 0.95f, 2.0f));
     }
     const float wave = std::exp(-std::pow((r - moteR * 0.9f) / 1.3f, 2.0f)) * t * (1 - t);
-    using namespace palette;
     return (warmWhite * (2.2f * core) + mix(paleGold, warmWhite, 0.4f) * (1.5f * rays) +
-            mix(rose, cyan, 0.5f + 0.5f * std::sin(float(k))) * (0.25f * wave) + mix(paleGold, rose, 0.4f) * (0.9f * motes * std::min(1.0f, 4 * t))) *
+            mix(rose, cyan, 0.5f + 0.5f * std::sin(float(k))) * (0.25f * wave) + motes * (1.3f * std::min(1.0f, 4 * t))) *
            B;
   });
   c.toneMapLight();
