@@ -61,6 +61,19 @@ inline void putLe32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) out[at + size_t(i)] = uint8_t(v >> (8 * i));
 }
 
+// A picture for drawing tests that need no real sheet: the headless platform
+// only reads a PNG's signature and header chunk.
+inline int loadBlankSheet(const TempDir& dir, int width, int height) {
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13,
+                              'I',  'H', 'D', 'R'};
+  for (int v : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(uint8_t(v >> shift));
+  }
+  const fs::path file = dir.path() / "blank.png";
+  writeBytes(file, png);
+  return plat::loadImage(file.c_str());
+}
+
 // Every test starts from the program's initial state on a fresh headless
 // platform, with the settings and ranking files in a folder of its own so
 // that tests never see each other's files (nor the build folder's).
