@@ -186,7 +186,8 @@ void addPad(Arrangement& song, int bar) {
   else if (isBreakdown(bar)) brightness = 0.7;
   const bool pumped = bar >= 4 && !isBreakdown(bar);
   const Stereo chord = pad(chordOf(bar).voices, beats(4.0), brightness, 0x9AD0ull + static_cast<std::uint64_t>(bar % 2));
-  song.add(at(bar, 0), chord, Place{0.55, 0.0, 0.35, 0.0, pumped});
+  const double level = bar < 4 ? 0.75 : 0.55;  // the opening bars have little else
+  song.add(at(bar, 0), chord, Place{level, 0.0, 0.35, 0.0, pumped});
 }
 
 void addArpeggio(Arrangement& song, int bar) {
@@ -203,7 +204,7 @@ void addArpeggio(Arrangement& song, int bar) {
     const double accent = (s % 4 == 0) ? 1.0 : 0.7;
     const double brightness = 0.6 + 0.4 * level;
     song.add(at(bar, s * 0.25), pluck(midi, accent * level, brightness),
-             Place{0.085, (s % 2) ? 0.45 : -0.45, 0.18, 0.30, true});
+             Place{0.10, (s % 2) ? 0.45 : -0.45, 0.18, 0.30, true});
   }
 }
 

@@ -119,8 +119,9 @@ Mono bass(double midi, double gateSeconds, double velocity) {
   return out;
 }
 
-Stereo pad(const std::vector<int>& notes, double gateSeconds, double brightness, std::uint64_t seed) {
-  const Adsr env{0.35, 1.0, 1.0, 0.4};
+Stereo pad(const std::vector<int>& notes, double gateSeconds, double brightness, std::uint64_t seed,
+           double releaseSeconds) {
+  const Adsr env{0.35, 1.0, 1.0, releaseSeconds};
   Stereo out(env.lengthFrames(gateSeconds));
   Rng rng(seed);
   static constexpr double kDetuneCents[3] = {-9.0, 0.0, 8.0};

@@ -20,7 +20,8 @@ Stereo riser(double seconds, std::uint64_t seed);
 
 Mono bass(double midi, double gateSeconds, double velocity);
 // Warm detuned-saw chord; brightness ~0.3 (dark) .. 1.5 (open).
-Stereo pad(const std::vector<int>& notes, double gateSeconds, double brightness, std::uint64_t seed);
+Stereo pad(const std::vector<int>& notes, double gateSeconds, double brightness, std::uint64_t seed,
+           double releaseSeconds = 0.4);
 // FM bell for melodies: glassy attack, long ring.
 Mono bell(double midi, double velocity, double decaySeconds);
 // Short glassy pluck for arpeggios.

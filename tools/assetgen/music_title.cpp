@@ -59,8 +59,10 @@ Stereo synthesizeTitleMusic() {
   std::uint64_t seed = 0x7171ull;
   for (const Bar& bar : kChords) {
     const bool last = &bar == &kChords.back();
-    const double gate = (bar.beats + (last ? 0.0 : 0.15)) * kBeatSeconds;
-    song.add(at(beat), pad(bar.voices, gate, last ? 0.55 : 0.7, seed++), Place{0.75, 0.0, 0.45, 0.0, false});
+    // The last chord is let go early and slowly, to die away on its own.
+    const double gate = (last ? 4.5 : bar.beats + 0.15) * kBeatSeconds;
+    song.add(at(beat), pad(bar.voices, gate, last ? 0.55 : 0.7, seed++, last ? 1.0 : 0.4),
+             Place{0.75, 0.0, 0.45, 0.0, false});
     beat += bar.beats;
   }
 
