@@ -1,0 +1,365 @@
+// The ranking file: its 724-byte layout, the default ranking, entering a
+// score, and the ways the disk can let the game down (missing, unwritable or
+// truncated files, garbage, a write cut off half-way). The ranking always
+// lives on in memory, and an old file is only ever replaced whole.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/frame_loop.h"
+#include "game/play_state.h"
+#include "scenes/scene_state.h"
+#include "scenes/score_file.h"
+#include "unit_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using unit_support::ProgramTest;
+using unit_support::putLe32;
+using unit_support::readBytes;
+using unit_support::writeBytes;
+
+struct Entry {
+  std::string name;
+  int32_t score;
+  int32_t stage;
+  bool operator==(const Entry&) const = default;
+  friend void PrintTo(const Entry& e, std::ostream* os) {
+    *os << "{\"" << e.name << "\", " << e.score << ", " << e.stage << "}";
+  }
+};
+using Ranking = std::vector<Entry>;
+
+constexpr uint32_t kMagic = 10610200;
+
+const Ranking kDefaults{
+    {"player1", 10, 4}, {"player2", 9, 3}, {"player3", 8, 2}, {"player4", 7, 1},
+    {"player5", 6, 1},  {"player6", 5, 1}, {"player7", 4, 1}, {"player8", 3, 1},
+    {"player9", 2, 1},  {"playerA", 1, 1},
+};
+
+// The file as laid out by hand: the magic, then per entry its score at
+// 4 + 72i, its stage at 8 + 72i and its 64-byte name at 12 + 72i.
+std::vector<uint8_t> scoreBytes(const Ranking& ranking, uint32_t magic = kMagic) {
+  std::vector<uint8_t> out(724, 0);
+  putLe32(out, 0, magic);
+  for (size_t i = 0; i < ranking.size(); ++i) {
+    putLe32(out, 4 + 72 * i, uint32_t(ranking[i].score));
+    putLe32(out, 8 + 72 * i, uint32_t(ranking[i].stage));
+    for (size_t c = 0; c < ranking[i].name.size() && c < 64; ++c) {
+      out[12 + 72 * i + c] = uint8_t(ranking[i].name[c]);
+    }
+  }
+  return out;
+}
+
+Ranking inMemory() {
+  Ranking r;
+  for (int i = 0; i < kRankPlaces; ++i) {
+    const RankEntry& e = rankEntries[size_t(i)];
+    r.push_back({std::string(e.name.data()), e.score, e.stage});
+  }
+  return r;
+}
+
+void expectNamesTerminated() {
+  for (const RankEntry& e : rankEntries) {
+    ASSERT_NE(std::find(e.name.begin(), e.name.end(), '\0'), e.name.end());
+  }
+}
+
+class ScoreFile : public ProgramTest {
+ protected:
+  fs::path file() const { return sysdata() / "score.hsd"; }
+  fs::path temp() const { return sysdata() / "score.hsd.tmp"; }
+
+  // The end of a play with this score, as the player's last step does it.
+  void enterScore(int32_t points) {
+    SceneId = kSceneGame;
+    score = points;
+    writeScoreFile();
+  }
+  // A fresh program start reading whatever is on disk.
+  Ranking readAsAtStartUp() {
+    resetProgramState();
+    readScoreFile();
+    return inMemory();
+  }
+};
+
+TEST_F(ScoreFile, WithoutAFileTheDefaultRankingIsWrittenAtOnce) {
+  SceneId = kSceneGame;  // start-up writes in the logo scene whatever came before
+  score = 77;
+  readScoreFile();
+  EXPECT_EQ(inMemory(), kDefaults);
+  EXPECT_EQ(rankMagic, int32_t(kMagic));
+  EXPECT_EQ(SceneId, kSceneLogo);
+  EXPECT_EQ(score, 0);
+  // The missing folder is made; the scratch score of 0 stays out.
+  ASSERT_TRUE(fs::is_directory(sysdata()));
+  EXPECT_EQ(readBytes(file()), scoreBytes(kDefaults));
+  EXPECT_FALSE(fs::exists(temp())) << "no temporary file is left behind";
+}
+
+TEST_F(ScoreFile, ReadsEveryFieldFromItsOffsetAndKeepsTheFileAsItIs) {
+  // Not in order, so a rewrite (which sorts) would show; scores holding
+  // bytes 0x0A, 0x0D and 0x1A, which are plain data in this layout.
+  const Ranking stored{
+      {"short", 3, 1},
+      {"cleared", 0x0A0D1A0A, 5},
+      {"", 0, 0},
+      {std::string(63, 'n'), -5, 2},
+      {"a\nb", 0x1A, 0x0A},
+      {"player6", 5, 1},
+      {"七", 70, 3},
+      {"x", 0x7FFFFFFF, 4},
+      {"y", 8, 9},
+      {"z", 9, 1},
+  };
+  const std::vector<uint8_t> bytes = scoreBytes(stored);
+  writeBytes(file(), bytes);
+  readScoreFile();
+  EXPECT_EQ(inMemory(), stored);
+  EXPECT_EQ(readBytes(file()), bytes);
+  const auto again = serializeScoreFile();
+  EXPECT_EQ(std::vector<uint8_t>(again.begin(), again.end()), bytes);
+}
+
+TEST_F(ScoreFile, AWrongMagicNumberBringsBackTheDefaults) {
+  const Ranking stored(10, Entry{"cheat", 999, 5});
+  for (uint32_t magic : {0U, kMagic + 1, kMagic - 1, 0xFFFFFFFFU, 0x18E61A00U /* bytes swapped */}) {
+    SCOPED_TRACE(magic);
+    writeBytes(file(), scoreBytes(stored, magic));
+    EXPECT_EQ(readAsAtStartUp(), kDefaults);
+    EXPECT_EQ(readBytes(file()), scoreBytes(kDefaults));
+  }
+}
+
+TEST_F(ScoreFile, AnEnteredScoreTakesItsPlaceAndTheLowestFallsOut) {
+  const auto withNew = [](size_t at, int32_t points) {
+    Ranking r = kDefaults;
+    r.insert(r.begin() + long(at), Entry{"player1", points, 1});
+    r.pop_back();
+    return r;
+  };
+  const struct {
+    int32_t score;
+    Ranking expected;
+  } cases[] = {
+      {11, withNew(0, 11)},
+      {6, withNew(5, 6)},  // after the older entry of equal score
+      {2, withNew(9, 2)},  // one above the tenth: it is pushed out
+      {0, kDefaults},      // below every default score
+      {-3, kDefaults},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.score);
+    fs::remove(file());
+    resetProgramState();
+    readScoreFile();
+    enterScore(c.score);
+    EXPECT_EQ(inMemory(), c.expected);
+    EXPECT_EQ(readBytes(file()), scoreBytes(c.expected)) << "written after every play";
+    EXPECT_EQ(readAsAtStartUp(), c.expected);
+  }
+}
+
+TEST_F(ScoreFile, AScoreEqualToTheTenthKeepsTheRankingWhole) {
+  // Whether the new or the old entry keeps tenth place is open; either
+  // way the ranking stays ten entries, best first, ending at score 1.
+  readScoreFile();
+  enterScore(1);
+  const Ranking r = inMemory();
+  for (size_t i = 0; i < 9; ++i) EXPECT_EQ(r[i], kDefaults[i]);
+  EXPECT_EQ(r[9].score, 1);
+}
+
+TEST_F(ScoreFile, OutsideAPlayTheScratchStageKeepsItsValue) {
+  readScoreFile();
+  rankEntries[kRankPlaces].stage = 5;
+  SceneId = kSceneTitle;
+  score = 50;
+  writeScoreFile();
+  EXPECT_EQ(inMemory()[0], (Entry{"player1", 50, 5}));
+}
+
+TEST_F(ScoreFile, AnUnsortedFileIsWrittenBackBestFirst) {
+  const Ranking stored{{"a", 1, 1}, {"b", 30, 1}, {"c", 2, 1}, {"d", 20, 1}, {"e", 3, 1},
+                       {"f", 10, 1}, {"g", 4, 1}, {"h", 5, 1},  {"i", 6, 1},  {"j", 7, 1}};
+  writeBytes(file(), scoreBytes(stored));
+  readScoreFile();
+  enterScore(0);
+  const Ranking sorted{{"b", 30, 1}, {"d", 20, 1}, {"f", 10, 1}, {"j", 7, 1}, {"i", 6, 1},
+                       {"h", 5, 1},  {"g", 4, 1},  {"e", 3, 1},  {"c", 2, 1}, {"a", 1, 1}};
+  EXPECT_EQ(inMemory(), sorted);
+  EXPECT_EQ(readBytes(file()), scoreBytes(sorted));
+}
+
+TEST_F(ScoreFile, AShortFileKeepsWhatItHasAndTheRestIsEmpty) {
+  const Ranking stored{{"first", 40, 2}, {"second-name-is-long", 30, 3}, {"third", 20, 1}};
+  const std::vector<uint8_t> full = scoreBytes(stored);
+  const struct {
+    size_t length;
+    Ranking expected;
+  } cases[] = {
+      // Too short for the magic: as if there were no file.
+      {0, kDefaults},
+      {3, kDefaults},
+      // The magic alone: ten empty entries.
+      {4, Ranking(10, Entry{"", 0, 0})},
+      // Entry 0 whole; entry 1 has its score, stage and 16 bytes of name.
+      {100, {{"first", 40, 2}, {"second-name-is-l", 30, 3}}},
+      // Entry 2 ends one byte early: only a byte of its NUL padding is lost.
+      {4 + 72 * 3 - 1, stored},
+      {723, stored},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    writeBytes(file(), std::vector<uint8_t>(full.begin(), full.begin() + long(c.length)));
+    Ranking expected = c.expected;
+    expected.resize(10, Entry{"", 0, 0});
+    EXPECT_EQ(readAsAtStartUp(), expected);
+  }
+}
+
+TEST_F(ScoreFile, ANameWithoutItsEndIsCutAtSixtyThreeBytes) {
+  std::vector<uint8_t> bytes = scoreBytes(kDefaults);
+  for (size_t c = 0; c < 64; ++c) bytes[12 + 72 * 3 + c] = 'q';
+  writeBytes(file(), bytes);
+  readScoreFile();
+  const Ranking r = inMemory();
+  EXPECT_EQ(r[3].name, std::string(63, 'q'));
+  EXPECT_EQ(r[4], kDefaults[4]) << "the next entry is untouched";
+  // Written back, the field ends in its NUL.
+  const auto out = serializeScoreFile();
+  EXPECT_EQ(out[12 + 72 * 3 + 62], 'q');
+  EXPECT_EQ(out[12 + 72 * 3 + 63], 0);
+}
+
+TEST_F(ScoreFile, RandomBytesNeverBreakTheRanking) {
+  std::mt19937 rng(7);
+  const auto randomFile = [&](int round) {
+    std::vector<uint8_t> bytes(rng() % 800);
+    for (uint8_t& b : bytes) b = uint8_t(rng());
+    if (bytes.size() >= 4 && round % 2 == 0) putLe32(bytes, 0, kMagic);
+    return bytes;
+  };
+  // Many in memory: whatever is read, every name ends, entering a score
+  // sorts, and what would be written reads back the same.
+  setRankingOnDisk(false);
+  for (int round = 0; round < 3000; ++round) {
+    parseScoreFile(randomFile(round));
+    expectNamesTerminated();
+    enterScore(int32_t(rng() % 100));
+    const Ranking r = inMemory();
+    for (size_t i = 1; i < r.size(); ++i) ASSERT_GE(r[i - 1].score, r[i].score) << round;
+    const auto bytes = serializeScoreFile();
+    parseScoreFile(bytes);
+    ASSERT_EQ(inMemory(), r) << round;
+  }
+  // A few through the disk, as the game meets them at start-up.
+  setRankingOnDisk(true);
+  for (int round = 0; round < 10; ++round) {
+    const std::vector<uint8_t> bytes = randomFile(round);
+    writeBytes(file(), bytes);
+    const Ranking r = readAsAtStartUp();
+    ASSERT_EQ(rankMagic, int32_t(kMagic));
+    expectNamesTerminated();
+    if (bytes.size() < 4 || round % 2 != 0) {
+      EXPECT_EQ(r, kDefaults) << round;
+    }
+  }
+}
+
+// The sysdata folder cannot be made or written in each of these ways. Every
+// way works as root too, where permissions stop nothing.
+struct Blocked {
+  const char* name;
+  void (*block)(const fs::path& sysdata);
+};
+
+const Blocked kBlockedWays[] = {
+    {"sysdata is a plain file", [](const fs::path& s) { writeBytes(s, {1, 2, 3}); }},
+    {"the folder above sysdata is a plain file",
+     [](const fs::path& s) {
+       writeBytes(s.parent_path() / "blocker", {1});
+       setSysdataFolder((s.parent_path() / "blocker" / "sysdata").c_str());
+     }},
+};
+
+TEST_F(ScoreFile, WithoutAWritableFolderTheRankingLivesOnInMemory) {
+  for (const Blocked& way : kBlockedWays) {
+    SCOPED_TRACE(way.name);
+    SetUp();
+    way.block(sysdata());
+    readScoreFile();
+    EXPECT_EQ(inMemory(), kDefaults);
+    enterScore(25);
+    enterScore(12);
+    EXPECT_EQ(inMemory()[0], (Entry{"player1", 25, 1}));
+    EXPECT_EQ(inMemory()[1], (Entry{"player1", 12, 1}));
+  }
+}
+
+TEST_F(ScoreFile, WithoutAWritableFolderTheGameStillStartsAndRuns) {
+  kBlockedWays[1].block(sysdata());
+  ASSERT_TRUE(startUp());
+  for (int frame = 0; frame < 30; ++frame) ASSERT_TRUE(runFrame());
+  EXPECT_EQ(inMemory(), kDefaults);
+}
+
+TEST_F(ScoreFile, AReadOnlyFolderKeepsTheOldFile) {
+  if (::geteuid() == 0) {
+    GTEST_SKIP() << "running as root: folder permissions do not stop writes; the plain-file "
+                    "blockers above cover the unwritable folder";
+  }
+  readScoreFile();
+  ASSERT_EQ(::chmod(sysdata().c_str(), 0555), 0);
+  enterScore(40);
+  ::chmod(sysdata().c_str(), 0755);
+  EXPECT_EQ(inMemory()[0], (Entry{"player1", 40, 1}));
+  EXPECT_EQ(readBytes(file()), scoreBytes(kDefaults));
+}
+
+TEST_F(ScoreFile, AHalfWrittenTemporaryFromAnEarlierRunIsIgnoredAndReplaced) {
+  readScoreFile();
+  enterScore(30);
+  const std::vector<uint8_t> good = readBytes(file());
+  // A crash in the middle of the last write left half a file beside it.
+  std::vector<uint8_t> half = scoreBytes(Ranking(10, Entry{"torn", 999, 1}));
+  half.resize(300);
+  writeBytes(temp(), half);
+
+  const Ranking before = readAsAtStartUp();
+  EXPECT_EQ(before[0], (Entry{"player1", 30, 1}));
+  EXPECT_EQ(readBytes(file()), good);
+
+  enterScore(31);
+  EXPECT_FALSE(fs::exists(temp()));
+  EXPECT_EQ(readAsAtStartUp()[0], (Entry{"player1", 31, 1}));
+}
+
+TEST_F(ScoreFile, AWriteThatFailsHalfWayLeavesTheOldRankingReadable) {
+  readScoreFile();
+  enterScore(30);
+  const std::vector<uint8_t> old = readBytes(file());
+  // The temporary file cannot be written: its name is taken by a folder
+  // with something in it, which neither open nor unlink can get past.
+  fs::create_directories(temp() / "in-the-way");
+
+  enterScore(50);
+  EXPECT_EQ(inMemory()[0], (Entry{"player1", 50, 1})) << "memory has the new ranking";
+  EXPECT_EQ(readBytes(file()), old) << "the file has the old one, whole";
+
+  fs::remove_all(temp());
+  EXPECT_EQ(readAsAtStartUp()[0], (Entry{"player1", 30, 1}));
+}
+
+}  // namespace
