@@ -71,6 +71,10 @@ constexpr std::array<std::pair<SDL_GameControllerButton, int>, 12> kPadButtons{{
 // Open controllers in the order they arrived; the first one is pad 1.
 std::vector<SDL_GameController*> pads;
 
+// Keys pressed since the last readKeys. A tap shorter than a frame (or two
+// events in one pump) still reads as down once.
+std::array<bool, SDL_NUM_SCANCODES> pressedSinceRead{};
+
 bool isOpen(SDL_JoystickID id) {
   return std::any_of(pads.begin(), pads.end(), [id](SDL_GameController* pad) {
     return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) == id;
@@ -123,6 +127,9 @@ void closeInput() {
 }
 
 void handleInputEvent(const SDL_Event& event) {
+  if (event.type == SDL_KEYDOWN && event.key.keysym.scancode < SDL_NUM_SCANCODES) {
+    pressedSinceRead[size_t(event.key.keysym.scancode)] = true;
+  }
   if (event.type == SDL_CONTROLLERDEVICEADDED) openPad(event.cdevice.which);
   if (event.type == SDL_CONTROLLERDEVICEREMOVED) closePad(event.cdevice.which);
 }
@@ -136,7 +143,12 @@ using namespace plat::sdl;
 void readKeys(std::span<uint8_t, 256> keys) {
   int count = 0;
   const Uint8* state = SDL_GetKeyboardState(&count);
-  translateKeys(std::span<const uint8_t>(state, size_t(count)), keys);
+  std::array<uint8_t, SDL_NUM_SCANCODES> held{};
+  for (size_t i = 0; i < held.size(); ++i) {
+    held[i] = (int(i) < count && state[i] != 0) || pressedSinceRead[i];
+  }
+  pressedSinceRead.fill(false);
+  translateKeys(held, keys);
 }
 
 int readPad1() {

@@ -1,6 +1,7 @@
 // Keyboard scan codes and pad 1 on a virtual game controller.
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 
@@ -46,6 +47,28 @@ TEST(Keys, KeyboardStateTranslatesKeyByKey) {
       EXPECT_EQ(keys[size_t(code)], down ? 1 : 0) << SDL_GetScancodeName(key.sdl) << " code " << code;
     }
   }
+}
+
+void pushKey(Uint32 type, SDL_Scancode scancode) {
+  SDL_Event event{};
+  event.type = type;
+  event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.scancode = scancode;
+  ASSERT_EQ(SDL_PushEvent(&event), 1);
+}
+
+using KeyEventTest = PlatformTest;
+
+TEST_F(KeyEventTest, TapWithinOneFrameReadsAsDownOnce) {
+  pushKey(SDL_KEYDOWN, SDL_SCANCODE_Z);
+  pushKey(SDL_KEYUP, SDL_SCANCODE_Z);
+  ASSERT_TRUE(plat::processMessages());
+  std::array<uint8_t, 256> keys{};
+  plat::readKeys(keys);
+  EXPECT_EQ(keys[plat::kScanZ], 1);
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), 1), 1);
+  plat::readKeys(keys);
+  EXPECT_EQ(keys[plat::kScanZ], 0);
 }
 
 // A virtual pad that SDL presents as a standard game controller.
