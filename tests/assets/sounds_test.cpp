@@ -9,10 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -96,7 +94,8 @@ Pcm readWav(const fs::path& path) {
 
 // Decodes with libmpg123 left at its defaults (as SDL2_mixer does), apart
 // from asking for float samples: gapless trimming must come from the file.
-Pcm decodeMp3(const fs::path& path) {
+// With startFrame, seeks there first, as the player does to loop the tune.
+Pcm decodeMp3(const fs::path& path, long long startFrame = 0) {
   Pcm pcm;
   int err = MPG123_OK;
   mpg123_handle* mh = mpg123_new(nullptr, &err);
@@ -115,6 +114,12 @@ Pcm decodeMp3(const fs::path& path) {
   int encoding = 0;
   mpg123_getformat(mh, &pcm.rate, &pcm.channels, &encoding);
   pcm.bits = 32;
+  if (startFrame > 0 && mpg123_seek(mh, static_cast<off_t>(startFrame), SEEK_SET) != static_cast<off_t>(startFrame)) {
+    pcm.error = std::string("cannot seek: ") + mpg123_strerror(mh);
+    mpg123_close(mh);
+    mpg123_delete(mh);
+    return pcm;
+  }
   std::vector<float> buffer(8192);
   for (;;) {
     std::size_t done = 0;
@@ -350,6 +355,22 @@ INSTANTIATE_TEST_SUITE_P(Mirt, Tune, ::testing::ValuesIn(kTunes), [](const auto&
   const std::string file = info.param.file;
   return file.substr(0, file.find('.'));
 });
+
+// Looping means seeking back to frame 639450 (SDL2_mixer turns 14.5 s into
+// that sample offset): the decoder must land on the same samples there as
+// when playing straight through.
+TEST(GameTune, SeekingTo14_5sGivesTheSamplesOfPlayingThrough) {
+  const std::size_t loop = assetgen::kGameLoopStartFrame;
+  const Pcm& through = decoded("bgm.mp3");
+  const Pcm sought = decodeMp3(kMirt / "bgm.mp3", static_cast<long long>(loop));
+  ASSERT_TRUE(through.error.empty()) << through.error;
+  ASSERT_TRUE(sought.error.empty()) << sought.error;
+  ASSERT_EQ(sought.sound.frames(), through.sound.frames() - loop);
+  for (const auto side : {&Stereo::left, &Stereo::right}) {
+    EXPECT_LT(rmsDifference(sought.sound.*side, 0, through.sound.*side, loop, 4410), 1e-4);
+    EXPECT_NEAR((sought.sound.*side)[0], (through.sound.*side)[loop], 1e-3);
+  }
+}
 
 TEST(TitleTune, StartsFromSilenceAndEndsInSilence) {
   const Pcm& pcm = decoded("opn.mp3");
