@@ -143,7 +143,8 @@ Canvas drawCaption(std::u32string_view text) {
 Canvas makeSpriteSheet() {
   Canvas sheet(512, 512);
   sheet.blit(drawPlayer(0), 0, 64);
-  sheet.blit(drawPlayer(0.24f), 48, 64);
+  // The banking figure is shown while steering left, so it leans left.
+  sheet.blit(drawPlayer(-0.24f), 48, 64);
   sheet.blit(drawBullet(), 240, 16);
   sheet.blit(drawHalo(), 448, 112);
   drawDigits(sheet, 160, 320);
