@@ -115,7 +115,8 @@ void addDrums(Arrangement& song, int bar) {
   const bool drums = !inIntro(bar) || bar >= 4;
   if (!drums) return;
   const Mono kickHit = kick(1.0);
-  const Place kickPlace{0.95, 0.0, 0.03, 0.0, false};
+  const bool entering = bar == 4 || bar == 5;  // the beat comes in softly, then lands in bar 6
+  const Place kickPlace{entering ? 0.6 : 0.95, 0.0, 0.03, 0.0, false};
 
   if (isFill(bar)) {
     for (int b = 0; b < 3; ++b) {
