@@ -145,8 +145,20 @@ TEST(Pictures, PicturesFadeOutBeforeTheirEdges) {
   }
 }
 
+// The row under the strips repeats their first row: smooth scaling samples it.
+const Rect kStripGutter{0, 200, 360, 1};
+
+TEST(Pictures, StripsRepeatTheirFirstRowBelowThemselves) {
+  const Image& img = sheet("pec1.png");
+  ASSERT_FALSE(img.px.empty());
+  for (int x = kStripGutter.x; x < kStripGutter.x + kStripGutter.w; ++x) {
+    ASSERT_EQ(std::memcmp(img.at(x, kStripGutter.y), img.at(x, 0), 4), 0) << "column " << x;
+  }
+}
+
 TEST(Pictures, NothingIsDrawnOutsideTheRectangles) {
-  const std::vector<Sprite> all = sprites();
+  std::vector<Sprite> all = sprites();
+  all.push_back({"pec1.png", "strip gutter", kStripGutter, Blend::Opaque});
   for (const char* name : kSpriteSheets) {
     const Image& img = sheet(name);
     ASSERT_FALSE(img.px.empty()) << name;

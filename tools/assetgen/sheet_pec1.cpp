@@ -118,6 +118,9 @@ Canvas makeBackdropSheet() {
   Canvas sheet(512, 256);
   sheet.blit(drawNebula(), 0, 0);
   sheet.blit(drawStreaks(), 180, 0);
+  // Smooth scaling reads one row past a strip's bottom edge; give it the
+  // strip's own first row there, so stacked strips meet without a dark seam.
+  for (int x = 0; x < 360; ++x) sheet.at(x, 200) = sheet.at(x, 0);
   sheet.blit(lightBanner(U"スタート", 160, 32, TextStyle{26, 5.0f, 0.85f, 1.3f}, palette::cyan, hex(0x5a7cff)), 0, 208);
   return sheet;
 }
