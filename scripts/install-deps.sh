@@ -11,7 +11,7 @@ PACKAGES=(
   fonts-ipafont-mincho
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils imagemagick openbox
 )
 
 missing=()

@@ -29,7 +29,7 @@ PictureRect pictureRectFor(int outputWidth, int outputHeight) {
 
 PictureRect currentPictureRect() {
   int width = 0, height = 0;
-  if (video().renderer) SDL_GetRendererOutputSize(video().renderer, &width, &height);
+  if (video().window) SDL_GetWindowSizeInPixels(video().window, &width, &height);
   return pictureRectFor(width, height);
 }
 
@@ -67,9 +67,12 @@ using namespace plat::sdl;
 void present() {
   Video& v = video();
   if (v.renderer == nullptr) return;
-  const PictureRect rect = currentPictureRect();
-  const bool wholeScale = rect.width % kScreenWidth == 0 && rect.height % kScreenHeight == 0;
   SDL_SetRenderTarget(v.renderer, nullptr);
+  // Asked only now: while our target is set, SDL answers with its size.
+  int width = 0, height = 0;
+  SDL_GetRendererOutputSize(v.renderer, &width, &height);
+  const PictureRect rect = pictureRectFor(width, height);
+  const bool wholeScale = rect.width % kScreenWidth == 0 && rect.height % kScreenHeight == 0;
   SDL_SetRenderDrawColor(v.renderer, 0, 0, 0, 255);
   SDL_RenderClear(v.renderer);  // the letterbox bars
   SDL_SetTextureScaleMode(v.target, wholeScale ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);

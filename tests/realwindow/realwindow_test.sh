@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# The game in a real X window (Xvfb), looked at through screenshots:
+#   1. neroka opens "ネロカ V1.00" at 640 x 480, shows the frame-rate label and
+#      then its logo/title in the middle, and ends with code 0 soon after Escape;
+#   2. the window probe (same platform, a picture with marked corners) keeps
+#      its picture whole and in shape when the window is resized and when
+#      Alt+Enter switches full screen on and off (under a window manager,
+#      openbox, which is what makes full screen happen on X).
+# Usage: realwindow_test.sh NEROKA PROBE   (run from the build folder)
+set -euo pipefail
+
+if [ -z "${NEROKA_IN_XVFB:-}" ]; then
+  exec env NEROKA_IN_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+fi
+
+neroka=$(realpath "$1")
+probe=$(realpath "$2")
+export SDL_AUDIODRIVER=dummy
+shots=$PWD/realwindow-shots  # kept for a person to look at
+rm -rf "$shots" && mkdir -p "$shots"
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Window id of the first window of this X class, waiting up to 10 s.
+findWindow() {
+  local id=""
+  for _ in $(seq 100); do
+    id=$(xdotool search --classname "^$1\$" 2>/dev/null | head -1 || true)
+    [ -n "$id" ] && { echo "$id"; return; }
+    sleep 0.1
+  done
+  fail "no window of class $1"
+}
+
+size() { eval "$(xdotool getwindowgeometry --shell "$1")"; echo "${WIDTH}x${HEIGHT}"; }
+
+# Waits up to 5 s for the window to take a size.
+waitForSize() {
+  for _ in $(seq 50); do [ "$(size "$1")" = "$2" ] && return; sleep 0.1; done
+  fail "window stayed $(size "$1"), wanted $2"
+}
+
+shoot() { import -window "$1" "$shots/$2.png" 2>/dev/null; echo "$shots/$2.png"; }
+
+# "r g b" of one pixel, and the channel maxima and mean brightness of a region.
+pixel() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r+.5)] %[fx:int(255*p{$2,$3}.g+.5)] %[fx:int(255*p{$2,$3}.b+.5)]" info:; }
+regionMax() {
+  convert "$1" -crop "$2" +repage \
+    -format "%[fx:int(255*maxima.r+.5)] %[fx:int(255*maxima.g+.5)] %[fx:int(255*maxima.b+.5)]" info:
+}
+regionMean() { convert "$1" -crop "$2" +repage -colorspace gray -format "%[fx:int(1000*mean)]" info:; }
+
+# Checks a pixel against a colour name: black, red, green, blue, yellow, field (the probe's blue).
+expectColour() {
+  local file=$1 x=$2 y=$3 want=$4 r g b
+  read -r r g b <<<"$(pixel "$file" "$x" "$y")"
+  local ok=0
+  case $want in
+    black) ((r < 24 && g < 24 && b < 24)) && ok=1 ;;
+    red) ((r > 200 && g < 60 && b < 60)) && ok=1 ;;
+    green) ((r < 60 && g > 200 && b < 60)) && ok=1 ;;
+    blue) ((r < 60 && g < 60 && b > 200)) && ok=1 ;;
+    yellow) ((r > 200 && g > 200 && b < 60)) && ok=1 ;;
+    field) ((r < 60 && g > 30 && g < 70 && b > 100 && b < 160)) && ok=1 ;;
+    bright) ((r > 120 && g > 120 && b > 120)) && ok=1 ;;
+  esac
+  ((ok)) || fail "$(basename "$file") at ($x,$y) is rgb($r,$g,$b), wanted $want"
+}
+
+pressKeys() {
+  timeout 5 xdotool windowfocus --sync "$1" || fail "could not focus the window"
+  xdotool key --window "$1" "$2"
+}
+
+# Waits up to $2 seconds for process $1 to end; fails unless it ends with 0.
+expectExit() {
+  local pid=$1 limitTenths=$2
+  for _ in $(seq "$limitTenths"); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "still running $((limitTenths / 10)).$((limitTenths % 10)) s after Escape"
+  local rc=0
+  wait "$pid" || rc=$?
+  ((rc == 0)) || fail "exit code $rc"
+}
+
+# ---- 1. the game ----------------------------------------------------------
+"$neroka" >"$shots/neroka.log" 2>&1 &
+game=$!
+pids+=("$game")
+win=$(findWindow neroka)
+title=$(xprop -id "$win" _NET_WM_NAME)
+[[ $title == *'"ネロカ V1.00"'* ]] || fail "window title is $title"
+waitForSize "$win" 640x480
+
+# Every scene shows the grey frame-rate label bottom right; after a few
+# seconds the logo or title lights up the middle.
+seen=""
+for i in $(seq 30); do
+  sleep 0.5
+  shot=$(shoot "$win" "neroka-$i")
+  read -r r g b <<<"$(regionMax "$shot" 90x20+550+460)"
+  label=$(( r >= 120 && r <= 200 && r - g <= 8 && g - r <= 8 && g - b <= 8 && b - g <= 8 ))
+  middle=$(regionMean "$shot" 320x200+160+120)
+  if ((label && middle >= 20)); then seen=$shot; break; fi
+done
+[ -n "$seen" ] || fail "no frame-rate label and picture; last label max rgb($r,$g,$b), middle mean $middle"
+expectColour "$seen" 2 2 black
+echo "game picture ok: $(basename "$seen")"
+
+pressKeys "$win" Escape
+expectExit "$game" 20  # the game lets its closing moment run 1 s
+echo "game ended with 0 after Escape"
+
+# ---- 2. resizing and full screen ------------------------------------------
+# Full screen is the window manager's job on X, so from here on one runs.
+openbox --sm-disable >"$shots/openbox.log" 2>&1 &
+pids+=("$!")
+for _ in $(seq 50); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  sleep 0.1
+done
+"$probe" >"$shots/probe.log" 2>&1 &
+probePid=$!
+pids+=("$probePid")
+win=$(findWindow neroka_window_probe)
+waitForSize "$win" 640x480
+sleep 0.3
+
+# Probe picture: white frame, field inside, corner squares 32 x 32 red (top
+# left), green (top right), blue (bottom left), yellow (bottom right).
+# Checks the picture is whole and where it should be: (x, y, scale) of its
+# top-left corner and its size on screen.
+expectPicture() {
+  local file=$1 x=$2 y=$3 w=$4 h=$5
+  local in=$((w * 10 / 640))  # 10 picture pixels in from each edge
+  expectColour "$file" $((x + in)) $((y + in)) red
+  expectColour "$file" $((x + w - 1 - in)) $((y + in)) green
+  expectColour "$file" $((x + in)) $((y + h - 1 - in)) blue
+  expectColour "$file" $((x + w - 1 - in)) $((y + h - 1 - in)) yellow
+  expectColour "$file" $((x + w / 2)) $((y + h / 2)) field
+  expectColour "$file" $((x + w / 2)) $((y + 1)) bright  # the frame's top edge is there
+  expectColour "$file" $((x + w / 2)) $((y + h - 2)) bright
+  if ((x > 2)); then
+    expectColour "$file" $((x - 3)) $((y + h / 2)) black
+    expectColour "$file" $((x + w + 2)) $((y + h / 2)) black
+  fi
+  if ((y > 2)); then
+    expectColour "$file" $((x + w / 2)) $((y - 3)) black
+    expectColour "$file" $((x + w / 2)) $((y + h + 2)) black
+  fi
+}
+
+expectPicture "$(shoot "$win" probe-640x480)" 0 0 640 480
+
+# Wide: a smooth 1.25 scale, bars left and right. (Moved to the corner
+# first: screenshots only hold what is on the 1024 x 768 screen.)
+xdotool windowmove "$win" 0 0
+xdotool windowsize "$win" 1000 600
+waitForSize "$win" 1000x600
+sleep 0.3
+expectPicture "$(shoot "$win" probe-1000x600)" 100 0 800 600
+
+# Tall and a little bigger: sharp 1x, bars all round.
+xdotool windowsize "$win" 660 720
+waitForSize "$win" 660x720
+sleep 0.3
+expectPicture "$(shoot "$win" probe-660x720)" 10 120 640 480
+
+# Alt+Enter: desktop full screen (1024 x 768 fits the 4:3 picture exactly).
+pressKeys "$win" alt+Return
+waitForSize "$win" 1024x768
+sleep 0.3
+expectPicture "$(shoot "$win" probe-fullscreen)" 0 0 1024 768
+
+# And back to the window as it was.
+pressKeys "$win" alt+Return
+waitForSize "$win" 660x720
+sleep 0.3
+expectPicture "$(shoot "$win" probe-windowed-again)" 10 120 640 480
+
+pressKeys "$win" Escape
+expectExit "$probePid" 20
+echo "resizing and full screen ok"
