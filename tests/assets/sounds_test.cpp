@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,9 @@ const EffectCase kEffects[] = {
     {"se2.wav", 0.150, "catch ting"},
 };
 
+// Names the case by its file in test listings (instead of a byte dump).
+void PrintTo(const EffectCase& c, std::ostream* os) { *os << c.file; }
+
 class SoundEffect : public ::testing::TestWithParam<EffectCase> {};
 
 TEST_P(SoundEffect, IsA44kStereo16BitWavOfTheIntendedLength) {
@@ -268,17 +272,24 @@ TEST(SoundEffects, OverlappingCatchesStayWellBelowFullScale) {
 
 // ---- music ----------------------------------------------------------------
 
-// Rendering takes a couple of seconds; do it once for all the tests.
+// Rendering takes a couple of seconds: each tune at most once per run, and
+// only when a test asks for it (ctest runs every test on its own).
 const Stereo& synthesized(const std::string& file) {
-  static const Stereo title = assetgen::synthesizeTitleMusic();
+  if (file == "opn.mp3") {
+    static const Stereo title = assetgen::synthesizeTitleMusic();
+    return title;
+  }
   static const Stereo game = assetgen::synthesizeGameMusic();
-  return file == "opn.mp3" ? title : game;
+  return game;
 }
 
 const Pcm& decoded(const std::string& file) {
-  static const Pcm title = decodeMp3(kMirt / "opn.mp3");
+  if (file == "opn.mp3") {
+    static const Pcm title = decodeMp3(kMirt / "opn.mp3");
+    return title;
+  }
   static const Pcm game = decodeMp3(kMirt / "bgm.mp3");
-  return file == "opn.mp3" ? title : game;
+  return game;
 }
 
 struct TuneCase {
@@ -291,6 +302,8 @@ const TuneCase kTunes[] = {
     {"opn.mp3", 20.0, 40.0, kRate * 12},
     {"bgm.mp3", 70.0, 90.0, assetgen::kGameLoopStartFrame},
 };
+
+void PrintTo(const TuneCase& c, std::ostream* os) { *os << c.file; }
 
 class Tune : public ::testing::TestWithParam<TuneCase> {};
 
