@@ -4,7 +4,9 @@
 // music must never clip.
 #include "tools/assetgen/sound_effects.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "tools/assetgen/audio_effects.h"
 #include "tools/assetgen/audio_synth.h"
