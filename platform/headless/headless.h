@@ -59,6 +59,9 @@ void setPad(int bits);
 void failNextInit();
 // As if the window's close button were clicked.
 void closeWindow();
+// As if the close button were clicked once the virtual clock reaches ms,
+// for example in the middle of a wait.
+void closeWindowAt(int32_t ms);
 // Simulated work: the frame's logic took this long.
 void advanceClock(int32_t ms);
 

@@ -26,6 +26,7 @@ struct Sound {
 struct State {
   int32_t clock = 0;
   bool closed = false;
+  int32_t closeAt = -1;  // virtual time of a scheduled close, -1 none
   bool failInit = false;
   bool recording = true;
   std::array<uint8_t, 256> keys{};
@@ -107,6 +108,7 @@ void releaseAllKeys() { state.keys.fill(0); }
 void setPad(int bits) { state.pad = bits; }
 void failNextInit() { state.failInit = true; }
 void closeWindow() { state.closed = true; }
+void closeWindowAt(int32_t ms) { state.closeAt = ms; }
 void advanceClock(int32_t ms) { state.clock += ms; }
 
 ImageInfo imageInfo(int image) {
@@ -132,6 +134,16 @@ int fontSize(int font) {
 
 using headless::state;
 
+namespace {
+
+// Whether the window is still open, once a scheduled close is due.
+bool stillOpen() {
+  if (state.closeAt >= 0 && state.clock >= state.closeAt) state.closed = true;
+  return !state.closed;
+}
+
+}  // namespace
+
 void setWindowCaption(const char*) {}
 void setDisplaySettings(const DisplaySettings&) {}
 
@@ -144,11 +156,11 @@ bool init() {
 }
 
 void shutdown() {}
-bool processMessages() { return !state.closed; }
+bool processMessages() { return stillOpen(); }
 
 bool processMessagesWhileWaiting() {
   state.clock += 1;
-  return !state.closed;
+  return stillOpen();
 }
 
 int32_t timeMs() { return state.clock; }
@@ -156,7 +168,7 @@ int32_t timeMs() { return state.clock; }
 bool waitMs(int32_t ms) {
   const int32_t end = state.clock + ms;
   while (true) {
-    if (state.closed) return false;
+    if (!stillOpen()) return false;
     if (state.clock >= end) return true;
     state.clock += 1;
   }

@@ -102,11 +102,20 @@ TEST_F(FramePacing, AnEmptyMeasurementWindowKeepsTheLastRate) {
   EXPECT_EQ(frameCount, 31);
 }
 
-TEST_F(FramePacing, ClosingTheWindowEndsTheWaitAtOnce) {
+TEST_F(FramePacing, ClosingTheWindowEndsThePacingAtOnce) {
+  // Closed before the frame is presented: no wait at all.
   hl::closeWindow();
   EXPECT_EQ(presentAndPace(), -1);
   EXPECT_EQ(plat::timeMs(), 0) << "the slot must not be waited out";
   EXPECT_EQ(frameCount, 0);
+
+  // Closed 5 ms into frame 0's 16 ms wait: the wait ends right there.
+  SetUp();
+  hl::closeWindowAt(5);
+  EXPECT_EQ(presentAndPace(), -1);
+  EXPECT_EQ(plat::timeMs(), 5);
+  EXPECT_EQ(frameCount, 0);
+  EXPECT_EQ(hl::presentCount(), 1) << "the frame was shown before the wait";
 }
 
 using FrameLoop = ProgramTest;
@@ -212,10 +221,15 @@ TEST_F(FrameLoop, ClosingWaitLastsASecondUnlessTheWindowIsClosed) {
   shutDown();
   EXPECT_EQ(plat::timeMs(), before + 1000);
 
+  // Closed during a frame's wait: the loop ends, and so does the closing
+  // wait, at once.
   SetUp();
   ASSERT_TRUE(startUp());
-  hl::closeWindow();
+  ASSERT_TRUE(runFrame());
+  hl::closeWindowAt(plat::timeMs() + 3);
+  EXPECT_FALSE(runFrame());
   const int32_t closedAt = plat::timeMs();
+  EXPECT_EQ(closedAt, 16 + 3);
   shutDown();
   EXPECT_EQ(plat::timeMs(), closedAt);
 }
