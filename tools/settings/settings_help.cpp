@@ -1,0 +1,49 @@
+#include "tools/settings/settings_help.h"
+
+const char* settingsHelpText() {
+  return R"(usage: neroka-settings [OPTION]...
+
+Shows the game's settings file, sysdata/config.hsd in the folder the game runs
+from, in words. With options it changes the settings and writes the whole file
+again (a new file renamed over the old one, so it is never left half written).
+A bad option changes nothing.
+
+Settings (defaults in brackets):
+  --colour=32|16          colour depth [32] (also --color). Kept for older
+                          set-ups; the picture is always composed in 32-bit.
+  --vsync=on|off          [off] on: the display's vertical blank paces the
+                          game instead of its own 60-frames-a-second timer.
+  --windowed=on|off       [on] off: the game starts in full screen.
+                          Alt+Enter switches while it runs.
+  --page-flip=on|off      [on] present each frame by page flip, or by copying.
+  --split-images=on|off   [off] allow one large picture to be split over
+                          several textures.
+  --speed=BUTTON          logical button 1 [Z]: move faster while held
+                          (also --button1)
+  --halo=BUTTON           logical button 2 [X]: brighter halo while held
+                          (also --button2)
+  --button3=BUTTON        logical button 3 [C]: not used by the game
+  --pause=BUTTON          logical button 4 [V]: pause and resume a play
+                          (also --button4)
+
+BUTTON is one of the eight raw buttons, by its key or by its pad button:
+  raw 1: Z  or pad:A        raw 5: A  or LB (left shoulder)
+  raw 2: X  or pad:B        raw 6: S  or RB (right shoulder)
+  raw 3: C  or pad:X        raw 7: D  or Back
+  raw 4: V  or pad:Y        raw 8: F  or Start
+A plain letter is always a key: --pause=A is the A key (raw 5), and
+--pause=pad:A the pad's A button (raw 1). "key:" and "pad:" may go before any
+name; case does not matter. "none" leaves the logical button unassigned.
+A raw button drives the key and the pad button on its row alike.
+
+File:
+  --file=PATH             read and write PATH instead of sysdata/config.hsd
+  --sysdata=DIR           read and write DIR/config.hsd
+  --defaults              start from the defaults instead of the file's
+                          settings (other options are applied on top)
+  --help                  this text
+
+Exit status: 0 done; 1 the file could not be written; 2 bad option, nothing
+changed.
+)";
+}

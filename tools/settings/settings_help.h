@@ -1,0 +1,4 @@
+// What neroka-settings --help prints.
+#pragma once
+
+const char* settingsHelpText();

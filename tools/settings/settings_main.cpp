@@ -1,0 +1,70 @@
+// neroka-settings: shows sysdata/config.hsd in words and changes it, writing
+// the file with the game's own writer so the game reads back exactly what was
+// asked for. Run with --help for the options.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "scenes/config_file.h"
+#include "tools/settings/settings_file.h"
+#include "tools/settings/settings_help.h"
+#include "tools/settings/settings_options.h"
+#include "tools/settings/settings_report.h"
+
+namespace {
+
+// The file the game would read, or the one the options name.
+bool settingsPath(const SettingsRequest& request, std::string& path) {
+  if (!request.file.empty()) {
+    path = request.file;
+    return true;
+  }
+  if (!request.sysdata.empty()) {
+    setSysdataFolder(request.sysdata.c_str());
+    path = configFilePath();
+    // The game keeps the path in a fixed buffer; a folder that does not fit
+    // would be cut short there.
+    return path == request.sysdata + "/config.hsd";
+  }
+  path = configFilePath();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const SettingsRequest request = readSettingsOptions(std::vector<std::string>(argv + 1, argv + argc));
+  if (!request.error.empty()) {
+    std::fprintf(stderr, "neroka-settings: %s\n", request.error.c_str());
+    return 2;
+  }
+  if (request.help) {
+    std::fputs(settingsHelpText(), stdout);
+    return 0;
+  }
+  std::string path;
+  if (!settingsPath(request, path)) {
+    std::fprintf(stderr, "neroka-settings: --sysdata folder name too long\n");
+    return 2;
+  }
+
+  const SettingsFile before = readSettingsFile(path);
+  if (!request.writes()) {
+    std::fputs(describeSettings(path, before).c_str(), stdout);
+    return 0;
+  }
+
+  const GameConfig base = request.defaults ? GameConfig{} : settingsOf(before);
+  const auto bytes = serializeConfig(applyChanges(base, request.changes));
+  if (!plat::writeFileAtomic(path.c_str(), bytes)) {
+    std::fprintf(stderr, "neroka-settings: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+    return 1;
+  }
+  // Shown as read back from the disk, the way the game will see it.
+  std::printf("Wrote ");
+  std::fputs(describeSettings(path, readSettingsFile(path)).c_str(), stdout);
+  return 0;
+}

@@ -1,0 +1,135 @@
+#include "tools/settings/settings_options.h"
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "tools/settings/button_names.h"
+
+namespace {
+
+using Kind = SettingChange::Kind;
+
+struct SettingOption {
+  const char* name;
+  Kind kind;
+  uint8_t GameConfig::*flag;
+  int button;
+};
+
+constexpr std::array<SettingOption, 13> kSettingOptions{{
+    {"colour", Kind::Colour, nullptr, 0},
+    {"color", Kind::Colour, nullptr, 0},
+    {"vsync", Kind::Flag, &GameConfig::waitVsync, 0},
+    {"windowed", Kind::Flag, &GameConfig::windowed, 0},
+    {"page-flip", Kind::Flag, &GameConfig::pageFlip, 0},
+    {"split-images", Kind::Flag, &GameConfig::divideImages, 0},
+    {"speed", Kind::Button, nullptr, 0},
+    {"button1", Kind::Button, nullptr, 0},
+    {"halo", Kind::Button, nullptr, 1},
+    {"button2", Kind::Button, nullptr, 1},
+    {"button3", Kind::Button, nullptr, 2},
+    {"pause", Kind::Button, nullptr, 3},
+    {"button4", Kind::Button, nullptr, 3},
+}};
+
+const SettingOption* findOption(std::string_view name) {
+  for (const SettingOption& o : kSettingOptions) {
+    if (name == o.name) return &o;
+  }
+  return nullptr;
+}
+
+std::optional<int32_t> parseValue(Kind kind, std::string_view value) {
+  switch (kind) {
+    case Kind::Colour:
+      if (value == "32") return 32;
+      if (value == "16") return 16;
+      return std::nullopt;
+    case Kind::Flag:
+      if (value == "on") return 1;
+      if (value == "off") return 0;
+      return std::nullopt;
+    case Kind::Button:
+      if (const auto raw = parseRawButton(value)) return *raw;
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+const char* expectedValues(Kind kind) {
+  switch (kind) {
+    case Kind::Colour: return "32 or 16";
+    case Kind::Flag: return "on or off";
+    case Kind::Button: return "a key (Z X C V A S D F), a pad button (pad:A pad:B pad:X pad:Y LB RB Back Start) or none";
+  }
+  return "";
+}
+
+std::string refuse(std::string message) { return message + " (see neroka-settings --help)"; }
+
+}  // namespace
+
+SettingsRequest readSettingsOptions(const std::vector<std::string>& args) {
+  SettingsRequest r;
+  for (const std::string& arg : args) {
+    const std::string_view a(arg);
+    if (a == "--help" || a == "-h") {
+      r.help = true;
+      continue;
+    }
+    if (a == "--defaults") {
+      r.defaults = true;
+      continue;
+    }
+    if (a.substr(0, 2) != "--") {
+      r.error = refuse("unexpected argument '" + arg + "'");
+      return r;
+    }
+    const size_t eq = a.find('=');
+    const std::string_view name = a.substr(2, eq == std::string_view::npos ? a.npos : eq - 2);
+    const bool hasValue = eq != std::string_view::npos;
+    const std::string_view value = hasValue ? a.substr(eq + 1) : std::string_view();
+
+    if (name == "file" || name == "sysdata") {
+      if (!hasValue || value.empty()) {
+        r.error = refuse("--" + std::string(name) + " needs a value, as in --" + std::string(name) + "=" +
+                         (name == "file" ? "PATH" : "DIR"));
+        return r;
+      }
+      (name == "file" ? r.file : r.sysdata) = std::string(value);
+      continue;
+    }
+    const SettingOption* option = findOption(name);
+    if (option == nullptr) {
+      r.error = refuse("unknown option '" + arg + "'");
+      return r;
+    }
+    if (!hasValue) {
+      r.error = refuse("--" + std::string(name) + " needs a value: " + expectedValues(option->kind));
+      return r;
+    }
+    const auto parsed = parseValue(option->kind, value);
+    if (!parsed) {
+      r.error = refuse("bad value '" + std::string(value) + "' for --" + std::string(name) +
+                       ": expected " + expectedValues(option->kind));
+      return r;
+    }
+    r.changes.push_back({option->kind, option->flag, option->button, *parsed});
+  }
+  if (!r.file.empty() && !r.sysdata.empty()) {
+    r.error = refuse("--file and --sysdata both name the settings file; give one");
+  }
+  return r;
+}
+
+GameConfig applyChanges(GameConfig config, const std::vector<SettingChange>& changes) {
+  for (const SettingChange& c : changes) {
+    switch (c.kind) {
+      case Kind::Colour: config.colourDepth = c.value; break;
+      case Kind::Flag: config.*c.flag = uint8_t(c.value); break;
+      case Kind::Button: config.buttonAssign[size_t(c.button)] = uint8_t(c.value); break;
+    }
+  }
+  return config;
+}

@@ -1,0 +1,31 @@
+// The command line of neroka-settings, read into what to show and what to
+// change. Reading never touches a file, so a bad option changes nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/game_config.h"
+
+struct SettingChange {
+  enum class Kind { Colour, Flag, Button };
+  Kind kind;
+  uint8_t GameConfig::*flag;  // for Flag
+  int button;                 // 0 ... 3, for Button
+  int32_t value;
+};
+
+struct SettingsRequest {
+  bool help = false;
+  bool defaults = false;       // start from the defaults, not from the file
+  std::string file;            // empty: the game's own path
+  std::string sysdata;         // empty: the game's own folder
+  std::vector<SettingChange> changes;
+  std::string error;           // set when the command line is refused
+
+  bool writes() const { return defaults || !changes.empty(); }
+};
+
+SettingsRequest readSettingsOptions(const std::vector<std::string>& args);
+GameConfig applyChanges(GameConfig config, const std::vector<SettingChange>& changes);
