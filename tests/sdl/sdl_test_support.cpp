@@ -20,8 +20,8 @@ class PlatformEnvironment : public ::testing::Environment {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     // The dummy driver's window never has focus, and SDL drops pad input
-    // for programs without focus.
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    // for programs without focus. (As a variable: SDL_Quit forgets hints.)
+    setenv(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1", 1);
     plat::setWindowCaption("ネロカ test");
     ASSERT_TRUE(plat::init());
   }
