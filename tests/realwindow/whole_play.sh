@@ -38,7 +38,6 @@ sleep 22           # set-up (8 s) and about 14 s of play
 shot play_a
 sleep 5
 shot play_b
-cp "$run"/play_*.png /tmp/ 2>/dev/null || true
 
 # During the play: the HUD captions are there, the seconds count down, the
 # field holds bright shards of light, and the player waits at its start.
