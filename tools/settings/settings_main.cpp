@@ -57,8 +57,13 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  const GameConfig base = request.defaults ? GameConfig{} : settingsOf(before);
-  const auto bytes = serializeConfig(applyChanges(base, request.changes));
+  GameConfig config = applyChanges(request.defaults ? GameConfig{} : settingsOf(before), request.changes);
+  // The game's writer stores whatever button number it is given; an
+  // unassigned button goes to the file as -1, the way the tool shows it.
+  for (uint8_t& raw : config.buttonAssign) {
+    if (raw < 1 || raw > 8) raw = 0;
+  }
+  const auto bytes = serializeConfig(config);
   if (!plat::writeFileAtomic(path.c_str(), bytes)) {
     std::fprintf(stderr, "neroka-settings: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
     return 1;

@@ -35,6 +35,13 @@ const std::array<FieldWords, kFields> kFieldWords{{
 
 int32_t field(std::span<const uint8_t> bytes, int i) { return readLe32(bytes.subspan(size_t(4 * i), 4)); }
 
+// The values this tool writes: 0 or 1 for the first five fields, the raw
+// button minus one or -1 for none for the rest. The game reads anything else
+// too, but someone made it by hand, and it is worth pointing out.
+bool plainValue(int i, int32_t stored) {
+  return i < 5 ? stored == 0 || stored == 1 : stored >= -1 && stored <= 7;
+}
+
 std::string heading(const std::string& path, const SettingsFile& file) {
   if (!file.found) return path + " is not there (or cannot be read); the game uses the defaults:\n";
   if (file.longer) return path + " is longer than 36 bytes; the game reads the first 36:\n";
@@ -49,9 +56,6 @@ std::string heading(const std::string& path, const SettingsFile& file) {
 
 std::string describeSettings(const std::string& path, const SettingsFile& file) {
   const GameConfig config = settingsOf(file);
-  // What the game itself would write for these settings; any other stored
-  // value still reads the same, and is worth pointing out.
-  const auto canonical = serializeConfig(config);
   std::string out = heading(path, file);
   for (int i = 0; i < kFields; ++i) {
     char label[32];
@@ -61,7 +65,7 @@ std::string describeSettings(const std::string& path, const SettingsFile& file) 
     out += line;
     if (file.found && file.bytes.size() >= size_t(4 * (i + 1))) {
       const int32_t stored = field(file.bytes, i);
-      if (stored != field(canonical, i)) out += "  (stored as " + std::to_string(stored) + ")";
+      if (!plainValue(i, stored)) out += "  (stored as " + std::to_string(stored) + ")";
     } else if (file.found) {
       out += "  (default: past the end of the file)";
     }
