@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The game in a real X window (Xvfb), looked at through screenshots:
 #   1. neroka opens "ネロカ V1.00" at 640 x 480, shows the frame-rate label and
-#      then its logo/title in the middle, and ends with code 0 soon after Escape;
+#      then its logo/title in the middle, letterboxes its picture when the
+#      window is made wider, and ends with code 0 soon after Escape;
 #   2. the window probe (same platform, a picture with marked corners) keeps
 #      its picture whole and in shape when the window is resized and when
 #      Alt+Enter switches full screen on and off (under a window manager,
@@ -111,6 +112,20 @@ done
 [ -n "$seen" ] || fail "no frame-rate label and picture; last label max rgb($r,$g,$b), middle mean $middle"
 expectColour "$seen" 2 2 black
 echo "game picture ok: $(basename "$seen")"
+
+# Made wider, the game's picture grows 1.25 times between black bars: the
+# label moves to (100 + 550 * 1.25, 460 * 1.25) and the bars stay empty.
+xdotool windowmove "$win" 0 0
+xdotool windowsize "$win" 1000 600
+waitForSize "$win" 1000x600
+sleep 0.3
+shot=$(shoot "$win" neroka-1000x600)
+read -r r g b <<<"$(regionMax "$shot" 110x25+787+575)"
+((r >= 120 && r <= 200 && r - b <= 8 && b - r <= 8)) || fail "no label in the grown picture: max rgb($r,$g,$b)"
+for bar in 98x600+0+0 98x600+902+0; do
+  read -r r g b <<<"$(regionMax "$shot" "$bar")"
+  ((r < 24 && g < 24 && b < 24)) || fail "letterbox bar $bar not black: max rgb($r,$g,$b)"
+done
 
 pressKeys "$win" Escape
 expectExit "$game" 20  # the game lets its closing moment run 1 s
