@@ -13,14 +13,17 @@ namespace settings_test {
 namespace {
 
 // In file order.
-const std::array<const char*, 9> kLabels{
-    "colour depth",        "vsync",           "windowed",          "page flip",       "split images",
-    "button 1 (speed up)", "button 2 (halo)", "button 3 (unused)", "button 4 (pause)"};
+const std::array<const char*, 9> kLabels{"colour depth",    "vsync",
+                                         "windowed",        "page flip",
+                                         "split images",    "button 1 (speed up)",
+                                         "button 2 (halo)", "button 3 (unused)",
+                                         "button 4 (pause)"};
 
 using Words = std::array<std::string, 9>;
 
-const Words kDefaultWords{"32-bit",        "off",           "on",            "on",           "off",
-                          "Z key / pad A", "X key / pad B", "C key / pad X", "V key / pad Y"};
+const Words kDefaultWords{
+    "32-bit",        "off",           "on",           "on", "off", "Z key / pad A",
+    "X key / pad B", "C key / pad X", "V key / pad Y"};
 
 struct HandMade {
   const char* what;
@@ -42,7 +45,8 @@ const HandMade kHandMade[] = {
     {"odd values",
      {7, 2, -1, 1, 256, 8, 255, -2, 6},
      {"16-bit  (stored as 7)", "off  (stored as 2)", "off  (stored as -1)", "on",
-      "off  (stored as 256)", "none  (stored as 8)", "none  (stored as 255)", "none  (stored as -2)", "D key / pad Back"}},
+      "off  (stored as 256)", "none  (stored as 8)", "none  (stored as 255)",
+      "none  (stored as -2)", "D key / pad Back"}},
 };
 
 void expectWords(const std::string& out, const Words& words) {
@@ -141,9 +145,9 @@ TEST(SettingsListing, HelpNamesEveryOptionAndTouchesNothing) {
   writeBytes(folder.configFile(), storedBytes(kHandMade[1].stored));
   for (const char* help : {"--help", "-h"}) {
     const ToolRun r = show(folder, {help, "--vsync=on"});
-    for (const char* option : {"--colour", "--vsync", "--windowed", "--page-flip", "--split-images",
-                               "--speed", "--halo", "--button3", "--pause", "--file", "--sysdata",
-                               "--defaults", "pad:A", "none"}) {
+    for (const char* option :
+         {"--colour", "--vsync", "--windowed", "--page-flip", "--split-images", "--speed", "--halo",
+          "--button3", "--pause", "--file", "--sysdata", "--defaults", "pad:A", "none"}) {
       EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
   }

@@ -54,14 +54,18 @@ struct ButtonName {
   const char* name;
   uint8_t raw;
 };
+// clang-format off
 const ButtonName kButtonNames[] = {
+    // Keys; a plain letter is a key even where a pad button has that letter.
     {"Z", 1}, {"X", 2}, {"C", 3}, {"V", 4}, {"A", 5}, {"S", 6}, {"D", 7}, {"F", 8},
     {"z", 1}, {"a", 5}, {"key:Z", 1}, {"key:A", 5}, {"KEY:s", 6},
+    // Pad buttons.
     {"pad:A", 1}, {"pad:B", 2}, {"pad:X", 3}, {"pad:Y", 4}, {"pad:y", 4},
     {"LB", 5}, {"RB", 6}, {"Back", 7}, {"Start", 8}, {"start", 8},
     {"leftshoulder", 5}, {"rightshoulder", 6}, {"pad:LB", 5}, {"pad:Start", 8},
     {"none", 0}, {"NONE", 0},
 };
+// clang-format on
 
 // Each option for a logical button and the logical button (0 ... 3) it sets.
 struct ButtonOption {
@@ -69,8 +73,8 @@ struct ButtonOption {
   int logical;
 };
 const ButtonOption kButtonOptions[] = {
-    {"--speed", 0}, {"--button1", 0}, {"--halo", 1}, {"--button2", 1},
-    {"--button3", 2}, {"--pause", 3}, {"--button4", 3},
+    {"--speed", 0},   {"--button1", 0}, {"--halo", 1},    {"--button2", 1},
+    {"--button3", 2}, {"--pause", 3},   {"--button4", 3},
 };
 
 std::vector<RoundTrip> roundTripCases() {
@@ -123,19 +127,25 @@ struct Layout {
 
 TEST(SettingsRoundTrip, WritesTheNineIntegersTheGameReads) {
   const Layout cases[] = {
-      {"all changed, no file before", std::nullopt,
+      {"all changed, no file before",
+       std::nullopt,
        {"--colour=16", "--vsync=on", "--windowed=off", "--page-flip=off", "--split-images=on",
         "--speed=A", "--halo=S", "--button3=D", "--pause=F"},
        {0, 1, 0, 0, 1, 4, 5, 6, 7}},
-      {"pad names", std::nullopt,
+      {"pad names",
+       std::nullopt,
        {"--speed=pad:B", "--halo=pad:A", "--button3=Start", "--pause=pad:Y"},
        {1, 0, 1, 1, 0, 1, 0, 7, 3}},
       {"unassigned", kDefaultFile, {"--speed=none", "--pause=none"}, {1, 0, 1, 1, 0, -1, 1, 2, -1}},
       {"defaults over a changed file", kUnusualFile, {"--defaults"}, kDefaultFile},
       {"defaults with no file", std::nullopt, {"--defaults"}, kDefaultFile},
-      {"unassigned buttons are written as none", Stored{1, 0, 1, 1, 0, 8, 255, -2, 3},
-       {"--vsync=on"}, {1, 1, 1, 1, 0, -1, -1, -1, 3}},
-      {"defaults, then one change", kUnusualFile, {"--vsync=on", "--defaults"},
+      {"unassigned buttons are written as none",
+       Stored{1, 0, 1, 1, 0, 8, 255, -2, 3},
+       {"--vsync=on"},
+       {1, 1, 1, 1, 0, -1, -1, -1, 3}},
+      {"defaults, then one change",
+       kUnusualFile,
+       {"--vsync=on", "--defaults"},
        {1, 1, 1, 1, 0, 0, 1, 2, 3}},
   };
   for (const Layout& c : cases) {

@@ -57,8 +57,12 @@ std::optional<uint8_t> findPad(std::string_view name) {
 
 }  // namespace
 
-const char* rawButtonKey(int raw) { return raw >= 1 && raw <= 8 ? kNames[size_t(raw - 1)].key : nullptr; }
-const char* rawButtonPad(int raw) { return raw >= 1 && raw <= 8 ? kNames[size_t(raw - 1)].pad : nullptr; }
+const char* rawButtonKey(int raw) {
+  return raw >= 1 && raw <= 8 ? kNames[size_t(raw - 1)].key : nullptr;
+}
+const char* rawButtonPad(int raw) {
+  return raw >= 1 && raw <= 8 ? kNames[size_t(raw - 1)].pad : nullptr;
+}
 
 std::string describeRawButton(int raw) {
   if (raw < 1 || raw > 8) return "none";

@@ -34,7 +34,8 @@ BUTTON is one of the eight raw buttons, by its key or by its pad button:
 A plain letter is always a key: --pause=A is the A key (raw 5), and
 --pause=pad:A the pad's A button (raw 1). "key:" and "pad:" may go before any
 name; case does not matter. "none" leaves the logical button unassigned.
-A raw button drives the key and the pad button on its row alike.
+Each raw button is a key and a pad button together: naming either assigns
+both.
 
 File:
   --file=PATH             read and write PATH instead of sysdata/config.hsd

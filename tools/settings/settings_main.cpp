@@ -36,7 +36,8 @@ bool settingsPath(const SettingsRequest& request, std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const SettingsRequest request = readSettingsOptions(std::vector<std::string>(argv + 1, argv + argc));
+  const SettingsRequest request =
+      readSettingsOptions(std::vector<std::string>(argv + 1, argv + argc));
   if (!request.error.empty()) {
     std::fprintf(stderr, "neroka-settings: %s\n", request.error.c_str());
     return 2;
@@ -57,7 +58,8 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  GameConfig config = applyChanges(request.defaults ? GameConfig{} : settingsOf(before), request.changes);
+  GameConfig config =
+      applyChanges(request.defaults ? GameConfig{} : settingsOf(before), request.changes);
   // The game's writer stores whatever button number it is given; an
   // unassigned button goes to the file as -1, the way the tool shows it.
   for (uint8_t& raw : config.buttonAssign) {
@@ -65,7 +67,8 @@ int main(int argc, char** argv) {
   }
   const auto bytes = serializeConfig(config);
   if (!plat::writeFileAtomic(path.c_str(), bytes)) {
-    std::fprintf(stderr, "neroka-settings: cannot write %s: %s\n", path.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "neroka-settings: cannot write %s: %s\n", path.c_str(),
+                 std::strerror(errno));
     return 1;
   }
   // Shown as read back from the disk, the way the game will see it.

@@ -61,7 +61,9 @@ const char* expectedValues(Kind kind) {
   switch (kind) {
     case Kind::Colour: return "32 or 16";
     case Kind::Flag: return "on or off";
-    case Kind::Button: return "a key (Z X C V A S D F), a pad button (pad:A pad:B pad:X pad:Y LB RB Back Start) or none";
+    case Kind::Button:
+      return "a key (Z X C V A S D F), a pad button (pad:A pad:B pad:X pad:Y LB RB Back Start) or "
+             "none";
   }
   return "";
 }
@@ -93,8 +95,8 @@ SettingsRequest readSettingsOptions(const std::vector<std::string>& args) {
 
     if (name == "file" || name == "sysdata") {
       if (!hasValue || value.empty()) {
-        r.error = refuse("--" + std::string(name) + " needs a value, as in --" + std::string(name) + "=" +
-                         (name == "file" ? "PATH" : "DIR"));
+        r.error = refuse("--" + std::string(name) + " needs a value, as in --" + std::string(name) +
+                         "=" + (name == "file" ? "PATH" : "DIR"));
         return r;
       }
       (name == "file" ? r.file : r.sysdata) = std::string(value);
@@ -106,7 +108,8 @@ SettingsRequest readSettingsOptions(const std::vector<std::string>& args) {
       return r;
     }
     if (!hasValue) {
-      r.error = refuse("--" + std::string(name) + " needs a value: " + expectedValues(option->kind));
+      r.error =
+          refuse("--" + std::string(name) + " needs a value: " + expectedValues(option->kind));
       return r;
     }
     const auto parsed = parseValue(option->kind, value);

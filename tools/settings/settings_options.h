@@ -18,11 +18,11 @@ struct SettingChange {
 
 struct SettingsRequest {
   bool help = false;
-  bool defaults = false;       // start from the defaults, not from the file
-  std::string file;            // empty: the game's own path
-  std::string sysdata;         // empty: the game's own folder
+  bool defaults = false;  // start from the defaults, not from the file
+  std::string file;       // empty: the game's own path
+  std::string sysdata;    // empty: the game's own folder
   std::vector<SettingChange> changes;
-  std::string error;           // set when the command line is refused
+  std::string error;  // set when the command line is refused
 
   bool writes() const { return defaults || !changes.empty(); }
 };

@@ -27,13 +27,16 @@ const std::array<FieldWords, kFields> kFieldWords{{
     {"windowed", [](const GameConfig& c) { return std::string(onOff(c.windowed)); }},
     {"page flip", [](const GameConfig& c) { return std::string(onOff(c.pageFlip)); }},
     {"split images", [](const GameConfig& c) { return std::string(onOff(c.divideImages)); }},
-    {"button 1 (speed up)", [](const GameConfig& c) { return describeRawButton(c.buttonAssign[0]); }},
+    {"button 1 (speed up)",
+     [](const GameConfig& c) { return describeRawButton(c.buttonAssign[0]); }},
     {"button 2 (halo)", [](const GameConfig& c) { return describeRawButton(c.buttonAssign[1]); }},
     {"button 3 (unused)", [](const GameConfig& c) { return describeRawButton(c.buttonAssign[2]); }},
     {"button 4 (pause)", [](const GameConfig& c) { return describeRawButton(c.buttonAssign[3]); }},
 }};
 
-int32_t field(std::span<const uint8_t> bytes, int i) { return readLe32(bytes.subspan(size_t(4 * i), 4)); }
+int32_t field(std::span<const uint8_t> bytes, int i) {
+  return readLe32(bytes.subspan(size_t(4 * i), 4));
+}
 
 // The values this tool writes: 0 or 1 for the first five fields, the raw
 // button minus one or -1 for none for the rest. The game reads anything else
@@ -61,7 +64,8 @@ std::string describeSettings(const std::string& path, const SettingsFile& file) 
     char label[32];
     std::snprintf(label, sizeof label, "%s:", kFieldWords[size_t(i)].label);
     char line[96];
-    std::snprintf(line, sizeof line, "  %-22s %s", label, kFieldWords[size_t(i)].words(config).c_str());
+    std::snprintf(line, sizeof line, "  %-22s %s", label,
+                  kFieldWords[size_t(i)].words(config).c_str());
     out += line;
     if (file.found && file.bytes.size() >= size_t(4 * (i + 1))) {
       const int32_t stored = field(file.bytes, i);
