@@ -11,6 +11,7 @@ inline constexpr int kDrawListSize = 2048;
 extern std::array<GameObject*, kDrawListSize> DrawList;
 
 // The first empty slot at or above layer, or kDrawListSize when none is left.
+// Slots are only emptied by emptyDrawList (renderFrame calls it after drawing).
 int drawListSlot(int32_t layer);
 // Files obj at drawListSlot(obj.layer); an object finding no slot is not
 // drawn this frame.

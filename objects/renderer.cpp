@@ -70,11 +70,10 @@ int renderFrame() {
   plat::clearScreen();
   plat::setFilter(plat::kFilterBilinear);
   setObjectClip();
-  for (GameObject*& slot : DrawList) {
-    if (slot == nullptr) continue;
-    drawObject(*slot);
-    slot = nullptr;
+  for (GameObject* slot : DrawList) {
+    if (slot != nullptr) drawObject(*slot);
   }
+  emptyDrawList();
   setTextClip();
   for (const TextObject& t : TextPool) {
     if (t.active && t.visible) drawText(t);

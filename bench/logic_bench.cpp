@@ -1,0 +1,141 @@
+// The game's logic on the headless platform, drawing records off: one
+// updatePools at full load, and a whole play with no pacing.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+
+#include "app/assets.h"
+#include "app/frame_loop.h"
+#include "bench/bench_common.h"
+#include "game/bullet.h"
+#include "game/effects.h"
+#include "game/play_state.h"
+#include "game/player.h"
+#include "game/stage_script.h"
+#include "objects/draw_list.h"
+#include "objects/pools.h"
+#include "objects/text_objects.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "scenes/scene_state.h"
+#include "tools/sim/input_script.h"
+#include "tools/sim/sim_runner.h"
+
+namespace {
+
+// Steering that wanders over the field, sometimes fast, sometimes with the
+// halo bright; never the pause button. Fixed: every run plays the same.
+sim::InputScript wanderingScript() {
+  static constexpr std::array<uint32_t, 8> kMoves{
+      sim::kUp,   sim::kUp | sim::kRight,  sim::kRight, sim::kRight | sim::kDown,
+      sim::kDown, sim::kDown | sim::kLeft, sim::kLeft,  sim::kLeft | sim::kUp};
+  sim::InputScript script;
+  uint32_t lcg = 12345;
+  for (int run = 0; run < 200; ++run) {
+    lcg = lcg * 1664525u + 1013904223u;
+    uint32_t buttons = kMoves[(lcg >> 24) & 7];
+    if ((lcg >> 20) & 1) buttons |= sim::kButton1;
+    if ((lcg >> 19) & 1) buttons |= sim::kButton2;
+    const int64_t frames = 10 + int64_t((lcg >> 8) & 31);
+    script.runs.push_back({frames, buttons});
+    script.totalFrames += frames;
+  }
+  return script;
+}
+
+// ---- 1: updatePools at full load -------------------------------------------
+
+struct PoolState {
+  GameObject player;
+  std::array<GameObject, kBulletPoolSize> bullets;
+  std::array<GameObject, kEffectPoolSize> effects;
+  int32_t hits, left, points;
+};
+
+PoolState saveState() { return {PlayerSlot, BulletPool, EffectPool, hitCount, timeLeft, score}; }
+
+void restoreState(const PoolState& s) {
+  PlayerSlot = s.player;
+  BulletPool = s.bullets;
+  EffectPool = s.effects;
+  hitCount = s.hits;
+  timeLeft = s.left;
+  score = s.points;
+  emptyDrawList();
+}
+
+// A play in its first wave with the player in control, then every bullet
+// slot the search hands out plus the one it reuses (1021) in flight all over
+// the field, and 300 sparkles at every stage of their life.
+void setUpFullLoad() {
+  sim::beginPlay(sim::SimOptions{});
+  while (!(ScenePhase == kStageWave1 && PlayerSlot.phase.step == kPlayerControl &&
+           PlayerSlot.phase.param == 0)) {
+    runFrameSteps();
+    plat::present();
+  }
+  for (int i = 0; i <= kBulletSearchLimit; ++i) {
+    const double x = 5.0 + (i * 37) % 350, y = 5.0 + (i * 53) % 390;
+    spawnBullet201(BulletPool[size_t(i)], x, y, 1.0 + (i % 3), (i * 29) % 360, bulletImage, 10.0);
+  }
+  for (int i = 0; i < 300; ++i) {
+    GameObject* slot = freeEffectSlot();
+    spawnSparkle(*slot, 20.0 + i % 320, 20.0 + (i * 7) % 360, i % 8, 2.0 - 0.3 * (i % 4));
+    slot->phase.step = i % 5 == 0 ? 0 : 1;
+    slot->phase.stepFrames = i % 50;
+    slot->visible = slot->phase.step;
+  }
+  emptyDrawList();
+}
+
+void BM_UpdatePoolsFullLoad(benchmark::State& state) {
+  setUpFullLoad();
+  const PoolState start = saveState();
+  for (auto _ : state) {
+    state.PauseTiming();
+    restoreState(start);
+    state.ResumeTiming();
+    updatePools();
+  }
+  int live = 0;
+  for (const GameObject& b : start.bullets) live += b.active;
+  int effects = 0;
+  for (const GameObject& e : start.effects) effects += e.active;
+  state.counters["bullets"] = live;
+  state.counters["effects"] = effects;
+}
+BENCHMARK(BM_UpdatePoolsFullLoad)->Unit(benchmark::kMicrosecond)->Apply([](auto* b) {
+  bench::repeated(b, 5);
+});
+
+// ---- 2: a whole play, no pacing ----------------------------------------------
+
+// From the game scene's first step to the save, as the headless runner plays
+// it; the set-up before the first step is not timed.
+void BM_WholePlay(benchmark::State& state) {
+  const sim::InputScript script = wanderingScript();
+  int64_t frames = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    sim::beginPlay(sim::SimOptions{});
+    sim::ScriptCursor cursor(script);
+    frames = 0;
+    state.ResumeTiming();
+    while (SceneId == kSceneGame) {
+      sim::holdScriptButtons(cursor.next());
+      runFrameSteps();
+      plat::present();
+      ++frames;
+    }
+  }
+  state.counters["frames"] = double(frames);
+  state.counters["caught"] = hitCount;
+}
+BENCHMARK(BM_WholePlay)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
+  bench::repeated(b, 5);
+});
+
+}  // namespace
+
+BENCHMARK_MAIN();

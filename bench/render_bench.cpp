@@ -1,0 +1,220 @@
+// Drawing, start-up and pacing through the real SDL platform. Run with SDL's
+// dummy video driver (set here unless the environment names one), which
+// gives SDL's software renderer: a machine with no GPU.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+
+#include "app/assets.h"
+#include "app/frame_loop.h"
+#include "app/program_state.h"
+#include "app/sound_cues.h"
+#include "bench/bench_common.h"
+#include "game/play_state.h"
+#include "game/stage_script.h"
+#include "input/buttons.h"
+#include "objects/draw_list.h"
+#include "objects/pools.h"
+#include "objects/random.h"
+#include "objects/renderer.h"
+#include "platform/platform.h"
+#include "platform/sdl/sdl_internal.h"
+#include "scenes/scene_state.h"
+#include "scenes/score_file.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msBetween(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+bool openPlatform() {
+  static bool open = false;
+  if (open) return true;
+  resetProgramState();
+  setRankingOnDisk(false);
+  if (!plat::init()) return false;
+  fontMincho16 = plat::createFont("ＭＳ 明朝", 16, 2);
+  loadImages();
+  loadSounds();
+  open = true;
+  return true;
+}
+
+// A play with no input, as the title's start entry leaves things.
+void beginPlay() {
+  resetInput();
+  clearAllObjects();
+  emptyDrawList();
+  FadeLevel = 255.0;
+  hitCount = timeLeft = score = secondsLeft = 0;
+  timeLeft = kPlayFrames;
+  paused = 0;
+  setScene(kSceneGame);
+  ScenePhase = 0;
+  SceneFrames = PhaseFrames = 1;
+  seedRandom(777777);
+}
+
+int liveBullets() {
+  int live = 0;
+  for (const GameObject& b : BulletPool) live += b.active;
+  return live;
+}
+
+// One frame's logic without the drawing; what renderFrame leaves behind (an
+// empty draw list, the fade level kept in range) is done here instead.
+void logicFrame() {
+  clearSoundCues();
+  sampleInput();
+  runScene();
+  updatePools();
+}
+void skipDrawing() {
+  emptyDrawList();
+  if (FadeLevel < 0.0) FadeLevel = 0.0;
+  if (!paused && FadeLevel > 254.0) FadeLevel = 255.0;
+  playSoundCues();
+}
+
+// ---- 3: renderFrame at the densest moment of a play --------------------------
+
+// Plays once to find the frame of the last wave with the most bullets, plays
+// again up to that frame's drawing, and draws that frame over and over.
+void BM_RenderFrameDensest(benchmark::State& state) {
+  if (!openPlatform()) {
+    state.SkipWithError("no SDL platform");
+    return;
+  }
+  beginPlay();
+  int densestFrame = 0, most = -1;
+  for (int frame = 0; SceneId == kSceneGame; ++frame) {
+    logicFrame();
+    if (ScenePhase == kStageWave5 && liveBullets() > most) most = liveBullets(), densestFrame = frame;
+    skipDrawing();
+  }
+  beginPlay();
+  for (int frame = 0; frame < densestFrame; ++frame) logicFrame(), skipDrawing();
+  logicFrame();
+  const std::array<GameObject*, kDrawListSize> filed = DrawList;
+  int drawn = 0;
+  for (const GameObject* o : filed) drawn += o != nullptr;
+
+  SDL_Renderer* renderer = plat::sdl::video().renderer;
+  for (auto _ : state) {
+    DrawList = filed;
+    renderFrame();
+    SDL_RenderFlush(renderer);  // SDL queues draws; the work happens here
+  }
+  state.counters["bullets"] = most;
+  state.counters["objects"] = drawn;
+  state.SetLabel(plat::sdl::video().renderer ? "renderer ok" : "");
+}
+BENCHMARK(BM_RenderFrameDensest)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
+  bench::repeated(b, 5);
+});
+
+// The finished picture to the window, for reference.
+void BM_Present(benchmark::State& state) {
+  if (!openPlatform()) {
+    state.SkipWithError("no SDL platform");
+    return;
+  }
+  for (auto _ : state) plat::present();
+}
+BENCHMARK(BM_Present)->Unit(benchmark::kMillisecond)->Apply([](auto* b) { bench::repeated(b, 3); });
+
+// ---- 4: start-up -------------------------------------------------------------
+
+// From spawning the probe to its line after the first present.
+void BM_StartUp(benchmark::State& state) {
+  for (auto _ : state) {
+    int out[2];
+    if (pipe(out) != 0) {
+      state.SkipWithError("pipe");
+      return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char path[] = STARTUP_PROBE;
+    char* argv[] = {path, nullptr};
+    const Clock::time_point begun = Clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, path, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    char line[16] = {};
+    const bool said = spawned == 0 && read(out[0], line, sizeof line) > 0;
+    const Clock::time_point presented = Clock::now();
+    close(out[0]);
+    int status = 0;
+    if (spawned == 0) waitpid(pid, &status, 0);
+    if (!said || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the probe did not present a frame");
+      return;
+    }
+    state.SetIterationTime(msBetween(begun, presented) / 1000.0);
+  }
+}
+BENCHMARK(BM_StartUp)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond)->Apply(
+    [](auto* b) { bench::repeated(b, 7); });
+
+// ---- 5: pacing ---------------------------------------------------------------
+
+// The real loop (runFrame) from start-up through the logo into the title:
+// fast logic, so every frame should end on its 16/17/17 ms slot.
+void BM_Pacing(benchmark::State& state) {
+  constexpr int kFrames = 600;
+  for (auto _ : state) {
+    resetProgramState();
+    setRankingOnDisk(false);
+    if (!startUp()) {
+      state.SkipWithError("no SDL platform");
+      return;
+    }
+    runFrame();  // the first slot also holds the loading
+    double worst = 0.0;
+    Clock::time_point last = Clock::now();
+    const Clock::time_point first = last;
+    for (int i = 0; i < kFrames; ++i) {
+      const int32_t slot = frameCount % 3 == 0 ? 16 : 17;
+      if (!runFrame()) {
+        state.SkipWithError("the loop ended");
+        return;
+      }
+      const Clock::time_point now = Clock::now();
+      worst = std::max(worst, std::abs(msBetween(last, now) - slot));
+      last = now;
+    }
+    const double total = msBetween(first, last);
+    state.SetIterationTime(total / 1000.0);
+    state.counters["ms_per_60"] = total / kFrames * 60.0;
+    state.counters["worst_slot_ms"] = worst;
+  }
+}
+BENCHMARK(BM_Pacing)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
