@@ -19,26 +19,33 @@ std::string randomButtons(std::mt19937& random) {
 
 }  // namespace
 
-std::string playScript(uint32_t seed, int plays) {
+std::string playScript(uint32_t seed, int plays, std::vector<int64_t>* idleStarts) {
   std::mt19937 random(seed);
   std::ostringstream s;
+  int64_t frames = 0;
   for (int play = 0; play < plays; ++play) {
     s << "# play " << play + 1 << "\n";
     for (int i = 0; i < kStartFrames / 2; ++i) s << "1\n\n";
+    frames += kStartFrames;
     int unpaused = 0;
     while (unpaused < kSteeredFrames) {
       if (random() % 12 == 0) {
         // Pause, hold anything for a while (only the pause button counts), and
         // resume; a frame without the button before each press makes it fresh.
-        s << "1*\nP\n" << 1 + random() % 150 << "*" << randomButtons(random) << "\n1*\nP\n";
+        const int held = 1 + int(random() % 150);
+        s << "1*\nP\n" << held << "*" << randomButtons(random) << "\n1*\nP\n";
         unpaused += 2;
+        frames += held + 4;
       } else {
-        const int frames = 1 + int(random() % 60);
-        s << frames << "*" << randomButtons(random) << "\n";
-        unpaused += frames;
+        const int run = 1 + int(random() % 60);
+        s << run << "*" << randomButtons(random) << "\n";
+        unpaused += run;
+        frames += run;
       }
     }
+    if (idleStarts != nullptr) idleStarts->push_back(frames);
     s << kIdleFramesAfterPlay << "*\n";
+    frames += kIdleFramesAfterPlay;
   }
   return s.str();
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace reliability {
 
@@ -11,7 +12,8 @@ namespace reliability {
 // has started the play; random steering, buttons 1 and 2 and pauses for
 // 3000 unpaused frames; then nothing until well after the play is over, so
 // no stray direction moves the title's cursor off "start".
-std::string playScript(uint32_t seed, int plays);
+// idleStarts, when given, receives the first frame of each play's idle end.
+std::string playScript(uint32_t seed, int plays, std::vector<int64_t>* idleStarts = nullptr);
 
 // Frames each play of playScript holds nothing at its end; a pad may come and
 // go in there without changing the input.
