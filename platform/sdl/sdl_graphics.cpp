@@ -44,7 +44,13 @@ bool clipIsEmpty() { return video().clip.w <= 0 || video().clip.h <= 0; }
 
 void applyDrawState(SDL_Texture* texture, Colour tint) {
   const Video& v = video();
-  SDL_SetTextureScaleMode(texture, v.scaleMode);
+  // SDL queues draws but reads a texture's scale mode only when the queue
+  // runs, so draws already queued must go out before the mode changes.
+  SDL_ScaleMode current;
+  if (SDL_GetTextureScaleMode(texture, &current) == 0 && current != v.scaleMode) {
+    SDL_RenderFlush(v.renderer);
+    SDL_SetTextureScaleMode(texture, v.scaleMode);
+  }
   SDL_SetTextureColorMod(texture, uint8_t(tint >> 16), uint8_t(tint >> 8), uint8_t(tint));
   SDL_SetTextureAlphaMod(texture, currentAlpha());
   SDL_SetTextureBlendMode(texture, sdlBlendMode(v.blendMode));
@@ -61,6 +67,7 @@ void clearScreen() {
   if (v.renderer == nullptr) return;
   SDL_SetRenderDrawColor(v.renderer, 0, 0, 0, 255);
   SDL_RenderClear(v.renderer);  // the whole target, whatever the clip
+  spriteCacheNextFrame();
 }
 
 void setFilter(Filter filter) {
@@ -106,9 +113,10 @@ void drawRotated(int x, int y, double scale, double angleRad, int image, bool /*
   const float height = float(view.source.h * scale);
   const SDL_FRect dest{float(x) - width / 2, float(y) - height / 2, width, height};
   // y points down, so SDL's clockwise degrees match the game's radians.
-  SDL_RenderCopyExF(video().renderer, view.texture, &view.source, &dest,
-                    angleRad * 180.0 / std::numbers::pi, nullptr,
-                    flipped ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
+  const double degrees = angleRad * 180.0 / std::numbers::pi;
+  const SDL_RendererFlip flip = flipped ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE;
+  if (drawCachedEx(view.texture, view.source, dest, degrees, flip)) return;
+  SDL_RenderCopyExF(video().renderer, view.texture, &view.source, &dest, degrees, nullptr, flip);
 }
 
 void drawFilledBox(int x1, int y1, int x2, int y2, Colour colour) {

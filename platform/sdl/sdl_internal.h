@@ -39,6 +39,15 @@ bool clipIsEmpty();
 // from the current draw state, so a copy of it obeys setFilter/setBlend.
 void applyDrawState(SDL_Texture* texture, Colour tint);
 
+// Draws a turned or scaled picture from the software renderer's cache of
+// them (sdl_sprite_cache.cpp); false when it must be drawn the usual way.
+// The texture's draw state is left to the caller.
+bool drawCachedEx(SDL_Texture* texture, const SDL_Rect& source, const SDL_FRect& dest,
+                  double angle, SDL_RendererFlip flip);
+// A new picture begins: cells used from now on are this frame's.
+void spriteCacheNextFrame();
+void closeSpriteCache();
+
 // Subsystem lifetimes, called from init() and shutdown().
 bool openAudio();
 void closeAudio();

@@ -107,6 +107,7 @@ void shutdown() {
   closeFonts();
   destroyAllImages();
   closeInput();
+  closeSpriteCache();
   Video& v = video();
   if (v.target) SDL_DestroyTexture(v.target);
   if (v.renderer) SDL_DestroyRenderer(v.renderer);

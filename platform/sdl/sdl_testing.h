@@ -29,6 +29,10 @@ void toggleFullScreen();
 // Name of the renderer in use ("software", "opengl", ...).
 const char* rendererName();
 
+// Off: every turned or scaled picture is drawn by SDL itself, as a reference
+// for the cached drawing. On by default; used by the software renderer only.
+void setSpriteCacheEnabled(bool on);
+
 // ---- input -----------------------------------------------------------------
 
 // The game's scan code for an SDL scancode, or 0 when the game has none.
