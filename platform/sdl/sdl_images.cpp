@@ -61,10 +61,17 @@ int loadImage(const char* path) {
   if (video().renderer == nullptr) return kInvalidHandle;
   RgbaPicture picture;
   if (!decodePng(path, picture)) return kInvalidHandle;
-  SDL_Texture* texture = SDL_CreateTexture(video().renderer, SDL_PIXELFORMAT_RGBA32,
+  // ARGB like the target: renderers draw it without conversion, and SDL's
+  // software renderer only smooths between textures of the same format.
+  std::vector<uint32_t> argb(picture.pixels.size() / 4);
+  for (size_t i = 0; i < argb.size(); ++i) {
+    const uint8_t* p = &picture.pixels[i * 4];
+    argb[i] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+  }
+  SDL_Texture* texture = SDL_CreateTexture(video().renderer, SDL_PIXELFORMAT_ARGB8888,
                                            SDL_TEXTUREACCESS_STATIC, picture.width, picture.height);
   if (texture == nullptr) return kInvalidHandle;
-  if (SDL_UpdateTexture(texture, nullptr, picture.pixels.data(), picture.width * 4) != 0) {
+  if (SDL_UpdateTexture(texture, nullptr, argb.data(), picture.width * 4) != 0) {
     SDL_DestroyTexture(texture);
     return kInvalidHandle;
   }

@@ -170,7 +170,13 @@ expectPicture() {
   fi
 }
 
-expectPicture "$(shoot "$win" probe-640x480)" 0 0 640 480
+shot=$(shoot "$win" probe-640x480)
+expectPicture "$shot" 0 0 640 480
+# The filters: smooth blends red into blue at the seam, nearest does not.
+read -r r g b <<<"$(pixel "$shot" 232 208)"
+((r > 50 && b > 50)) || fail "bilinear seam is rgb($r,$g,$b), not a blend"
+expectColour "$shot" 231 238 red
+expectColour "$shot" 232 238 blue
 
 # Wide: a smooth 1.25 scale, bars left and right. (Moved to the corner
 # first: screenshots only hold what is on the 1024 x 768 screen.)

@@ -113,6 +113,21 @@ TEST_F(GraphicsTest, AddingTwiceAddsUp) {
   EXPECT_TRUE(near(at(screen(), 1, 1), 0x4080C0));
 }
 
+TEST_F(GraphicsTest, OneImageDrawnTwiceInAFrameKeepsEachDrawsBlend) {
+  const int image = loadSolid(0xFFC8C8C8, "grey.png");
+  plat::setBlend(plat::kBlendAlpha, 64);
+  plat::drawImage(0, 0, image, true);
+  plat::setBlend(plat::kBlendAdd, 255);
+  plat::drawImage(10, 0, image, true);
+  plat::drawImage(10, 0, image, true);
+  plat::setBlend(plat::kBlendNone, 0);
+  plat::drawImage(20, 0, image, true);
+  const auto pixels = screen();
+  EXPECT_TRUE(near(at(pixels, 1, 1), rgb(200 * 64 / 255.0, 200 * 64 / 255.0, 200 * 64 / 255.0)));
+  EXPECT_TRUE(near(at(pixels, 11, 1), 0xFFFFFF));
+  EXPECT_TRUE(near(at(pixels, 21, 1), 0xC8C8C8));
+}
+
 TEST_F(GraphicsTest, FilledBoxExcludesRightAndBottomEdges) {
   plat::drawFilledBox(10, 20, 30, 25, kBlue);
   const auto pixels = screen();
@@ -164,6 +179,22 @@ TEST_F(GraphicsTest, StretchedFillsTheGivenCorners) {
   EXPECT_TRUE(near(at(pixels, 108, 116), kWhite));
   EXPECT_TRUE(near(at(pixels, 116, 131), kBlack));
   EXPECT_TRUE(near(at(pixels, 115, 132), kBlack));
+}
+
+TEST_F(GraphicsTest, FilterChoosesSharpOrSmoothPerDraw) {
+  // Red | blue, 2 x 1, stretched 32 times: the seam is blended or one clean
+  // edge, each draw as set when it was made, though both use one texture.
+  const int pair = plat::loadImage(writePng("pair.png", 2, 1, {0xFFFF0000, 0xFF0000FF}).c_str());
+  plat::setFilter(plat::kFilterBilinear);
+  plat::drawStretched(0, 0, 64, 8, pair, true);
+  plat::setFilter(plat::kFilterNearest);
+  plat::drawStretched(0, 10, 64, 18, pair, true);
+  const auto pixels = screen();
+  const uint32_t smooth = at(pixels, 32, 4);
+  EXPECT_GT(red(smooth), 50);
+  EXPECT_GT(blue(smooth), 50);
+  EXPECT_TRUE(near(at(pixels, 31, 14), kRed));
+  EXPECT_TRUE(near(at(pixels, 32, 14), kBlue));
 }
 
 struct RotationCase {
