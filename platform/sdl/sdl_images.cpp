@@ -61,8 +61,7 @@ int loadImage(const char* path) {
   if (video().renderer == nullptr) return kInvalidHandle;
   RgbaPicture picture;
   if (!decodePng(path, picture)) return kInvalidHandle;
-  // ARGB like the target: renderers draw it without conversion, and SDL's
-  // software renderer only smooths between textures of the same format.
+  // ARGB like the target, the format SDL's renderers take without converting.
   std::vector<uint32_t> argb(picture.pixels.size() / 4);
   for (size_t i = 0; i < argb.size(); ++i) {
     const uint8_t* p = &picture.pixels[i * 4];
