@@ -15,11 +15,11 @@ struct Region {
   int maxRed = 0, maxGreen = 0, maxBlue = 0;
   int left = 9999, right = -1, top = 9999, bottom = -1;
 };
-Region litRegion() {
+Region litRegion(int left = 0, int right = plat::kScreenWidth) {
   Region r;
   const auto pixels = screen();
   for (int y = 0; y < plat::kScreenHeight; ++y) {
-    for (int x = 0; x < plat::kScreenWidth; ++x) {
+    for (int x = left; x < right; ++x) {
       const uint32_t p = at(pixels, x, y);
       if (p == 0) continue;
       ++r.lit;
@@ -76,6 +76,18 @@ TEST_F(TextTest, TextObeysBlendAndClip) {
   EXPECT_GT(r.lit, 0);
   EXPECT_LE(r.right, 107);
   EXPECT_LE(r.maxRed, 65);
+}
+
+TEST_F(TextTest, OneGlyphInTwoColoursInAFrame) {
+  const int font = plat::createFont("ＭＳ 明朝", 16, 3);
+  plat::drawString(100, 100, "明", 0xFF0000, font);
+  plat::drawString(200, 100, "明", 0x0000FF, font);
+  const Region left = litRegion(0, 150);
+  const Region right = litRegion(150, plat::kScreenWidth);
+  EXPECT_GT(left.maxRed, 200);
+  EXPECT_EQ(left.maxBlue, 0);
+  EXPECT_GT(right.maxBlue, 200);
+  EXPECT_EQ(right.maxRed, 0);
 }
 
 TEST_F(TextTest, GlyphsAreRenderedOnceAndReused) {
