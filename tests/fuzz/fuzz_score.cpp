@@ -8,6 +8,8 @@
 #include <span>
 
 #include "game/play_state.h"
+#include "objects/text_objects.h"
+#include "scenes/front_scenes.h"
 #include "scenes/scene_state.h"
 #include "scenes/score_file.h"
 
@@ -34,6 +36,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool lastNameByte = i >= 12 && (i - 12) % 72 == 63;
     if (bytes[i] != data[i] && !(lastNameByte && bytes[i] == 0)) std::abort();
   }
+
+  // The ranking screen shows whatever was read: ten lines of text, each
+  // ended within its buffer.
+  TextPool.fill(TextObject{});
+  SceneId = kSceneRanking;
+  ScenePhase = 0;
+  rankingSceneStep();
+  int lines = 0;
+  for (const TextObject& t : TextPool) {
+    if (!t.active) continue;
+    ++lines;
+    if (std::memchr(t.textBuf.data(), '\0', t.textBuf.size()) == nullptr) std::abort();
+  }
+  if (lines != kRankPlaces + 2) std::abort();
 
   // Entering a score keeps the ranking sorted, whatever it held before, as
   // long as what was read was sorted.
