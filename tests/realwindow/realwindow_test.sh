@@ -5,8 +5,9 @@
 #      window is made wider, and ends with code 0 soon after Escape;
 #   2. the window probe (same platform, a picture with marked corners) keeps
 #      its picture whole and in shape when the window is resized and when
-#      Alt+Enter switches full screen on and off (under a window manager,
-#      openbox, which is what makes full screen happen on X).
+#      Alt+Enter switches full screen on and off, and when it starts in full
+#      screen (under a window manager, openbox, which is what makes full
+#      screen happen on X).
 # Usage: realwindow_test.sh NEROKA PROBE   (run from the build folder)
 set -euo pipefail
 
@@ -204,6 +205,22 @@ waitForSize "$win" 660x720
 sleep 0.3
 expectPicture "$(shoot "$win" probe-windowed-again)" 10 120 640 480
 
+pressKeys "$win" Escape
+expectExit "$probePid" 20
+
+# Started in full screen, as the game's settings can ask; Alt+Enter gives
+# the 640 x 480 window.
+"$probe" --full-screen >"$shots/probe-full-screen.log" 2>&1 &
+probePid=$!
+pids+=("$probePid")
+win=$(findWindow neroka_window_probe)
+waitForSize "$win" 1024x768
+sleep 0.3
+expectPicture "$(shoot "$win" probe-started-full-screen)" 0 0 1024 768
+pressKeys "$win" alt+Return
+waitForSize "$win" 640x480
+sleep 0.3
+expectPicture "$(shoot "$win" probe-started-full-screen-windowed)" 0 0 640 480
 pressKeys "$win" Escape
 expectExit "$probePid" 20
 echo "resizing and full screen ok"

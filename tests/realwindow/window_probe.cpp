@@ -1,7 +1,8 @@
 // A stand-in for the game with a picture whose edges are easy to find: a
 // blue field with coloured corner squares and a white frame. The window test
 // resizes it and toggles full screen to see the picture stay whole and in
-// shape. Escape ends it with exit code 0. It also shows a 2 x 1 red | blue
+// shape. With --full-screen it starts in full screen. Escape ends it with
+// exit code 0. It also shows a 2 x 1 red | blue
 // image stretched 32 times, smoothly above and sharply below, for the
 // window test to see the filters on a real renderer.
 #include <unistd.h>
@@ -30,9 +31,11 @@ int makeRedBluePair() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   plat::setWindowCaption("ネロカ window probe");
-  plat::setDisplaySettings(plat::DisplaySettings{});
+  plat::DisplaySettings settings;
+  settings.windowed = !(argc > 1 && std::string(argv[1]) == "--full-screen");
+  plat::setDisplaySettings(settings);
   if (!plat::init()) return 2;
   std::printf("renderer %s\n", plat::sdl::rendererName());
   std::fflush(stdout);
