@@ -17,6 +17,7 @@
 #include "app/program_state.h"
 #include "app/sound_cues.h"
 #include "bench/bench_common.h"
+#include "game/bullet.h"
 #include "game/play_state.h"
 #include "game/stage_script.h"
 #include "input/buttons.h"
@@ -91,7 +92,9 @@ void skipDrawing() {
 // ---- 3: renderFrame at the densest moment of a play --------------------------
 
 // Plays once to find the frame of the last wave with the most bullets, plays
-// again up to that frame's drawing, and draws that frame over and over.
+// again up to that frame's drawing, and draws that frame over and over. The
+// argument, when larger, tops the bullets up to that many (450: a heavier
+// frame than any play of the game has shown, about 140 at most).
 void BM_RenderFrameDensest(benchmark::State& state) {
   if (!openPlatform()) {
     state.SkipWithError("no SDL platform");
@@ -106,6 +109,11 @@ void BM_RenderFrameDensest(benchmark::State& state) {
   }
   beginPlay();
   for (int frame = 0; frame < densestFrame; ++frame) logicFrame(), skipDrawing();
+  // With an argument: more bullets than a play ever has, spread over the field.
+  for (int i = liveBullets(); i < state.range(0); ++i) {
+    spawnBullet201(BulletPool[size_t(findFreeBullet())], 10.0 + (i * 37) % 340,
+                   10.0 + (i * 53) % 380, 1.0 + i % 3, (i * 29) % 360 + 0.5, bulletImage, 10.0);
+  }
   logicFrame();
   const std::array<GameObject*, kDrawListSize> filed = DrawList;
   int drawn = 0;
@@ -117,11 +125,10 @@ void BM_RenderFrameDensest(benchmark::State& state) {
     renderFrame();
     SDL_RenderFlush(renderer);  // SDL queues draws; the work happens here
   }
-  state.counters["bullets"] = most;
+  state.counters["bullets"] = liveBullets();
   state.counters["objects"] = drawn;
-  state.SetLabel(plat::sdl::video().renderer ? "renderer ok" : "");
 }
-BENCHMARK(BM_RenderFrameDensest)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
+BENCHMARK(BM_RenderFrameDensest)->Arg(0)->Arg(450)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
   bench::repeated(b, 5);
 });
 
@@ -174,8 +181,8 @@ BENCHMARK(BM_StartUp)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisec
 
 // ---- 5: pacing ---------------------------------------------------------------
 
-// The real loop (runFrame) from start-up through the logo into the title:
-// fast logic, so every frame should end on its 16/17/17 ms slot.
+// The real loop (runFrame) on the title, its menu idle: fast logic, so every
+// frame should end on its 16/17/17 ms slot, by the wall clock.
 void BM_Pacing(benchmark::State& state) {
   constexpr int kFrames = 600;
   for (auto _ : state) {
@@ -185,7 +192,14 @@ void BM_Pacing(benchmark::State& state) {
       state.SkipWithError("no SDL platform");
       return;
     }
-    runFrame();  // the first slot also holds the loading
+    // The logo, then the title's loading (its sheet and tune): frames with
+    // slow work. Measured from when the title's menu is up.
+    while (!(SceneId == kSceneTitle && SceneFrames > 30)) {
+      if (!runFrame()) {
+        state.SkipWithError("the loop ended");
+        return;
+      }
+    }
     double worst = 0.0;
     Clock::time_point last = Clock::now();
     const Clock::time_point first = last;

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Runs the benchmarks and prints each figure beside its goal. Run ./test.sh
+# first (it installs what is needed and builds into build/); BUILD_DIR
+# chooses another build folder. Figures are medians of repeated runs (min
+# beside them): the machine may be busy with other work.
+set -euo pipefail
+cd "$(dirname "$0")"
+BUILD_DIR=${BUILD_DIR:-build}
+cmake --build "$BUILD_DIR" -j2 --target neroka neroka_bench neroka_render_bench neroka_startup_probe >/dev/null
+cd "$BUILD_DIR"
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+
+# csv BINARY FILTER: the benchmark's CSV rows (header first).
+csv() { "./$1" --benchmark_filter="$2" --benchmark_format=csv 2>/dev/null | sed -n '/^name,/,$p'; }
+# field CSV ROW_SUFFIX COLUMN: one column of the row whose name ends in ROW_SUFFIX.
+field() {
+  awk -F, -v row="$2" -v col="$3" '
+    NR == 1 { for (i = 1; i <= NF; i++) { gsub(/"/, "", $i); idx[$i] = i } next }
+    { name = $1; gsub(/"/, "", name) }
+    name ~ (row "$") { print $(idx[col]); exit }' <<<"$1"
+}
+rows=()
+# row NAME FIGURE UNIT GOAL_TEXT RATIO MET(1/0)
+row() { rows+=("$(printf '%-42s %14s %-6s %-16s %8s  %s' "$1" "$2" "$3" "$4" "$5" "$([ "$6" = 1 ] && echo met || echo MISSED)")"); }
+calc() { awk "BEGIN { printf \"$1\", $2 }"; }
+le() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
+
+echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
+echo "running the benchmarks (about a minute and a half)..."
+
+out=$(csv neroka_bench 'BM_UpdatePoolsFullLoad')
+med=$(field "$out" _median real_time); min=$(field "$out" _min real_time)
+row "1 updatePools, 1021 bullets + 300 sparkles" "$(calc %.2f "$med") ($(calc %.2f "$min"))" us "<= 20" "$(calc %.2f "$med / 20")" "$(le "$med" 20 && echo 1 || echo 0)"
+
+out=$(csv neroka_bench 'BM_WholePlay')
+med=$(field "$out" _median real_time); min=$(field "$out" _min real_time); frames=$(field "$out" _median frames)
+speed=$(calc %.0f "$frames / 60 / ($med / 1000)")
+row "2 whole play, $(calc %.0f "$frames") frames, x real time" "$speed ($(calc %.1f "$med") ms)" x ">= 2000" "$(calc %.2f "$speed / 2000")" "$(le 2000 "$speed" && echo 1 || echo 0)"
+
+out=$(csv neroka_render_bench 'BM_RenderFrameDensest')
+for arg in 0 450; do
+  med=$(field "$out" "Densest/$arg/repeats:5_median" real_time); min=$(field "$out" "Densest/$arg/repeats:5_min" real_time)
+  bullets=$(field "$out" "Densest/$arg/repeats:5_median" bullets)
+  label="densest frame of a play, $(calc %.0f "$bullets") bullets"
+  [ "$arg" = 0 ] || label="densest frame topped up, $(calc %.0f "$bullets") bullets"
+  row "3 renderFrame, $label" "$(calc %.2f "$med") ($(calc %.2f "$min"))" ms "<= 4.17" "$(calc %.2f "$med / 4.1667")" "$(le "$med" 4.1667 && echo 1 || echo 0)"
+done
+
+out=$(csv neroka_render_bench 'BM_StartUp')
+med=$(field "$out" _median real_time); min=$(field "$out" _min real_time)
+row "4 start-up to the first presented frame" "$(calc %.0f "$med") ($(calc %.0f "$min"))" ms "<= 250" "$(calc %.2f "$med / 250")" "$(le "$med" 250 && echo 1 || echo 0)"
+
+out=$(csv neroka_render_bench 'BM_Pacing')
+per60=$(field "$out" manual_time ms_per_60); worst=$(field "$out" manual_time worst_slot_ms)
+dev=$(calc %.3f "($per60 > 1000 ? $per60 - 1000 : 1000 - $per60)")
+row "5 pacing: 60 frames take" "$(calc %.2f "$per60")" ms "1000 +- 1" "$(calc %.2f "$dev / 1")" "$(le "$dev" 1 && echo 1 || echo 0)"
+row "5 pacing: worst slot miss in 600 frames" "$(calc %.2f "$worst")" ms "<= 1" "$(calc %.2f "$worst / 1")" "$(le "$worst" 1 && echo 1 || echo 0)"
+
+# 6: peak resident memory of the real game in a real (virtual) X window,
+# through the logo and the title into a play.
+peak=""
+if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
+  peak=$(unset SDL_VIDEODRIVER; xvfb-run -a bash -c '
+    run=$(mktemp -d); ln -s "$PWD/mirt" "$run/mirt"; cd "$run"
+    "$OLDPWD/neroka" & pid=$!
+    wid=$(timeout 20 xdotool search --sync --class neroka | head -1)
+    press() { xdotool windowfocus --sync "$wid" keydown --window "$wid" z; sleep 0.15; xdotool keyup --window "$wid" z; }
+    sleep 1; press; sleep 2.5; press; sleep 12
+    kb=$(awk "/VmHWM/ { print \$2 }" /proc/$pid/status)
+    kill $pid; wait $pid 2>/dev/null; rm -rf "$run"
+    echo "$kb"' 2>/dev/null || true)
+fi
+if [ -n "$peak" ]; then
+  mib=$(calc %.1f "$peak / 1024")
+  row "6 peak resident memory of the game (VmHWM)" "$mib" MiB "< 64" "$(calc %.2f "$mib / 64")" "$(le "$mib" 64 && echo 1 || echo 0)"
+else
+  row "6 peak resident memory of the game (VmHWM)" "n/a" MiB "< 64" "-" 0
+fi
+echo "6 no allocation in the frame loop: a test, tests/unit/allocation_test.cpp (ctest -R Allocations)"
+
+echo
+printf '%-42s %14s %-6s %-16s %8s  %s\n' figure "median (min)" unit goal ratio ""
+printf '%s\n' "${rows[@]}"
