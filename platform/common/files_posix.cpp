@@ -1,6 +1,7 @@
 // File access shared by both platforms: plain POSIX reads, and atomic
 // replacement so that a crash or a full disk never leaves a torn file.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +71,25 @@ void syncFolder(const char* folder) {
   ::close(fd);
 }
 
+// Opens the temporary file for writing, alone: a second copy of the game
+// saving at the same moment waits here, or it would truncate the file this
+// one is about to rename into place. The lock goes with the file, so after
+// waiting make sure the file locked is still the one under that name.
+int openTempAlone(const char* temp) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const int fd = ::open(temp, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX) != 0) return fd;  // no locks on this file system: as before
+    struct stat locked {}, named {};
+    if (::fstat(fd, &locked) == 0 && ::stat(temp, &named) == 0 && locked.st_dev == named.st_dev &&
+        locked.st_ino == named.st_ino) {
+      return fd;
+    }
+    ::close(fd);  // renamed into place by the other copy meanwhile: start afresh
+  }
+  return -1;
+}
+
 }  // namespace
 
 bool writeFileAtomic(const char* path, std::span<const uint8_t> data) {
@@ -80,14 +100,14 @@ bool writeFileAtomic(const char* path, std::span<const uint8_t> data) {
   if (std::snprintf(temp.data(), temp.size(), "%s.tmp", path) >= int(temp.size())) return false;
   ::mkdir(folder.data(), 0755);  // fine if it exists; the open below reports real failures
 
-  const int fd = ::open(temp.data(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = openTempAlone(temp.data());
   if (fd < 0) return false;
-  const bool written = writeAll(fd, data) && ::fsync(fd) == 0;
+  // Renamed while still locked, so nobody truncates it after the rename.
+  const bool written = ::ftruncate(fd, 0) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
+  const bool renamed = written && ::rename(temp.data(), path) == 0;
+  if (!renamed) ::unlink(temp.data());
   const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(temp.data(), path) != 0) {
-    ::unlink(temp.data());
-    return false;
-  }
+  if (!renamed || !closed) return false;
   syncFolder(folder.data());
   return true;
 }

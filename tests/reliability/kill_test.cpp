@@ -65,29 +65,37 @@ void waitForSaves(int fd, int saves) {
   while (saves > 0 && ::read(fd, &c, 1) == 1) saves -= c == '\n';
 }
 
+// How long this machine takes to start the saver and make a few saves, so
+// that kills fall into start-up, the first save and a run of saves alike
+// however fast its disk syncs.
+std::chrono::microseconds longestLife() {
+  using Clock = std::chrono::steady_clock;
+  static const std::chrono::microseconds longest = [] {
+    const Scratch calibration;
+    const auto t0 = Clock::now();
+    const Saver probe = startSaver(calibration.path());
+    waitForSaves(probe.out, 1);
+    const auto started = Clock::now();
+    waitForSaves(probe.out, 20);
+    const auto perSave = (Clock::now() - started) / 20;
+    ::kill(probe.pid, SIGKILL);
+    ::waitpid(probe.pid, nullptr, 0);
+    ::close(probe.out);
+    return std::chrono::duration_cast<std::chrono::microseconds>(started - t0 + 4 * perSave);
+  }();
+  return longest;
+}
+
+void killAndWait(const Saver& saver) {
+  ::kill(saver.pid, SIGKILL);
+  ::waitpid(saver.pid, nullptr, 0);
+}
+
 TEST(KillDuringSave, FileIsAlwaysTheLastCompleteSaveOrTheNextOne) {
   const Scratch scratch;
   const std::filesystem::path file = scratch.path() / "score.hsd";
-
-  // How long this machine takes to start the saver and to make one save, so
-  // that the kills fall into start-up, the first save and a run of saves
-  // alike however fast its disk syncs.
-  using Clock = std::chrono::steady_clock;
-  const Scratch calibration;
-  const auto t0 = Clock::now();
-  const Saver probe = startSaver(calibration.path());
-  ASSERT_GE(probe.pid, 0);
-  waitForSaves(probe.out, 1);
-  const auto started = Clock::now();
-  waitForSaves(probe.out, 20);
-  const auto perSave = (Clock::now() - started) / 20;
-  ::kill(probe.pid, SIGKILL);
-  ::waitpid(probe.pid, nullptr, 0);
-  ::close(probe.out);
-  const auto longest = std::chrono::duration_cast<std::chrono::microseconds>(started - t0 + 4 * perSave);
-
   std::mt19937 random(20240611);
-  std::uniform_int_distribution<int64_t> lifeUs(0, longest.count());
+  std::uniform_int_distribution<int64_t> lifeUs(0, longestLife().count());
 
   int32_t known = -1;  // best score of the file on disk; -1: no file yet
   int kills = 0, savesSeen = 0, roundsWithSaves = 0;
@@ -131,6 +139,36 @@ TEST(KillDuringSave, FileIsAlwaysTheLastCompleteSaveOrTheNextOne) {
   EXPECT_GT(roundsWithSaves, kKills / 4);
   std::printf("[ figures  ] %d kills survived, %d saves completed in all, %d rounds saved something\n",
               kills, savesSeen, roundsWithSaves);
+}
+
+// Two copies of the game saving into one folder at the same moment (started
+// twice by a player, or by a launcher) must not tear the file for each other.
+TEST(KillDuringSave, TwoCopiesSavingAtOnceLeaveAWholeRanking) {
+  constexpr int kRounds = 60;
+  const Scratch scratch;
+  const std::filesystem::path file = scratch.path() / "score.hsd";
+  std::mt19937 random(777);
+  std::uniform_int_distribution<int64_t> lifeUs(0, 2 * longestLife().count());
+  bool everSaved = false;
+  for (int round = 0; round < kRounds; ++round) {
+    const Saver a = startSaver(scratch.path());
+    const Saver b = startSaver(scratch.path());
+    ASSERT_TRUE(a.pid >= 0 && b.pid >= 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(lifeUs(random)));
+    killAndWait(a);
+    killAndWait(b);
+    const bool savedA = lastReported(a.out) >= 0;
+    const bool savedB = lastReported(b.out) >= 0;
+    everSaved = everSaved || savedA || savedB;
+    ::close(a.out);
+    ::close(b.out);
+    std::string why;
+    const auto ranking = readRanking(file, why);
+    ASSERT_TRUE(why.empty()) << "round " << round << ": " << why;
+    if (everSaved) {
+      ASSERT_TRUE(ranking.has_value()) << "round " << round << ": the ranking file vanished";
+    }
+  }
 }
 
 }  // namespace
