@@ -116,6 +116,7 @@ void drawRotated(int x, int y, double scale, double angleRad, int image, bool /*
   const double degrees = angleRad * 180.0 / std::numbers::pi;
   const SDL_RendererFlip flip = flipped ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE;
   if (drawCachedEx(view.texture, view.source, dest, degrees, flip)) return;
+  applyDrawState(view.texture, 0xFFFFFF);  // a failed cache fill may have changed it
   SDL_RenderCopyExF(video().renderer, view.texture, &view.source, &dest, degrees, nullptr, flip);
 }
 
