@@ -1,6 +1,7 @@
 // Window, renderer, event pump and time.
 #include <SDL.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/sdl/sdl_internal.h"
@@ -16,6 +17,26 @@ struct System {
   bool quit = false;
 };
 System systemState;
+
+// Direct rendering devices are where GPUs show up on Linux.
+bool hasGpu() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("card", 0) == 0 || name.rfind("renderD", 0) == 0) return true;
+  }
+  return false;
+}
+
+// Without a GPU, OpenGL is Mesa's software rasteriser: some 60 MB of LLVM
+// for nothing SDL's own software renderer cannot do as fast for a 640 x 480
+// picture (which also caches our turned sprites). SDL would even load it just
+// to probe whether a window surface could be accelerated.
+void preferSoftwareWithoutGpu() {
+  if (hasGpu()) return;
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+}
 
 SDL_Renderer* makeRenderer(SDL_Window* window, bool vsync) {
   const Uint32 wanted = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE |
@@ -74,6 +95,7 @@ bool init() {
   Video& v = video();
   if (v.window) return true;
   systemState.quit = false;
+  preferSoftwareWithoutGpu();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return false;
   const bool fullScreen = !systemState.settings.windowed;
   v.window = SDL_CreateWindow(systemState.caption.c_str(), SDL_WINDOWPOS_CENTERED,
