@@ -16,6 +16,6 @@ stage() {
 }
 
 scripts/install-deps.sh
-stage "build and tests" bash -c 'scripts/build.sh && cd build && ctest --output-on-failure -j2'
+stage "build and tests" bash -c 'scripts/build.sh && cd "${BUILD_DIR:-build}" && ctest --output-on-failure -j2'
 stage "sanitizer build and tests" scripts/sanitize.sh
 stage "fuzzing" scripts/fuzz.sh
