@@ -1,7 +1,7 @@
 // The game on the SDL platform (dummy video driver) with a virtual game pad
 // carrying all the input: the pad pulled out and plugged back in during a
-// play, and no audio device. Two plays through the title each time; the
-// results must be those of the headless runner given the same input.
+// play, and no audio device. Whole plays through the title; the results must
+// be those of the headless runner given the same input.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
