@@ -27,10 +27,14 @@ namespace plat::sdl {
 namespace {
 
 constexpr int kCell = 64;
-constexpr int kAtlasSide = 2048;
-constexpr int kCellsPerRow = kAtlasSide / kCell;
+// 512 cells (8 MB): room for every bullet a play ever has in flight at once,
+// with the rest of the game's turned pictures beside them.
+constexpr int kAtlasWidth = 2048;
+constexpr int kAtlasHeight = 1024;
+constexpr int kCellsPerRow = kAtlasWidth / kCell;
+constexpr int kCellRows = kAtlasHeight / kCell;
 constexpr int kWays = 16;
-constexpr int kSets = kCellsPerRow * kCellsPerRow / kWays;
+constexpr int kSets = kCellsPerRow * kCellRows / kWays;
 // Room a picture needs in a cell whatever its turn: its diagonal, plus a
 // pixel each side for the filter and SDL's rounding.
 constexpr double kMaxDiagonal = kCell - 4;
@@ -107,7 +111,7 @@ bool ready() {
     cache.software = SDL_GetRendererInfo(renderer, &info) == 0 && std::strcmp(info.name, "software") == 0;
     if (cache.software) {
       cache.atlas = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                      kAtlasSide, kAtlasSide);
+                                      kAtlasWidth, kAtlasHeight);
     }
   }
   return cache.software && cache.atlas != nullptr;
