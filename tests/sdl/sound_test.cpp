@@ -16,7 +16,11 @@ using plat::sdl::Voice;
 // A sound whose frame i holds i + 1 on the left and -(i + 1) on the right.
 SoundData rampSound(int frames, int loopFrame) {
   SoundData sound;
-  for (int i = 0; i < frames; ++i) sound.samples.insert(sound.samples.end(), {int16_t(i + 1), int16_t(-i - 1)});
+  sound.samples.reserve(size_t(frames) * kMixChannels);
+  for (int i = 0; i < frames; ++i) {
+    sound.samples.push_back(int16_t(i + 1));
+    sound.samples.push_back(int16_t(-i - 1));
+  }
   sound.loopFrame = loopFrame;
   return sound;
 }

@@ -66,6 +66,9 @@ TEST_F(TextObjects, CreationSetsItsFieldsButNotTheBlend) {
 TEST_F(TextObjects, ACopyKeepsAtMostSixtyThreeBytesAndNoHalfCharacter) {
   std::string kana;  // "あ" is three bytes
   for (int i = 0; i < 30; ++i) kana += "あ";
+  // Built by append: GCC 12 at -O3 misreads "x" + kana as an overlapping copy.
+  std::string xKana = "x";
+  xKana.append(kana);
   const struct {
     const char* name;
     std::string text;
@@ -77,7 +80,7 @@ TEST_F(TextObjects, ACopyKeepsAtMostSixtyThreeBytesAndNoHalfCharacter) {
       {"70 bytes", std::string(70, 'c'), std::string(63, 'c')},
       {"kana, cut on a boundary", kana, kana.substr(0, 63)},
       // 1 + 3 x 20 = 61 bytes fit; the 21st kana would end at byte 64.
-      {"kana, cut inside one", "x" + kana, "x" + kana.substr(0, 60)},
+      {"kana, cut inside one", xKana, xKana.substr(0, 61)},
   };
   for (const auto& c : cases) {
     TextObject t;
