@@ -22,6 +22,11 @@ struct Video {
 };
 Video& video();
 
+// With vsync asked for but not given by the renderer, present() waits for
+// a stand-in vertical blank at the display's refresh rate.
+void setUpVsync(bool wanted);
+void waitForVsync();
+
 // A drawable piece of a loaded sheet, or nullptr for an invalid handle.
 struct ImageView {
   SDL_Texture* texture;

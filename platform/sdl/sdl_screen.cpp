@@ -80,6 +80,7 @@ void present() {
   const SDL_Rect dest{rect.x, rect.y, rect.width, rect.height};
   SDL_RenderCopy(v.renderer, v.target, nullptr, &dest);
   SDL_RenderPresent(v.renderer);
+  waitForVsync();
   SDL_SetRenderTarget(v.renderer, v.target);
   applyClip();
 }

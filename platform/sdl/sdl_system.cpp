@@ -43,7 +43,7 @@ SDL_Renderer* makeRenderer(SDL_Window* window, bool vsync) {
                         (vsync ? Uint32{SDL_RENDERER_PRESENTVSYNC} : 0u);
   if (SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, wanted)) return renderer;
   // No GPU (or SDL's dummy video driver): whatever SDL can give, i.e. software.
-  return SDL_CreateRenderer(window, -1, 0);
+  return SDL_CreateRenderer(window, -1, vsync ? Uint32{SDL_RENDERER_PRESENTVSYNC} : 0u);
 }
 
 bool isAltEnter(const SDL_Event& event) {
@@ -110,6 +110,7 @@ bool init() {
     shutdown();
     return false;
   }
+  setUpVsync(systemState.settings.waitVsync);
   SDL_SetWindowMinimumSize(v.window, kScreenWidth / 2, kScreenHeight / 2);
   SDL_ShowCursor(fullScreen ? SDL_DISABLE : SDL_ENABLE);
   SDL_StopTextInput();  // no IME windows over the game

@@ -56,6 +56,10 @@ std::string fontFamily(int font);
 // Number of glyphs rendered into a font's cache so far.
 int cachedGlyphCount(int font);
 
+// True when present() waits for a stand-in vertical blank (vsync asked for,
+// and the renderer cannot give it).
+bool vsyncStandInActive();
+
 // ---- sound -----------------------------------------------------------------
 
 // Decoded length in frames at soundFrequency(), or -1 for an invalid handle.

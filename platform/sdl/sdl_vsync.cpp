@@ -1,0 +1,65 @@
+// A stand-in vertical blank for renderers that cannot wait for the real one.
+//
+// With vsync on, the game leaves all pacing to presenting. SDL's software
+// renderer (ours without a GPU) presents at once, so without this the game
+// would run as fast as the machine goes. We wait instead for the next tick of
+// a steady grid at the display's refresh rate.
+#include <SDL.h>
+
+#include <cstring>
+
+#include "platform/sdl/sdl_internal.h"
+#include "platform/sdl/sdl_testing.h"
+
+namespace plat::sdl {
+
+namespace {
+
+struct StandIn {
+  bool active = false;
+  uint64_t period = 0;  // performance-counter ticks per refresh
+  uint64_t next = 0;    // the next tick of the grid
+};
+StandIn standIn;
+
+int displayRefreshRate(SDL_Window* window) {
+  SDL_DisplayMode mode{};
+  if (window != nullptr && SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0) {
+    return mode.refresh_rate;
+  }
+  return 60;
+}
+
+}  // namespace
+
+void setUpVsync(bool wanted) {
+  standIn = StandIn{};
+  Video& v = video();
+  if (!wanted || v.renderer == nullptr) return;
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(v.renderer, &info) != 0) return;
+  const bool software = std::strcmp(info.name, "software") == 0;
+  if (!software && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0) return;  // the real thing
+  standIn.active = true;
+  standIn.period = SDL_GetPerformanceFrequency() / uint64_t(displayRefreshRate(v.window));
+}
+
+bool vsyncStandInActive() { return standIn.active; }
+
+void waitForVsync() {
+  if (!standIn.active || standIn.period == 0) return;
+  uint64_t now = SDL_GetPerformanceCounter();
+  if (standIn.next == 0) standIn.next = now;
+  // A frame that overran its refresh waits for the next tick, as a real
+  // display would; it does not make the time up later.
+  if (now >= standIn.next) {
+    standIn.next += ((now - standIn.next) / standIn.period + 1) * standIn.period;
+  }
+  const uint64_t msTicks = SDL_GetPerformanceFrequency() / 1000;
+  while ((now = SDL_GetPerformanceCounter()) < standIn.next) {
+    // Sleep while more than two milliseconds remain, then spin to the tick.
+    if (standIn.next - now > 2 * msTicks) SDL_Delay(1);
+  }
+}
+
+}  // namespace plat::sdl
