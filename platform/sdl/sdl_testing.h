@@ -59,6 +59,11 @@ int cachedGlyphCount(int font);
 // True when present() waits for a stand-in vertical blank (vsync asked for,
 // and the renderer cannot give it).
 bool vsyncStandInActive();
+// Whether a stand-in is needed for this video driver and renderer.
+bool vsyncStandInNeeded(bool wanted, const char* videoDriver, const char* rendererName,
+                        bool rendererWaits);
+// Makes present() wait on a stand-in vertical blank at refreshRate from now on.
+void startVsyncStandIn(int refreshRate);
 
 // ---- sound -----------------------------------------------------------------
 

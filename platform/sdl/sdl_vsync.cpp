@@ -32,16 +32,35 @@ int displayRefreshRate(SDL_Window* window) {
 
 }  // namespace
 
+bool vsyncStandInNeeded(bool wanted, const char* videoDriver, const char* rendererName,
+                        bool rendererWaits) {
+  if (!wanted) return false;
+  // SDL's offscreen drivers show nothing, so there is no display to wait for.
+  if (videoDriver == nullptr || std::strcmp(videoDriver, "dummy") == 0 ||
+      std::strcmp(videoDriver, "offscreen") == 0) {
+    return false;
+  }
+  // The software renderer accepts the vsync flag but presents at once.
+  const bool software = rendererName != nullptr && std::strcmp(rendererName, "software") == 0;
+  return software || !rendererWaits;
+}
+
+void startVsyncStandIn(int refreshRate) {
+  standIn = StandIn{};
+  standIn.active = true;
+  standIn.period = SDL_GetPerformanceFrequency() / uint64_t(refreshRate > 0 ? refreshRate : 60);
+}
+
 void setUpVsync(bool wanted) {
   standIn = StandIn{};
   Video& v = video();
-  if (!wanted || v.renderer == nullptr) return;
+  if (v.renderer == nullptr) return;
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(v.renderer, &info) != 0) return;
-  const bool software = std::strcmp(info.name, "software") == 0;
-  if (!software && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0) return;  // the real thing
-  standIn.active = true;
-  standIn.period = SDL_GetPerformanceFrequency() / uint64_t(displayRefreshRate(v.window));
+  if (vsyncStandInNeeded(wanted, SDL_GetCurrentVideoDriver(), info.name,
+                         (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0)) {
+    startVsyncStandIn(displayRefreshRate(v.window));
+  }
 }
 
 bool vsyncStandInActive() { return standIn.active; }

@@ -30,29 +30,41 @@ namespace sdltest {
 namespace {
 
 // With vsync on the game leaves its pacing to presenting; SDL's software
-// renderer does not wait, so our stand-in must.
-TEST_F(SystemTest, VsyncOnASoftwareRendererStillPacesPresenting) {
+// renderer does not wait, so a stand-in must, wherever there is a display.
+TEST(VsyncStandIn, NeededWhereVsyncIsAskedAndNotGiven) {
   const struct {
-    bool vsync;
-    bool standIn;
-  } cases[] = {{false, false}, {true, true}};
+    bool wanted;
+    const char* driver;
+    const char* renderer;
+    bool rendererWaits;
+    bool needed;
+  } cases[] = {
+      {false, "x11", "software", false, false},
+      {true, "x11", "software", false, true},
+      {true, "x11", "software", true, true},  // says it waits, but presents at once
+      {true, "wayland", "opengl", true, false},
+      {true, "x11", "opengl", false, true},
+      {true, "dummy", "software", false, false},  // nothing shown, nothing to wait for
+      {true, "offscreen", "software", false, false},
+  };
   for (const auto& c : cases) {
-    plat::shutdown();
-    plat::DisplaySettings settings;
-    settings.waitVsync = c.vsync;
-    plat::setDisplaySettings(settings);
-    ASSERT_TRUE(plat::init());
-    EXPECT_EQ(plat::sdl::vsyncStandInActive(), c.standIn) << "vsync " << c.vsync;
+    EXPECT_EQ(plat::sdl::vsyncStandInNeeded(c.wanted, c.driver, c.renderer, c.rendererWaits), c.needed)
+        << c.driver << " " << c.renderer << " wanted " << c.wanted;
   }
-  // Eleven presents span at least ten refreshes of a display of at most 60 Hz.
+}
+
+TEST_F(SystemTest, StandInVerticalBlankPacesPresenting) {
+  EXPECT_FALSE(plat::sdl::vsyncStandInActive()) << "the dummy driver shows nothing to wait for";
+  plat::sdl::startVsyncStandIn(60);
   plat::present();
   const uint64_t start = SDL_GetPerformanceCounter();
   for (int i = 0; i < 10; ++i) plat::present();
   const double seconds = double(SDL_GetPerformanceCounter() - start) / double(SDL_GetPerformanceFrequency());
-  EXPECT_GE(seconds, 10.0 / 60.0 - 0.002);
+  // Ten more presents span at least ten refreshes (a wait is never shorter).
+  EXPECT_GE(seconds, 10.0 / 60.0 - 0.001);
   plat::shutdown();
-  plat::setDisplaySettings(plat::DisplaySettings{});
   ASSERT_TRUE(plat::init());
+  EXPECT_FALSE(plat::sdl::vsyncStandInActive());
 }
 
 }  // namespace
