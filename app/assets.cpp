@@ -46,10 +46,22 @@ void loadImages() {
 
   // Nothing scene-specific is cut yet: these name no picture until the
   // scenes cut them.
-  logoImage = titleImage = menuCursorImage = footerImage = plat::kInvalidHandle;
-  menuEntryImages.fill(plat::kInvalidHandle);
-  backgroundImageA = backgroundImageB = startBannerImage = plat::kInvalidHandle;
-  bgmSound = plat::kInvalidHandle;
+  logoImage = titleImage = menuCursorImage = footerImage = kNone;
+  menuEntryImages.fill(kNone);
+  backgroundImageA = backgroundImageB = startBannerImage = kNone;
+  bgmSound = kNone;
+}
+
+void forgetAssetHandles() {
+  frameImage = spriteSheet = sceneSheet = kNone;
+  playerImage0 = playerImage1 = bulletImage = haloImage = timeUpBannerImage = kNone;
+  digitImages.fill(kNone);
+  hudCaptionImages.fill(kNone);
+  sparkleImages.fill(kNone);
+  logoImage = titleImage = menuCursorImage = footerImage = kNone;
+  menuEntryImages.fill(kNone);
+  backgroundImageA = backgroundImageB = startBannerImage = kNone;
+  moveSound = confirmSound = startSound = hitSound = bgmSound = kNone;
 }
 
 void loadSounds() {

@@ -40,6 +40,8 @@ inline constexpr int kGameMusicLoopMs = 14500;
 
 void loadImages();
 void loadSounds();
+// Every handle back to invalid, as at program start.
+void forgetAssetHandles();
 // Stops and deletes bgmSound so that new music can be loaded into it.
 void releaseMusic();
 

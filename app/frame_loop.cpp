@@ -60,10 +60,14 @@ bool startUp() {
   for (GameObject& b : BulletPool) b.active = 0;
   for (GameObject& e : EffectPool) e.active = 0;
 
+  loadStartUpAssets();
+  return true;
+}
+
+void loadStartUpAssets() {
   fontMincho16 = plat::createFont("ＭＳ 明朝", 16, 2);
   loadImages();
   loadSounds();
-  return true;
 }
 
 bool runFrameSteps() {

@@ -19,6 +19,8 @@ bool startUp();
 bool runFrame();
 // The middle of a frame: cues, input, scene, pools, drawing, sounds.
 bool runFrameSteps();
+// Creates the font and loads the start-up pictures and sounds.
+void loadStartUpAssets();
 // Presents and waits for the frame's slot; -1 when the program must end.
 int presentAndPace();
 // The closing wait and platform shut-down.

@@ -9,6 +9,7 @@
 #include "input/buttons.h"
 #include "objects/draw_list.h"
 #include "objects/pools.h"
+#include "objects/random.h"
 #include "objects/renderer.h"
 #include "objects/text_objects.h"
 #include "platform/platform.h"
@@ -39,15 +40,24 @@ void resetProgramState() {
   bulletsLaunched = 0;
   rankEntries.fill(RankEntry{});
   rankMagic = 0;
+  forgetAssetHandles();
+}
 
-  constexpr int32_t kNone = plat::kInvalidHandle;
-  frameImage = spriteSheet = sceneSheet = kNone;
-  playerImage0 = playerImage1 = bulletImage = haloImage = timeUpBannerImage = kNone;
-  digitImages.fill(kNone);
-  hudCaptionImages.fill(kNone);
-  sparkleImages.fill(kNone);
-  logoImage = titleImage = menuCursorImage = footerImage = kNone;
-  menuEntryImages.fill(kNone);
-  backgroundImageA = backgroundImageB = startBannerImage = kNone;
-  moveSound = confirmSound = startSound = hitSound = bgmSound = kNone;
+void enterPlayAsTitleLeavesIt() {
+  resetInput();
+  clearAllObjects();
+  emptyDrawList();
+  FadeLevel = 255.0;
+  hitCount = 0;
+  timeLeft = kPlayFrames;
+  score = 0;
+  secondsLeft = 0;
+  paused = 0;
+  setScene(kSceneGame);
+  // The rest of the title's frame: the dispatcher restarts the counters of
+  // the new scene, so the game's first step sees phase 0 and counts of 1.
+  ScenePhase = 0;
+  SceneFrames = 1;
+  PhaseFrames = 1;
+  seedRandom(777777);  // random draws count from here; the play reseeds at its set-up
 }

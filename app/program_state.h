@@ -3,3 +3,8 @@
 #pragma once
 
 void resetProgramState();
+
+// The state the title's start entry leaves at the end of its frame: the
+// next runFrameSteps() is the game scene's first step. For tools and tests
+// that play without going through the title.
+void enterPlayAsTitleLeavesIt();

@@ -46,27 +46,13 @@ bool openPlatform() {
   resetProgramState();
   setRankingOnDisk(false);
   if (!plat::init()) return false;
-  fontMincho16 = plat::createFont("ＭＳ 明朝", 16, 2);
-  loadImages();
-  loadSounds();
+  loadStartUpAssets();
   open = true;
   return true;
 }
 
 // A play with no input, as the title's start entry leaves things.
-void beginPlay() {
-  resetInput();
-  clearAllObjects();
-  emptyDrawList();
-  FadeLevel = 255.0;
-  hitCount = timeLeft = score = secondsLeft = 0;
-  timeLeft = kPlayFrames;
-  paused = 0;
-  setScene(kSceneGame);
-  ScenePhase = 0;
-  SceneFrames = PhaseFrames = 1;
-  seedRandom(777777);
-}
+void beginPlay() { enterPlayAsTitleLeavesIt(); }
 
 int liveBullets() {
   int live = 0;

@@ -42,13 +42,6 @@ class HandleTable {
     }
   }
 
-  template <typename Fn>
-  void forEach(Fn fn) {
-    for (int i = 0; i < Capacity; ++i) {
-      if (used_[i]) fn((generation_[i] << kIndexBits) | i, items_[i]);
-    }
-  }
-
  private:
   static constexpr int kIndexBits = 12;
   static constexpr int kIndexMask = (1 << kIndexBits) - 1;

@@ -13,23 +13,9 @@
 #include "scenes/config_file.h"
 #include "scenes/scene_state.h"
 #include "scenes/score_file.h"
+#include "tools/sim/sim_runner.h"
 
 namespace reliability {
-namespace {
-
-void holdButtons(uint32_t b) {
-  namespace hl = plat::headless;
-  hl::setKey(plat::kScanUp, b & sim::kUp);
-  hl::setKey(plat::kScanRight, b & sim::kRight);
-  hl::setKey(plat::kScanDown, b & sim::kDown);
-  hl::setKey(plat::kScanLeft, b & sim::kLeft);
-  hl::setKey(plat::kScanZ, b & sim::kButton1);
-  hl::setKey(plat::kScanX, b & sim::kButton2);
-  hl::setKey(plat::kScanC, b & sim::kButton3);
-  hl::setKey(plat::kScanV, b & sim::kButton4);
-}
-
-}  // namespace
 
 sim::InputScript parsedScript(const std::string& text) {
   sim::InputScript script;
@@ -51,7 +37,7 @@ BootOutcome bootHeadless(const sim::InputScript& script, const std::string& sysd
   int32_t scene = SceneId;
   out.ranThrough = true;
   for (int64_t f = 0; f < script.totalFrames; ++f) {
-    holdButtons(cursor.next());
+    sim::holdScriptButtons(cursor.next());
     if (!runFrame()) {
       out.ranThrough = false;
       break;

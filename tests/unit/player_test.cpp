@@ -30,9 +30,7 @@ class PlayerTest : public ::testing::Test {
     setRankingOnDisk(false);
     setDefaultRanking();
     rankMagic = kRankMagicValue;
-    fontMincho16 = plat::createFont("", 16, 2);
-    loadImages();
-    loadSounds();
+    loadStartUpAssets();
     // The game scene in a phase with no script, so only the objects act.
     setScene(kSceneGame);
     ScenePhase = 1000;

@@ -20,7 +20,9 @@
 namespace sim {
 namespace {
 
-void holdButtons(uint32_t buttons) {
+}  // namespace
+
+void holdScriptButtons(uint32_t buttons) {
   namespace hl = plat::headless;
   hl::setKey(plat::kScanUp, buttons & kUp);
   hl::setKey(plat::kScanRight, buttons & kRight);
@@ -31,6 +33,8 @@ void holdButtons(uint32_t buttons) {
   hl::setKey(plat::kScanC, buttons & kButton3);
   hl::setKey(plat::kScanV, buttons & kButton4);
 }
+
+namespace {
 
 void prepare(const SimOptions& options) {
   resetProgramState();
@@ -90,29 +94,10 @@ void beginPlay(const SimOptions& options) {
   if (options.sysdata != nullptr) readConfigFile();
   readScoreFile();
   plat::init();
-  fontMincho16 = plat::createFont("ＭＳ 明朝", 16, 2);
-  loadImages();
-  loadSounds();
-
-  // As the title's start entry leaves things.
-  resetInput();
-  clearAllObjects();
-  FadeLevel = 255.0;
-  hitCount = 0;
-  timeLeft = kPlayFrames;
-  score = 0;
-  secondsLeft = 0;
-  paused = 0;
-  setScene(kSceneGame);
-  // The rest of the title's frame: the dispatcher restarts the counters of
-  // the new scene, so the game's first step sees phase 0 and counts of 1.
-  ScenePhase = 0;
-  SceneFrames = 1;
-  PhaseFrames = 1;
-  seedRandom(777777);  // counts draws from here; the play reseeds at its set-up
+  loadStartUpAssets();
+  enterPlayAsTitleLeavesIt();
 }
 
-void holdScriptButtons(uint32_t buttons) { holdButtons(buttons); }
 
 SimResult runPlay(const InputScript& script, const SimOptions& options) {
   beginPlay(options);
@@ -122,7 +107,7 @@ SimResult runPlay(const InputScript& script, const SimOptions& options) {
   int64_t frames = 0;
   bool finished = false;
   while (frames < limit) {
-    holdButtons(cursor.next());
+    holdScriptButtons(cursor.next());
     runFrameSteps();
     plat::present();
     ++frames;
@@ -144,7 +129,7 @@ SimResult runBoot(const InputScript& script, const SimOptions& options) {
   ScriptCursor cursor(script);
   int64_t frames = 0;
   while (frames < options.bootFrames) {
-    holdButtons(cursor.next());
+    holdScriptButtons(cursor.next());
     if (!runFrame()) break;
     ++frames;
     writeTraceRow(options.trace, frames);
