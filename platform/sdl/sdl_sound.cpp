@@ -5,6 +5,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -50,6 +51,20 @@ bool openMixer() {
   return true;
 }
 
+void stopMixing() {
+  if (!audio.open) return;
+  Mix_HookMusic(nullptr, nullptr);  // waits for a mix in progress to finish
+  Mix_CloseAudio();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  audio.open = false;
+}
+
+// Xlib ends the program with exit() from inside the event pump when the
+// window is destroyed under it; the sound list's destructor would then free
+// the sounds while the audio thread is still mixing them. Handlers run before
+// the destructors of statics built earlier, so this one stops the device first.
+void stopMixingAtExit() { stopMixing(); }
+
 Sound* findSound(int handle) {
   if (handle < 0 || size_t(handle) >= audio.sounds.size()) return nullptr;
   return audio.sounds[size_t(handle)].get();
@@ -58,6 +73,8 @@ Sound* findSound(int handle) {
 }  // namespace
 
 bool openAudio() {
+  static const bool stopsAtExit = std::atexit(stopMixingAtExit) == 0;
+  (void)stopsAtExit;
   Mix_Init(MIX_INIT_MP3);
   audio.open = openMixer();
   if (!audio.open) {
@@ -71,12 +88,7 @@ bool openAudio() {
 }
 
 void closeAudio() {
-  if (audio.open) {
-    Mix_HookMusic(nullptr, nullptr);
-    Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    audio.open = false;
-  }
+  stopMixing();
   audio.sounds.clear();
   Mix_Quit();
 }

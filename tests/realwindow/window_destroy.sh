@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The game's window destroyed from outside (as a crashed window manager or
+# `xdotool windowclose` does): every try must end the game by itself with
+# status 0 or 1, never a crash, however far start-up or the title has got.
+#
+# usage: window_destroy.sh NEROKA [TRIES]   (starts its own Xvfb via xvfb-run)
+set -euo pipefail
+
+if [ -z "${NEROKA_IN_XVFB:-}" ]; then
+  exec env NEROKA_IN_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+fi
+
+neroka=$(realpath "$1")
+tries=${2:-20}
+run=$(mktemp -d)
+pid=""
+trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$run"' EXIT
+ln -s "$(dirname "$neroka")/mirt" "$run/mirt"
+cd "$run"
+export SDL_AUDIODRIVER=dummy
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+for try in $(seq "$tries"); do
+  "$neroka" >"$run/log" 2>&1 &
+  pid=$!
+  # The window appears within a minute however loaded the machine is.
+  win=""
+  for _ in $(seq 600); do
+    win=$(xdotool search --pid "$pid" 2>/dev/null | head -1 || true)
+    [ -n "$win" ] && break
+    kill -0 "$pid" 2>/dev/null || fail "try $try: the game ended before its window appeared"
+    sleep 0.1
+  done
+  [ -n "$win" ] || fail "try $try: no window within 60 s"
+  # Spread the moment over start-up, the logo and the title's sounds: the
+  # crash this guards against came from the audio thread, at any moment.
+  sleep "0.$((try * 7 % 10))$((try % 10))"
+  xdotool windowclose "$win" 2>/dev/null || true
+  ended=0
+  for _ in $(seq 600); do
+    kill -0 "$pid" 2>/dev/null || { ended=1; break; }
+    sleep 0.1
+  done
+  ((ended)) || fail "try $try: still running 60 s after its window was destroyed"
+  rc=0
+  wait "$pid" || rc=$?
+  pid=""
+  ((rc == 0 || rc == 1)) || { cat "$run/log" >&2; fail "try $try: exit status $rc"; }
+done
+echo "window destroyed $tries times: the game ended with 0 or 1 every time"
