@@ -1,23 +1,25 @@
 #include "app/frame_loop.h"
 
-#include "app/assets.h"
-#include "app/game_config.h"
 #include "app/program_state.h"
-#include "app/sound_cues.h"
+#include "app/screen.h"
+#include "files/config_file.h"
+#include "files/game_config.h"
+#include "files/ranking_file.h"
+#include "game/assets.h"
+#include "game/object_update.h"
+#include "game/play_state.h"
+#include "game/sound_cues.h"
 #include "input/buttons.h"
 #include "objects/draw_list.h"
 #include "objects/pools.h"
 #include "objects/random.h"
 #include "objects/renderer.h"
 #include "platform/platform.h"
-#include "scenes/config_file.h"
+#include "scenes/game_scene.h"
 #include "scenes/scene_state.h"
-#include "scenes/score_file.h"
 
 int32_t frameCount, lastFrameTime, frameTimeSum;
 double measuredFps;
-uint8_t escapeDown, quitRequested;
-int32_t fontMincho16 = plat::kInvalidHandle;
 
 namespace {
 
@@ -31,7 +33,12 @@ int32_t frameSlotMs(int32_t frame) { return frame % 3 == 0 ? 16 : 17; }
 
 bool startUp() {
   readConfigFile();
-  readScoreFile();
+  if (!readScoreFile()) {
+    // A fresh ranking: start from the logo with nothing scored.
+    score = 0;
+    SceneFrames = 0;
+    SceneId = kSceneLogo;
+  }
   plat::setWindowCaption("ネロカ V1.00");
   plat::DisplaySettings display;
   display.colourDepth = gameConfig.colourDepth;
@@ -73,7 +80,7 @@ void loadStartUpAssets() {
 bool runFrameSteps() {
   // Each step reports 0 to go on; anything else ends the loop.
   return clearSoundCues() == 0 && sampleInput() == 0 && runScene() == 0 && updatePools() == 0 &&
-         renderFrame() == 0 && playSoundCues() == 0;
+         endPlayIfOver() == 0 && renderFrame() == 0 && playSoundCues() == 0;
 }
 
 bool runFrame() {

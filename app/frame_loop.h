@@ -8,9 +8,6 @@ extern int32_t frameCount;     // frames presented since start-up
 extern int32_t lastFrameTime;  // ms, right after the previous frame's wait
 extern int32_t frameTimeSum;   // ms since the last frame-rate measurement
 extern double measuredFps;
-extern uint8_t escapeDown;     // Escape's state at the last input sample
-extern uint8_t quitRequested;  // the title's quit entry was chosen
-extern int32_t fontMincho16;
 
 // Reads the files, opens the platform, loads the assets. False when the
 // platform cannot start; nothing else is then set up.

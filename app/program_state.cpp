@@ -1,11 +1,11 @@
 #include "app/program_state.h"
 
-#include "app/assets.h"
 #include "app/frame_loop.h"
-#include "app/game_config.h"
-#include "app/sound_cues.h"
+#include "files/game_config.h"
+#include "files/ranking_file.h"
+#include "game/assets.h"
 #include "game/play_state.h"
-#include "game/stage_script.h"
+#include "game/sound_cues.h"
 #include "input/buttons.h"
 #include "objects/draw_list.h"
 #include "objects/pools.h"
@@ -13,8 +13,8 @@
 #include "objects/renderer.h"
 #include "objects/text_objects.h"
 #include "platform/platform.h"
+#include "scenes/game_scene.h"
 #include "scenes/scene_state.h"
-#include "scenes/score_file.h"
 
 void resetProgramState() {
   frameCount = lastFrameTime = frameTimeSum = 0;
@@ -35,6 +35,7 @@ void resetProgramState() {
 
   SceneId = ScenePhase = SceneFrames = PhaseFrames = 0;
   paused = 0;
+  playOver = 0;
   logoSlot = cursorSlot = 0;
   hitCount = timeLeft = score = secondsLeft = 0;
   bulletsLaunched = 0;
@@ -53,6 +54,7 @@ void enterPlayAsTitleLeavesIt() {
   score = 0;
   secondsLeft = 0;
   paused = 0;
+  playOver = 0;
   setScene(kSceneGame);
   // The rest of the title's frame: the dispatcher restarts the counters of
   // the new scene, so the game's first step sees phase 0 and counts of 1.

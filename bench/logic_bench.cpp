@@ -5,19 +5,20 @@
 #include <array>
 #include <cstdint>
 
-#include "app/assets.h"
 #include "app/frame_loop.h"
 #include "bench/bench_common.h"
+#include "game/assets.h"
 #include "game/bullet.h"
 #include "game/effects.h"
+#include "game/object_update.h"
 #include "game/play_state.h"
 #include "game/player.h"
-#include "game/stage_script.h"
 #include "objects/draw_list.h"
 #include "objects/pools.h"
 #include "objects/text_objects.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "scenes/game_scene.h"
 #include "scenes/scene_state.h"
 #include "tools/sim/input_script.h"
 #include "tools/sim/sim_runner.h"

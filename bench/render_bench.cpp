@@ -12,14 +12,16 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/assets.h"
 #include "app/frame_loop.h"
 #include "app/program_state.h"
-#include "app/sound_cues.h"
+#include "app/screen.h"
 #include "bench/bench_common.h"
+#include "files/ranking_file.h"
+#include "game/assets.h"
 #include "game/bullet.h"
+#include "game/object_update.h"
 #include "game/play_state.h"
-#include "game/stage_script.h"
+#include "game/sound_cues.h"
 #include "input/buttons.h"
 #include "objects/draw_list.h"
 #include "objects/pools.h"
@@ -27,8 +29,8 @@
 #include "objects/renderer.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_internal.h"
+#include "scenes/game_scene.h"
 #include "scenes/scene_state.h"
-#include "scenes/score_file.h"
 
 extern char** environ;
 
@@ -90,7 +92,8 @@ void BM_RenderFrameDensest(benchmark::State& state) {
   int densestFrame = 0, most = -1;
   for (int frame = 0; SceneId == kSceneGame; ++frame) {
     logicFrame();
-    if (ScenePhase == kStageWave5 && liveBullets() > most) most = liveBullets(), densestFrame = frame;
+    if (ScenePhase == kStageWave5 && liveBullets() > most)
+      most = liveBullets(), densestFrame = frame;
     skipDrawing();
   }
   beginPlay();
@@ -114,9 +117,11 @@ void BM_RenderFrameDensest(benchmark::State& state) {
   state.counters["bullets"] = liveBullets();
   state.counters["objects"] = drawn;
 }
-BENCHMARK(BM_RenderFrameDensest)->Arg(0)->Arg(450)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
-  bench::repeated(b, 5);
-});
+BENCHMARK(BM_RenderFrameDensest)
+    ->Arg(0)
+    ->Arg(450)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply([](auto* b) { bench::repeated(b, 5); });
 
 // The finished picture to the window, for reference.
 void BM_Present(benchmark::State& state) {
@@ -162,8 +167,11 @@ void BM_StartUp(benchmark::State& state) {
     state.SetIterationTime(msBetween(begun, presented) / 1000.0);
   }
 }
-BENCHMARK(BM_StartUp)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond)->Apply(
-    [](auto* b) { bench::repeated(b, 7); });
+BENCHMARK(BM_StartUp)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply([](auto* b) { bench::repeated(b, 7); });
 
 // ---- 5: pacing ---------------------------------------------------------------
 

@@ -7,9 +7,9 @@
 #include <chrono>
 #include <cstdio>
 
-#include "app/assets.h"
 #include "app/frame_loop.h"
 #include "app/program_state.h"
+#include "game/assets.h"
 #include "platform/platform.h"
 
 int main() {

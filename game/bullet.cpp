@@ -2,15 +2,15 @@
 
 #include <cmath>
 
-#include "app/assets.h"
+#include "game/assets.h"
 #include "objects/geometry.h"
 #include "objects/pools.h"
 #include "objects/renderer.h"
 
 bool isHeadingImage(int32_t image) { return image == bulletImage; }
 
-void spawnBullet201(GameObject& obj, double x, double y, double speed, double angle,
-                    int32_t image, double radius) {
+void spawnBullet201(GameObject& obj, double x, double y, double speed, double angle, int32_t image,
+                    double radius) {
   spawnObject(obj, kKindBullet, x, y, image, 500);
   obj.drawMode = kDrawRotatedPlayfield;
   obj.scale = 1.0;

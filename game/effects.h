@@ -14,7 +14,7 @@ int32_t menuSelection(const GameObject& cursor);  // 1 ... 3
 void updateLogoFade(GameObject& obj);
 void updateMenuCursor(GameObject& obj);
 
-// Head-up display; the digits also own the score rule.
+// Head-up display.
 enum HudCaption : int32_t { kCaptionScore = 1, kCaptionTime = 2 };
 void spawnFrameImage(GameObject& obj);
 void spawnHudLabel(GameObject& obj, int32_t type);

@@ -1,7 +1,7 @@
 // The logo, the title's still pictures and the menu cursor.
-#include "app/assets.h"
-#include "app/sound_cues.h"
+#include "game/assets.h"
 #include "game/effects.h"
+#include "game/sound_cues.h"
 #include "input/buttons.h"
 #include "objects/pools.h"
 

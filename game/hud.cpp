@@ -1,7 +1,7 @@
-// The screen frame, the HUD captions and the HUD digits with the score rule.
+// The screen frame, the HUD captions and the HUD digits.
 #include <cstddef>
 
-#include "app/assets.h"
+#include "game/assets.h"
 #include "game/effects.h"
 #include "game/play_state.h"
 #include "objects/pools.h"
@@ -47,7 +47,6 @@ void spawnHudDigit(GameObject& obj, int32_t digit, double x, double y) {
 }
 
 void updateHudDigit(GameObject& obj) {
-  score = hitCount;
   secondsLeft = timeLeft / 60;
 
   const int32_t digit = obj.subtype;

@@ -1,16 +1,12 @@
 #include "game/player.h"
 
-#include "app/assets.h"
-#include "app/sound_cues.h"
+#include "game/assets.h"
 #include "game/effects.h"
 #include "game/play_state.h"
+#include "game/sound_cues.h"
 #include "input/buttons.h"
 #include "objects/geometry.h"
 #include "objects/pools.h"
-#include "scenes/scene_state.h"
-#include "scenes/score_file.h"
-
-int32_t hitCount, timeLeft, score, secondsLeft;
 
 namespace {
 
@@ -100,6 +96,7 @@ void controlStep(GameObject& p) {
   if (timeLeft <= 0) advanceStepIf(p.phase, 1);
   if (hit) {
     hitCount += 1;  // and this frame is not counted in stepFrames
+    score = hitCount;
   } else {
     advanceStepIf(p.phase, 0);
   }
@@ -110,11 +107,7 @@ void endedStep(GameObject& p) {
   if (p.phase.stepFrames == kBannerFrame) {
     if (GameObject* slot = freeEffectSlot()) spawnBanner(*slot, kBannerTimeUp);
   }
-  if (p.phase.stepFrames > kSaveAfterFrames) {
-    writeScoreFile();
-    clearAllObjects();
-    setScene(kSceneTitle);
-  }
+  if (p.phase.stepFrames > kSaveAfterFrames) playOver = 1;
   advanceStepIf(p.phase, 0);
 }
 

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "app/assets.h"
+#include "game/assets.h"
 #include "game/effects.h"
 #include "input/buttons.h"
 #include "objects/pools.h"

@@ -1,5 +1,5 @@
 // The background strips sliding down the playfield, and the banners.
-#include "app/assets.h"
+#include "game/assets.h"
 #include "game/effects.h"
 #include "objects/pools.h"
 #include "objects/renderer.h"

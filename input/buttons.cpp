@@ -1,9 +1,9 @@
 #include "input/buttons.h"
 
-#include "app/frame_loop.h"
-#include "app/game_config.h"
+#include "files/game_config.h"
 #include "platform/platform.h"
 
+uint8_t escapeDown;
 int32_t pressUp, pressRight, pressDown, pressLeft;
 std::array<int32_t, kRawButtons> pressRaw;
 std::array<int32_t, kLogicalButtons> pressLogical;
@@ -65,8 +65,8 @@ int sampleInput() {
   for (size_t i = 0; i < kSources.size(); ++i) count(rawCounters[i], (bits & kSources[i].bit) != 0);
   for (int k = 0; k < kLogicalButtons; ++k) {
     const int assigned = gameConfig.buttonAssign[k];
-    const bool down = assigned >= 1 && assigned <= kRawButtons &&
-                      (bits & (kBitButton1 << (assigned - 1))) != 0;
+    const bool down =
+        assigned >= 1 && assigned <= kRawButtons && (bits & (kBitButton1 << (assigned - 1))) != 0;
     count(logicalCounters[k], down);
   }
 

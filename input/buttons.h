@@ -19,6 +19,8 @@ inline constexpr int kLogicalButtons = 4;
 
 enum ButtonCounter : int32_t { kButtonUp = 0, kButtonPressed = 1, kButtonHeld = 2 };
 
+extern uint8_t escapeDown;  // Escape's state at the last input sample
+
 // Exported press counters, written at the end of sampleInput.
 extern int32_t pressUp, pressRight, pressDown, pressLeft;
 extern std::array<int32_t, kRawButtons> pressRaw;          // [k - 1] for raw button k

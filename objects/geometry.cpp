@@ -2,9 +2,7 @@
 
 #include <cmath>
 
-int32_t roundToInt(double v) {
-  return v >= 0.0 ? int32_t(v + 0.5) : int32_t(v - 0.5);
-}
+int32_t roundToInt(double v) { return v >= 0.0 ? int32_t(v + 0.5) : int32_t(v - 0.5); }
 
 double distance(double x1, double y1, double x2, double y2) {
   const double dx = x2 - x1;

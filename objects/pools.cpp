@@ -1,11 +1,7 @@
 #include "objects/pools.h"
 
-#include "game/bullet.h"
-#include "game/effects.h"
-#include "game/player.h"
 #include "objects/draw_list.h"
 #include "objects/text_objects.h"
-#include "scenes/scene_state.h"
 
 GameObject PlayerSlot;
 std::array<GameObject, kBulletPoolSize> BulletPool;
@@ -90,52 +86,17 @@ bool advanceStepIf(PhaseCounter& p, int32_t cond) {
   return false;
 }
 
-namespace {
-
 void fileIfShown(GameObject& obj) {
   if (obj.active && obj.visible) fileForDrawing(obj);
 }
 
-void updateBulletKind(GameObject& obj) {
-  switch (obj.kind) {
-    case kKindBullet: updateBullet201(obj); break;
-    default: break;  // a kind with no update here stays put but is drawn
-  }
-}
-
-void updateEffectKind(GameObject& obj) {
-  switch (obj.kind) {
-    case kKindLogoFade: updateLogoFade(obj); break;
-    case kKindMenuCursor: updateMenuCursor(obj); break;
-    case kKindHudDigit: updateHudDigit(obj); break;
-    case kKindPlayerHalo: updatePlayerHalo(obj); break;
-    case kKindSparkle: updateSparkle(obj); break;
-    case kKindBackgroundStrip: updateBackgroundStrip(obj); break;
-    case kKindBanner: updateBanner(obj); break;
-    default: break;  // still pictures (kinds 1 and 3002) have no update
-  }
-}
-
-}  // namespace
-
-int updatePools() {
-  if (PlayerSlot.active && !paused) updatePlayer();
-  fileIfShown(PlayerSlot);
-
-  // Index loops, not range-for: an update may spawn into a higher slot of
+void updatePool(std::span<GameObject> pool, void (*update)(GameObject&), bool frozen) {
+  // An index loop, not range-for: an update may spawn into a higher slot of
   // the same pool, which is then updated in this same pass.
-  for (int i = 0; i < kBulletPoolSize; ++i) {
-    GameObject& obj = BulletPool[i];
+  for (size_t i = 0; i < pool.size(); ++i) {
+    GameObject& obj = pool[i];
     if (!obj.active) continue;
-    if (!paused) updateBulletKind(obj);
+    if (!frozen) update(obj);
     fileIfShown(obj);
   }
-  for (int i = 0; i < kEffectPoolSize; ++i) {
-    GameObject& obj = EffectPool[i];
-    if (!obj.active) continue;
-    if (!paused) updateEffectKind(obj);
-    fileIfShown(obj);
-  }
-  if (!paused) updateTexts();
-  return 0;
 }

@@ -1,8 +1,9 @@
-// Fixed-capacity object pools, their free-slot searches and the per-frame
-// update that advances every live object and files it for drawing.
+// Fixed-capacity object pools, their free-slot searches and the loop that
+// advances a pool by one frame and files its objects for drawing.
 #pragma once
 
 #include <array>
+#include <span>
 
 #include "objects/game_object.h"
 
@@ -33,4 +34,8 @@ GameObject* freeEffectSlot();
 bool advanceStepAfter(PhaseCounter& p, int32_t n);
 bool advanceStepIf(PhaseCounter& p, int32_t cond);
 
-int updatePools();
+// Files obj for drawing when it is live and visible.
+void fileIfShown(GameObject& obj);
+// One frame of a pool in slot order: each live object is updated (unless
+// frozen) and filed for drawing.
+void updatePool(std::span<GameObject> pool, void (*update)(GameObject&), bool frozen);

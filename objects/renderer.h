@@ -1,5 +1,4 @@
-// Draws the whole picture each frame: objects in draw-list order, texts,
-// the fade or pause overlay, and the small labels at the bottom.
+// Draws objects, with the playfield's place on screen and its clip.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +15,6 @@ inline constexpr int kPlayfieldHeight = 400;
 extern double FadeLevel;
 extern uint8_t nowLoadingVisible;
 
-int renderFrame();
 void drawObject(const GameObject& obj);
 // Clip rectangles: playfield objects, and texts.
 void setObjectClip();

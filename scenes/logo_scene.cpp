@@ -1,4 +1,4 @@
-#include "app/assets.h"
+#include "game/assets.h"
 #include "game/effects.h"
 #include "objects/pools.h"
 #include "scenes/front_scenes.h"

@@ -1,13 +1,12 @@
 #include <cstdio>
 
-#include "app/assets.h"
-#include "app/frame_loop.h"
+#include "files/ranking_file.h"
+#include "game/assets.h"
 #include "input/buttons.h"
 #include "objects/pools.h"
 #include "objects/text_objects.h"
 #include "scenes/front_scenes.h"
 #include "scenes/scene_state.h"
-#include "scenes/score_file.h"
 
 namespace {
 

@@ -1,10 +1,12 @@
+// The scene dispatcher and its frame counters.
+#include "game/play_state.h"
 #include "input/buttons.h"
 #include "scenes/front_scenes.h"
+#include "scenes/game_scene.h"
 #include "scenes/scene_state.h"
-#include "game/stage_script.h"
 
 int32_t SceneId, ScenePhase, SceneFrames, PhaseFrames;
-uint8_t paused;
+uint8_t quitRequested;
 int32_t logoSlot, cursorSlot;
 
 void setScene(int32_t scene) {
@@ -31,7 +33,7 @@ int runScene() {
     case kSceneLogo: logoSceneStep(); break;
     case kSceneTitle: titleSceneStep(); break;
     case kSceneRanking: rankingSceneStep(); break;
-    case kSceneGame: stageScriptStep(); break;
+    case kSceneGame: gameSceneStep(); break;
     default: break;
   }
   if (SceneFrames == 0) {

@@ -20,7 +20,7 @@ extern int32_t SceneId;
 extern int32_t ScenePhase;
 extern int32_t SceneFrames;
 extern int32_t PhaseFrames;
-extern uint8_t paused;  // only ever set in the game scene
+extern uint8_t quitRequested;  // the title's quit entry was chosen
 extern int32_t logoSlot;
 extern int32_t cursorSlot;
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "scenes/config_file.h"
+#include "files/config_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);

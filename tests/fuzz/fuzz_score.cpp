@@ -7,11 +7,11 @@
 #include <cstring>
 #include <span>
 
+#include "files/ranking_file.h"
 #include "game/play_state.h"
 #include "objects/text_objects.h"
 #include "scenes/front_scenes.h"
 #include "scenes/scene_state.h"
-#include "scenes/score_file.h"
 
 namespace {
 
@@ -53,13 +53,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Entering a score keeps the ranking sorted, whatever it held before, as
   // long as what was read was sorted.
-  const bool wasSorted = std::is_sorted(rankEntries.begin(), rankEntries.begin() + kRankPlaces,
-                                        [](const RankEntry& a, const RankEntry& b) { return a.score > b.score; });
-  SceneId = kSceneGame;
-  score = size > 0 ? int32_t(data[0]) - 128 : 0;
-  writeScoreFile();
-  if (wasSorted && !std::is_sorted(rankEntries.begin(), rankEntries.end(),
-                                   [](const RankEntry& a, const RankEntry& b) { return a.score > b.score; })) {
+  const bool wasSorted =
+      std::is_sorted(rankEntries.begin(), rankEntries.begin() + kRankPlaces,
+                     [](const RankEntry& a, const RankEntry& b) { return a.score > b.score; });
+  enterScore(size > 0 ? int32_t(data[0]) - 128 : 0);
+  if (wasSorted &&
+      !std::is_sorted(rankEntries.begin(), rankEntries.end(),
+                      [](const RankEntry& a, const RankEntry& b) { return a.score > b.score; })) {
     std::abort();
   }
   if (!namesTerminated()) std::abort();

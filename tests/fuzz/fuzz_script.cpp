@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sim::InputScript script;
   std::string error;
   if (!sim::parseInputScript(text, script, error)) {
-    if (error.rfind("line ", 0) != 0 || !script.runs.empty() || script.totalFrames != 0) std::abort();
+    if (error.rfind("line ", 0) != 0 || !script.runs.empty() || script.totalFrames != 0)
+      std::abort();
     return 0;
   }
   int64_t sum = 0;

@@ -13,12 +13,13 @@
 
 #include "app/frame_loop.h"
 #include "app/program_state.h"
+#include "files/config_file.h"
+#include "files/ranking_file.h"
 #include "game/play_state.h"
+#include "input/buttons.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_testing.h"
-#include "scenes/config_file.h"
 #include "scenes/scene_state.h"
-#include "scenes/score_file.h"
 #include "tests/reliability/play_script.h"
 #include "tests/reliability/scratch.h"
 #include "tools/sim/input_script.h"
@@ -36,8 +37,8 @@ struct Outcome {
 
 // What the headless runner's boot mode makes of the script.
 Outcome headlessOutcome(const std::string& scriptFile, int64_t frames) {
-  const std::string command = std::string(NEROKA_SIM) + " --boot " + scriptFile + " --frames " +
-                              std::to_string(frames);
+  const std::string command =
+      std::string(NEROKA_SIM) + " --boot " + scriptFile + " --frames " + std::to_string(frames);
   std::FILE* pipe = ::popen(command.c_str(), "r");
   std::string json;
   char buf[512];
@@ -83,10 +84,14 @@ class VirtualPad {
   void hold(uint32_t b) {
     if (joystick_ == nullptr) return;
     const std::pair<uint32_t, SDL_GameControllerButton> kMap[] = {
-        {sim::kUp, SDL_CONTROLLER_BUTTON_DPAD_UP},     {sim::kRight, SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
-        {sim::kDown, SDL_CONTROLLER_BUTTON_DPAD_DOWN}, {sim::kLeft, SDL_CONTROLLER_BUTTON_DPAD_LEFT},
-        {sim::kButton1, SDL_CONTROLLER_BUTTON_A},      {sim::kButton2, SDL_CONTROLLER_BUTTON_B},
-        {sim::kButton3, SDL_CONTROLLER_BUTTON_X},      {sim::kButton4, SDL_CONTROLLER_BUTTON_Y},
+        {sim::kUp, SDL_CONTROLLER_BUTTON_DPAD_UP},
+        {sim::kRight, SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
+        {sim::kDown, SDL_CONTROLLER_BUTTON_DPAD_DOWN},
+        {sim::kLeft, SDL_CONTROLLER_BUTTON_DPAD_LEFT},
+        {sim::kButton1, SDL_CONTROLLER_BUTTON_A},
+        {sim::kButton2, SDL_CONTROLLER_BUTTON_B},
+        {sim::kButton3, SDL_CONTROLLER_BUTTON_X},
+        {sim::kButton4, SDL_CONTROLLER_BUTTON_Y},
     };
     for (const auto& [bit, button] : kMap) {
       SDL_JoystickSetVirtualButton(joystick_, button, (b & bit) != 0 ? SDL_PRESSED : SDL_RELEASED);
@@ -168,7 +173,8 @@ TEST_P(DevicesTest, PlaysComeOutAsWithTheSameInputHeadless) {
     }
     pad.hold(cursor.next());
     ASSERT_TRUE(runFrame()) << "the program ended at frame " << frame << " in scene " << SceneId
-                            << (quitRequested ? ", quit chosen" : "") << (escapeDown ? ", escape" : "");
+                            << (quitRequested ? ", quit chosen" : "")
+                            << (escapeDown ? ", escape" : "");
     if (c.replug && frame == idleStarts[0] + 101) {
       EXPECT_EQ(plat::sdl::openPadCount(), 0) << "the pad was seen going";
     }

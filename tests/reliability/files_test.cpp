@@ -27,8 +27,9 @@ const std::string& onePlay() {
 const BootOutcome& reference() {
   static const BootOutcome outcome = [] {
     const Scratch scratch;
-    const ChildOutcome child =
-        inChild([&] { return bootHeadless(parsedScript(onePlay()), (scratch.path() / "sysdata").string()); });
+    const ChildOutcome child = inChild([&] {
+      return bootHeadless(parsedScript(onePlay()), (scratch.path() / "sysdata").string());
+    });
     return child.ok ? child.outcome : BootOutcome{};
   }();
   return outcome;
@@ -107,11 +108,12 @@ const FolderCase kFolderCases[] = {
      defaultRanking, After::Absent},
     {"folder_cannot_be_made", [](const fs::path& root) { makeReadOnly(root); }, defaultRanking,
      After::Absent},
-    {"sysdata_is_a_file", [](const fs::path& root) { writeBytes(root / "sysdata", "not a folder"); },
-     defaultRanking, After::Absent},
+    {"sysdata_is_a_file",
+     [](const fs::path& root) { writeBytes(root / "sysdata", "not a folder"); }, defaultRanking,
+     After::Absent},
     {"ranking_file_is_a_folder",
-     [](const fs::path& root) { fs::create_directories(root / "sysdata/score.hsd"); }, defaultRanking,
-     After::Untouched},
+     [](const fs::path& root) { fs::create_directories(root / "sysdata/score.hsd"); },
+     defaultRanking, After::Untouched},
     {"empty_ranking_file",
      [](const fs::path& root) {
        fs::create_directory(root / "sysdata");
@@ -168,15 +170,11 @@ TEST_P(SysdataTest, GameRunsOnAndKeepsTheRankingItCan) {
   EXPECT_EQ(run.outcome.ranking, scoresOf(expected)) << "the ranking in memory";
   std::string why;
   switch (c.file) {
-    case After::Created:
-      EXPECT_EQ(readRanking(file, why), expected) << why;
-      break;
+    case After::Created: EXPECT_EQ(readRanking(file, why), expected) << why; break;
     case After::Untouched:
       EXPECT_EQ(fs::is_regular_file(file) ? readBytes(file) : std::string(), before);
       break;
-    case After::Absent:
-      EXPECT_FALSE(fs::exists(file));
-      break;
+    case After::Absent: EXPECT_FALSE(fs::exists(file)); break;
   }
   EXPECT_FALSE(fs::exists(scratch.path() / "sysdata/score.hsd.tmp")) << "no leftovers";
 }
@@ -186,9 +184,8 @@ INSTANTIATE_TEST_SUITE_P(Folders, SysdataTest, ::testing::ValuesIn(kFolderCases)
 
 // ---- mirt/ --------------------------------------------------------------------
 
-const char* const kMirtFiles[] = {"skn.png", "dot.png", "pec0.png", "pec1.png", "mt.wav",
-                                  "eb1.wav", "se1.wav", "se2.wav", "opn.mp3", "bgm.mp3",
-                                  "all"};
+const char* const kMirtFiles[] = {"skn.png", "dot.png", "pec0.png", "pec1.png", "mt.wav", "eb1.wav",
+                                  "se1.wav", "se2.wav", "opn.mp3",  "bgm.mp3",  "all"};
 
 class MissingAssetTest : public ::testing::TestWithParam<const char*> {};
 

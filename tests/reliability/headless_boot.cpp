@@ -8,11 +8,11 @@
 
 #include "app/frame_loop.h"
 #include "app/program_state.h"
+#include "files/config_file.h"
+#include "files/ranking_file.h"
 #include "game/play_state.h"
 #include "platform/headless/headless.h"
-#include "scenes/config_file.h"
 #include "scenes/scene_state.h"
-#include "scenes/score_file.h"
 #include "tools/sim/sim_runner.h"
 
 namespace reliability {
@@ -74,8 +74,8 @@ ChildOutcome inChild(const std::function<BootOutcome()>& fn, bool unprivileged) 
   }
   ::close(fds[1]);
   ChildOutcome result;
-  const bool got = ::read(fds[0], &result.outcome, sizeof result.outcome) ==
-                   ssize_t(sizeof result.outcome);
+  const bool got =
+      ::read(fds[0], &result.outcome, sizeof result.outcome) == ssize_t(sizeof result.outcome);
   ::close(fds[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);

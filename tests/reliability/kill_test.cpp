@@ -137,8 +137,9 @@ TEST(KillDuringSave, FileIsAlwaysTheLastCompleteSaveOrTheNextOne) {
   EXPECT_EQ(kills, kKills);
   // Lives reach up to four saves past start-up: most rounds save something.
   EXPECT_GT(roundsWithSaves, kKills / 4);
-  std::printf("[ figures  ] %d kills survived, %d saves completed in all, %d rounds saved something\n",
-              kills, savesSeen, roundsWithSaves);
+  std::printf(
+      "[ figures  ] %d kills survived, %d saves completed in all, %d rounds saved something\n",
+      kills, savesSeen, roundsWithSaves);
 }
 
 // Two copies of the game saving into one folder at the same moment (started

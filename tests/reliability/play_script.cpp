@@ -6,8 +6,8 @@
 namespace reliability {
 namespace {
 
-constexpr int kStartFrames = 200;        // the logo and the title's loading take about 70
-constexpr int kSteeredFrames = 3000;     // a play takes about 4600 unpaused frames
+constexpr int kStartFrames = 200;     // the logo and the title's loading take about 70
+constexpr int kSteeredFrames = 3000;  // a play takes about 4600 unpaused frames
 
 std::string randomButtons(std::mt19937& random) {
   static const char* const kSteer[] = {"", "U", "UR", "R", "DR", "D", "DL", "L", "UL"};

@@ -72,7 +72,9 @@ Ranking entered(const Ranking& before, int32_t score) {
   return after;
 }
 
-void PrintTo(const Entry& e, std::ostream* os) { *os << e.score << "/" << e.stage << "/" << e.name; }
+void PrintTo(const Entry& e, std::ostream* os) {
+  *os << e.score << "/" << e.stage << "/" << e.name;
+}
 
 std::string describe(const Ranking& r) {
   std::ostringstream s;

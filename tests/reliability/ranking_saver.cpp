@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <string>
 
+#include "files/config_file.h"
+#include "files/ranking_file.h"
 #include "game/play_state.h"
-#include "scenes/config_file.h"
 #include "scenes/scene_state.h"
-#include "scenes/score_file.h"
 
 namespace {
 
@@ -32,9 +32,7 @@ int main(int argc, char** argv) {
   readScoreFile();  // a missing file is created with the default ranking
   report(rankEntries[0].score);
   for (;;) {
-    SceneId = kSceneGame;
-    score = rankEntries[0].score + 1;
-    writeScoreFile();
+    enterScore(rankEntries[0].score + 1);
     report(rankEntries[0].score);
   }
 }

@@ -9,7 +9,7 @@
 #include <set>
 #include <span>
 
-#include "scenes/score_file.h"
+#include "files/ranking_file.h"
 #include "tests/reliability/headless_boot.h"
 #include "tests/reliability/play_script.h"
 #include "tests/reliability/ranking_file.h"
@@ -37,18 +37,20 @@ TEST(Soak, PlaysInARowKeepEveryScoreInTheRanking) {
 
   Ranking expected = defaultRanking();
   int checked = 0, enteredCount = 0;
-  const BootOutcome run = bootHeadless(script, scratch.path().string(), [&](int play, int32_t score) {
-    const Ranking before = expected;
-    expected = entered(expected, score);
-    enteredCount += expected != before;
-    std::string why;
-    const auto onDisk = readRanking(file, why);
-    ASSERT_TRUE(onDisk.has_value()) << "after play " << play << ": " << why;
-    EXPECT_EQ(*onDisk, expected) << "after play " << play << " scoring " << score << "\n  disk: "
-                                 << describe(*onDisk) << "\n  want: " << describe(expected);
-    EXPECT_EQ(inMemory(), expected) << "after play " << play;
-    ++checked;
-  });
+  const BootOutcome run =
+      bootHeadless(script, scratch.path().string(), [&](int play, int32_t score) {
+        const Ranking before = expected;
+        expected = entered(expected, score);
+        enteredCount += expected != before;
+        std::string why;
+        const auto onDisk = readRanking(file, why);
+        ASSERT_TRUE(onDisk.has_value()) << "after play " << play << ": " << why;
+        EXPECT_EQ(*onDisk, expected)
+            << "after play " << play << " scoring " << score << "\n  disk: " << describe(*onDisk)
+            << "\n  want: " << describe(expected);
+        EXPECT_EQ(inMemory(), expected) << "after play " << play;
+        ++checked;
+      });
 
   ASSERT_TRUE(run.ranThrough);
   EXPECT_EQ(run.plays, kPlays);
@@ -67,7 +69,8 @@ TEST(Soak, PlaysInARowKeepEveryScoreInTheRanking) {
   options.bootFrames = script.totalFrames;
   const sim::SimResult viaRunner = sim::runBoot(script, options);
   std::array<int32_t, 10> expectedScores{};
-  std::transform(expected.begin(), expected.end(), expectedScores.begin(), [](const Entry& e) { return e.score; });
+  std::transform(expected.begin(), expected.end(), expectedScores.begin(),
+                 [](const Entry& e) { return e.score; });
   EXPECT_EQ(viaRunner.ranking, expectedScores);
   EXPECT_EQ(viaRunner.frames, script.totalFrames);
   std::string why;

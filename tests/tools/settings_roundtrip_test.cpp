@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "scenes/config_file.h"
+#include "files/config_file.h"
 #include "settings_tool_run.h"
 
 namespace settings_test {

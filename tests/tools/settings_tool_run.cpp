@@ -9,7 +9,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "scenes/le_bytes.h"
+#include "files/le_bytes.h"
 
 namespace settings_test {
 

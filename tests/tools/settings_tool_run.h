@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game_config.h"
+#include "files/game_config.h"
 
 namespace settings_test {
 

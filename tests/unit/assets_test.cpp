@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/assets.h"
 #include "app/frame_loop.h"
+#include "game/assets.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "scenes/scene_state.h"
@@ -74,7 +74,8 @@ TEST_F(Assets, StartUpLoadsThreeSheetsAndCutsEverySprite) {
       {"time-up banner", timeUpBannerImage, 0, 352, 160, 32},
   };
   for (int v = 0; v < 10; ++v) {
-    cuts.push_back({"digit " + std::to_string(v), digitImages[size_t(v)], 160 + 16 * v, 320, 16, 32});
+    cuts.push_back(
+        {"digit " + std::to_string(v), digitImages[size_t(v)], 160 + 16 * v, 320, 16, 32});
     cuts.push_back({"sparkle " + std::to_string(v), sparkleImages[size_t(v)], 48 * v, 384, 48, 48});
   }
   expectCuts(cuts, spriteSheet);

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "app/frame_loop.h"
-#include "app/game_config.h"
+#include "files/game_config.h"
 #include "input/buttons.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
@@ -94,7 +94,7 @@ TEST_F(Buttons, KeyAndPadTogetherCountAsOneButton) {
 TEST_F(Buttons, LogicalButtonsFollowTheirAssignedRawButton) {
   struct Case {
     std::array<uint8_t, 4> assign;
-    int heldRaw;                    // 1 ... 8
+    int heldRaw;                     // 1 ... 8
     std::array<int32_t, 4> logical;  // counters after one frame
   };
   const Case cases[] = {
@@ -107,9 +107,9 @@ TEST_F(Buttons, LogicalButtonsFollowTheirAssignedRawButton) {
       {{0, 9, 255, 4}, 8, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "assign " << int(c.assign[0]) << int(c.assign[1])
-                                      << int(c.assign[2]) << " " << int(c.assign[3]) << ", raw "
-                                      << c.heldRaw);
+    SCOPED_TRACE(::testing::Message()
+                 << "assign " << int(c.assign[0]) << int(c.assign[1]) << int(c.assign[2]) << " "
+                 << int(c.assign[3]) << ", raw " << c.heldRaw);
     resetInput();
     hl::setPad(0);
     gameConfig.buttonAssign = c.assign;

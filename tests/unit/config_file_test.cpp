@@ -6,10 +6,10 @@
 #include <random>
 #include <vector>
 
-#include "app/game_config.h"
+#include "files/config_file.h"
+#include "files/game_config.h"
 #include "input/buttons.h"
 #include "platform/headless/headless.h"
-#include "scenes/config_file.h"
 #include "unit_fixture.h"
 
 namespace {
@@ -102,8 +102,8 @@ TEST_F(ConfigFile, OnlyTheValueOneSwitchesAFlagOn) {
   } cases[] = {{1, true}, {0, false}, {2, false}, {-1, false}, {0x101, false}, {0x01000001, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
-    const GameConfig g = parseConfig(configBytes({c.stored, c.stored, c.stored, c.stored, c.stored,
-                                                  0, 1, 2, 3}));
+    const GameConfig g =
+        parseConfig(configBytes({c.stored, c.stored, c.stored, c.stored, c.stored, 0, 1, 2, 3}));
     EXPECT_EQ(g.colourDepth, c.on ? 32 : 16);
     EXPECT_EQ(g.waitVsync, c.on);
     EXPECT_EQ(g.windowed, c.on);
@@ -121,8 +121,8 @@ TEST_F(ConfigFile, ButtonsAreStoredMinusOneAndOnlyTheLowByteOfTheSumCounts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
-    const GameConfig g = parseConfig(configBytes({1, 0, 1, 1, 0, c.stored, c.stored, c.stored,
-                                                  c.stored}));
+    const GameConfig g =
+        parseConfig(configBytes({1, 0, 1, 1, 0, c.stored, c.stored, c.stored, c.stored}));
     for (uint8_t a : g.buttonAssign) EXPECT_EQ(a, c.assign);
   }
 }

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "app/screen.h"
+#include "game/object_update.h"
 #include "objects/draw_list.h"
 #include "objects/pools.h"
 #include "objects/renderer.h"

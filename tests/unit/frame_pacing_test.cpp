@@ -6,9 +6,10 @@
 
 #include <array>
 
-#include "app/assets.h"
 #include "app/frame_loop.h"
-#include "app/game_config.h"
+#include "files/game_config.h"
+#include "game/assets.h"
+#include "game/play_state.h"
 #include "objects/draw_list.h"
 #include "objects/pools.h"
 #include "objects/random.h"

@@ -4,13 +4,13 @@
 
 #include <map>
 
-#include "app/assets.h"
+#include "game/assets.h"
 #include "game/effects.h"
 #include "game/play_state.h"
-#include "game/stage_script.h"
 #include "objects/pools.h"
 #include "objects/renderer.h"
 #include "play_fixture.h"
+#include "scenes/game_scene.h"
 
 namespace {
 

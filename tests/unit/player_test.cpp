@@ -1,19 +1,19 @@
 // The player: entry, steering, invincibility, catching and the end of a play.
 #include <gtest/gtest.h>
 
-#include "app/assets.h"
 #include "app/frame_loop.h"
 #include "app/program_state.h"
-#include "app/sound_cues.h"
+#include "files/config_file.h"
+#include "files/ranking_file.h"
+#include "game/assets.h"
 #include "game/bullet.h"
 #include "game/effects.h"
 #include "game/play_state.h"
 #include "game/player.h"
+#include "game/sound_cues.h"
 #include "objects/pools.h"
 #include "platform/headless/headless.h"
-#include "scenes/config_file.h"
 #include "scenes/scene_state.h"
-#include "scenes/score_file.h"
 #include "tools/sim/sim_runner.h"
 
 namespace {
@@ -94,8 +94,8 @@ TEST_F(PlayerTest, DirectionsTakeTheFirstMatchingRule) {
       {sim::kRight | sim::kDown, kDiag45, kDiag45},
       {sim::kDown | sim::kLeft, -kDiag45, kDiag45},
       {sim::kLeft | sim::kUp, -kDiag45, -kDiag45},
-      {sim::kUp | sim::kDown, 0, -4.5},                                    // up wins
-      {sim::kRight | sim::kLeft, 4.5, 0},                                  // right wins
+      {sim::kUp | sim::kDown, 0, -4.5},                                       // up wins
+      {sim::kRight | sim::kLeft, 4.5, 0},                                     // right wins
       {sim::kUp | sim::kRight | sim::kDown | sim::kLeft, kDiag45, -kDiag45},  // up-right
       {sim::kButton1, 0, 0},  // speed alone moves nothing
       {sim::kButton1 | sim::kLeft, -7.5, 0},
@@ -165,8 +165,8 @@ TEST_F(PlayerTest, BulletsPassOverDuringEntryAndInvincibility) {
 TEST_F(PlayerTest, TakesOneTouchingBulletPerFrameInSlotOrder) {
   skipInvincibility();
   const double x = PlayerSlot.x, y = PlayerSlot.y;
-  restingBullet(7, x + 39, y);  // touching: 30 + 10 reaches 40
-  restingBullet(3, x, y + 40);  // touching exactly at the reach
+  restingBullet(7, x + 39, y);      // touching: 30 + 10 reaches 40
+  restingBullet(3, x, y + 40);      // touching exactly at the reach
   restingBullet(5, x + 40.001, y);  // just out of reach
   const int sparklesBefore = [] {
     int n = 0;
@@ -198,12 +198,11 @@ TEST_F(PlayerTest, CatchOnTheLastFrameCountsThenTheEndSequenceSaves) {
   step();
   EXPECT_EQ(timeLeft, 0);
   EXPECT_EQ(hitCount, 1);
+  EXPECT_EQ(score, 1) << "the score is counted at the catch";
   EXPECT_EQ(PlayerSlot.phase.step, kPlayerEnded);
   EXPECT_EQ(PlayerSlot.phase.stepFrames, 0);  // a catch frame is not counted
 
-  hitCount = 12;  // well inside the default ranking
-  // The HUD digits are what copy the catches into the score.
-  spawnHudDigit(*freeEffectSlot(), 0, 615, 288);
+  hitCount = score = 12;  // well inside the default ranking
   int bannerFrame = 0;
   int frames = 1;
   while (SceneId == kSceneGame && frames < 1000) {

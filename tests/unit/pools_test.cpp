@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "game/object_update.h"
+#include "game/play_state.h"
 #include "objects/draw_list.h"
 #include "objects/game_object.h"
 #include "objects/pools.h"
@@ -213,7 +215,7 @@ TEST_F(Pools, UpdateMovesLiveObjectsAndFilesTheVisibleOnesInPoolAndSlotOrder) {
   GameObject& freed = bulletAt(5, 60.0, 20.0, 4.0);
   freed.active = 0;
   GameObject& leaving = bulletAt(6, 360.0 + 50.0, 20.0, 1.0);  // crosses the far margin
-  GameObject& stranger = BulletPool[9];  // a kind with no bullet update
+  GameObject& stranger = BulletPool[9];                        // a kind with no bullet update
   spawnObject(stranger, kKindStaticImage, 70.0, 20.0, 1, 500);
   stranger.vx = 5.0;
   GameObject& still = EffectPool[0];

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "app/frame_loop.h"
+#include "app/screen.h"
+#include "game/assets.h"
+#include "game/play_state.h"
 #include "objects/draw_list.h"
 #include "objects/game_object.h"
 #include "objects/geometry.h"
@@ -176,12 +179,18 @@ TEST_F(Renderer, FadeAndPauseOverlays) {
     double fadeAfter;
   };
   const Case cases[] = {
-      {false, 255.0, -1, 255.0},  {false, 254.5, -1, 255.0}, {false, 300.0, -1, 255.0},
-      {false, 254.0, 1, 254.0},   {false, 0.0, 255, 0.0},     {false, -10.0, 255, 0.0},
+      {false, 255.0, -1, 255.0},
+      {false, 254.5, -1, 255.0},
+      {false, 300.0, -1, 255.0},
+      {false, 254.0, 1, 254.0},
+      {false, 0.0, 255, 0.0},
+      {false, -10.0, 255, 0.0},
       {false, 127.5, 127, 127.5},
       // Paused: the pause box instead of any fade box, and the level is
       // only brought up from below zero.
-      {true, 100.0, 224, 100.0},  {true, 300.0, 224, 300.0},  {true, -5.0, 224, 0.0},
+      {true, 100.0, 224, 100.0},
+      {true, 300.0, 224, 300.0},
+      {true, -5.0, 224, 0.0},
       {true, 255.0, 224, 255.0},
   };
   for (const Case& c : cases) {

@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "app/assets.h"
 #include "app/frame_loop.h"
 #include "app/program_state.h"
-#include "app/sound_cues.h"
+#include "files/config_file.h"
+#include "files/ranking_file.h"
+#include "game/assets.h"
 #include "game/effects.h"
 #include "game/play_state.h"
+#include "game/sound_cues.h"
 #include "objects/pools.h"
 #include "objects/renderer.h"
 #include "objects/text_objects.h"
 #include "platform/headless/headless.h"
-#include "scenes/config_file.h"
 #include "scenes/scene_state.h"
-#include "scenes/score_file.h"
 #include "tools/sim/input_script.h"
 #include "tools/sim/sim_runner.h"
 
@@ -75,7 +75,8 @@ class SceneTest : public ::testing::Test {
 
   const hl::DrawCall* drawnImage(int image) {
     for (const hl::DrawCall& c : hl::drawCalls()) {
-      if (c.op != hl::DrawOp::String && c.op != hl::DrawOp::FilledBox && c.image == image) return &c;
+      if (c.op != hl::DrawOp::String && c.op != hl::DrawOp::FilledBox && c.image == image)
+        return &c;
     }
     return nullptr;
   }
@@ -170,17 +171,12 @@ TEST_F(SceneTest, CursorMovesOnPressesOnlyWithASoundPerChange) {
     bool sound;
   } steps[] = {
       {sim::kUp, 1, false},  // against the top: nothing
-      {0, 1, false},
-      {sim::kDown, 2, true},
+      {0, 1, false},          {sim::kDown, 2, true},
       {sim::kDown, 2, false},  // held: no repeat
-      {0, 2, false},
-      {sim::kDown, 3, true},
-      {0, 3, false},
-      {sim::kDown, 3, false},  // against the bottom
-      {0, 3, false},
-      {sim::kUp | sim::kDown, 3, false},  // up then down: back where it was
-      {0, 3, false},
-      {sim::kUp, 2, true},
+      {0, 2, false},          {sim::kDown, 3, true},
+      {0, 3, false},          {sim::kDown, 3, false},             // against the bottom
+      {0, 3, false},          {sim::kUp | sim::kDown, 3, false},  // up then down: back where it was
+      {0, 3, false},          {sim::kUp, 2, true},
   };
   for (const auto& s : steps) {
     hl::clearSoundPlays();

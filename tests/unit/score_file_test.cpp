@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app/frame_loop.h"
+#include "files/ranking_file.h"
 #include "game/play_state.h"
 #include "scenes/scene_state.h"
-#include "scenes/score_file.h"
 #include "unit_fixture.h"
 
 namespace {
@@ -40,9 +40,8 @@ using Ranking = std::vector<Entry>;
 constexpr uint32_t kMagic = 10610200;
 
 const Ranking kDefaults{
-    {"player1", 10, 4}, {"player2", 9, 3}, {"player3", 8, 2}, {"player4", 7, 1},
-    {"player5", 6, 1},  {"player6", 5, 1}, {"player7", 4, 1}, {"player8", 3, 1},
-    {"player9", 2, 1},  {"playerA", 1, 1},
+    {"player1", 10, 4}, {"player2", 9, 3}, {"player3", 8, 2}, {"player4", 7, 1}, {"player5", 6, 1},
+    {"player6", 5, 1},  {"player7", 4, 1}, {"player8", 3, 1}, {"player9", 2, 1}, {"playerA", 1, 1},
 };
 
 // The file as laid out by hand: the magic, then per entry its score at
@@ -80,12 +79,6 @@ class ScoreFile : public ProgramTest {
   fs::path file() const { return sysdata() / "score.hsd"; }
   fs::path temp() const { return sysdata() / "score.hsd.tmp"; }
 
-  // The end of a play with this score, as the player's last step does it.
-  void enterScore(int32_t points) {
-    SceneId = kSceneGame;
-    score = points;
-    writeScoreFile();
-  }
   // A fresh program start reading whatever is on disk.
   Ranking readAsAtStartUp() {
     resetProgramState();
@@ -95,13 +88,9 @@ class ScoreFile : public ProgramTest {
 };
 
 TEST_F(ScoreFile, WithoutAFileTheDefaultRankingIsWrittenAtOnce) {
-  SceneId = kSceneGame;  // start-up writes in the logo scene whatever came before
-  score = 77;
-  readScoreFile();
+  EXPECT_FALSE(readScoreFile());
   EXPECT_EQ(inMemory(), kDefaults);
   EXPECT_EQ(rankMagic, int32_t(kMagic));
-  EXPECT_EQ(SceneId, kSceneLogo);
-  EXPECT_EQ(score, 0);
   // The missing folder is made; the scratch score of 0 stays out.
   ASSERT_TRUE(fs::is_directory(sysdata()));
   EXPECT_EQ(readBytes(file()), scoreBytes(kDefaults));
@@ -112,16 +101,11 @@ TEST_F(ScoreFile, ReadsEveryFieldFromItsOffsetAndKeepsTheFileAsItIs) {
   // Not in order, so a rewrite (which sorts) would show; scores holding
   // bytes 0x0A, 0x0D and 0x1A, which are plain data in this layout.
   const Ranking stored{
-      {"short", 3, 1},
-      {"cleared", 0x0A0D1A0A, 5},
-      {"", 0, 0},
-      {std::string(63, 'n'), -5, 2},
-      {"a\nb", 0x1A, 0x0A},
-      {"player6", 5, 1},
-      {"七", 70, 3},
-      {"x", 0x7FFFFFFF, 4},
-      {"y", 8, 9},
-      {"z", 9, 1},
+      {"short", 3, 1},      {"cleared", 0x0A0D1A0A, 5},
+      {"", 0, 0},           {std::string(63, 'n'), -5, 2},
+      {"a\nb", 0x1A, 0x0A}, {"player6", 5, 1},
+      {"七", 70, 3},        {"x", 0x7FFFFFFF, 4},
+      {"y", 8, 9},          {"z", 9, 1},
   };
   const std::vector<uint8_t> bytes = scoreBytes(stored);
   writeBytes(file(), bytes);
@@ -134,7 +118,8 @@ TEST_F(ScoreFile, ReadsEveryFieldFromItsOffsetAndKeepsTheFileAsItIs) {
 
 TEST_F(ScoreFile, AWrongMagicNumberBringsBackTheDefaults) {
   const Ranking stored(10, Entry{"cheat", 999, 5});
-  for (uint32_t magic : {0U, kMagic + 1, kMagic - 1, 0xFFFFFFFFU, 0x18E61A00U /* bytes swapped */}) {
+  for (uint32_t magic :
+       {0U, kMagic + 1, kMagic - 1, 0xFFFFFFFFU, 0x18E61A00U /* bytes swapped */}) {
     SCOPED_TRACE(magic);
     writeBytes(file(), scoreBytes(stored, magic));
     EXPECT_EQ(readAsAtStartUp(), kDefaults);
@@ -153,10 +138,9 @@ TEST_F(ScoreFile, AnEnteredScoreTakesItsPlaceAndTheLowestFallsOut) {
     int32_t score;
     Ranking expected;
   } cases[] = {
-      {11, withNew(0, 11)},
-      {6, withNew(5, 6)},  // after the older entry of equal score
-      {2, withNew(9, 2)},  // one above the tenth: it is pushed out
-      {0, kDefaults},      // below every default score
+      {11, withNew(0, 11)}, {6, withNew(5, 6)},  // after the older entry of equal score
+      {2, withNew(9, 2)},                        // one above the tenth: it is pushed out
+      {0, kDefaults},                            // below every default score
       {-3, kDefaults},
   };
   for (const auto& c : cases) {
@@ -181,18 +165,19 @@ TEST_F(ScoreFile, AScoreEqualToTheTenthKeepsTheRankingWhole) {
   EXPECT_EQ(r[9].score, 1);
 }
 
-TEST_F(ScoreFile, OutsideAPlayTheScratchStageKeepsItsValue) {
-  readScoreFile();
+TEST_F(ScoreFile, AFreshRankingKeepsTheScratchStageAndAnEnteredScoreTakesStageOne) {
   rankEntries[kRankPlaces].stage = 5;
-  SceneId = kSceneTitle;
-  score = 50;
-  writeScoreFile();
-  EXPECT_EQ(inMemory()[0], (Entry{"player1", 50, 5}));
+  rankEntries[kRankPlaces].score = 9;
+  EXPECT_FALSE(readScoreFile());
+  EXPECT_EQ(rankEntries[kRankPlaces].score, 0);
+  EXPECT_EQ(rankEntries[kRankPlaces].stage, 5);
+  enterScore(50);
+  EXPECT_EQ(inMemory()[0], (Entry{"player1", 50, 1}));
 }
 
 TEST_F(ScoreFile, AnUnsortedFileIsWrittenBackBestFirst) {
-  const Ranking stored{{"a", 1, 1}, {"b", 30, 1}, {"c", 2, 1}, {"d", 20, 1}, {"e", 3, 1},
-                       {"f", 10, 1}, {"g", 4, 1}, {"h", 5, 1},  {"i", 6, 1},  {"j", 7, 1}};
+  const Ranking stored{{"a", 1, 1},  {"b", 30, 1}, {"c", 2, 1}, {"d", 20, 1}, {"e", 3, 1},
+                       {"f", 10, 1}, {"g", 4, 1},  {"h", 5, 1}, {"i", 6, 1},  {"j", 7, 1}};
   writeBytes(file(), scoreBytes(stored));
   readScoreFile();
   enterScore(0);
@@ -286,7 +271,10 @@ struct Blocked {
 };
 
 const Blocked kBlockedWays[] = {
-    {"sysdata is a plain file", [](const fs::path& s) { writeBytes(s, {1, 2, 3}); }},
+    {"sysdata is a plain file",
+     [](const fs::path& s) {
+       writeBytes(s, {1, 2, 3});
+     }},
     {"the folder above sysdata is a plain file",
      [](const fs::path& s) {
        writeBytes(s.parent_path() / "blocker", {1});

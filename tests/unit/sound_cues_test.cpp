@@ -5,9 +5,9 @@
 #include <array>
 #include <vector>
 
-#include "app/assets.h"
 #include "app/frame_loop.h"
-#include "app/sound_cues.h"
+#include "game/assets.h"
+#include "game/sound_cues.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "scenes/scene_state.h"

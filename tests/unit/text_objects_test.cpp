@@ -6,6 +6,10 @@
 #include <string>
 
 #include "app/frame_loop.h"
+#include "app/screen.h"
+#include "game/assets.h"
+#include "game/object_update.h"
+#include "game/play_state.h"
 #include "objects/pools.h"
 #include "objects/renderer.h"
 #include "objects/text_objects.h"

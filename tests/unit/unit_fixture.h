@@ -14,8 +14,8 @@
 
 #include "app/program_state.h"
 #include "platform/headless/headless.h"
-#include "scenes/config_file.h"
-#include "scenes/score_file.h"
+#include "files/config_file.h"
+#include "files/ranking_file.h"
 
 namespace unit_support {
 

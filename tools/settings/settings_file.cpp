@@ -4,7 +4,7 @@
 #include <span>
 
 #include "platform/platform.h"
-#include "scenes/config_file.h"
+#include "files/config_file.h"
 
 SettingsFile readSettingsFile(const std::string& path) {
   // One byte more than the game reads, only to tell that the file is longer.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game_config.h"
+#include "files/game_config.h"
 
 struct SettingsFile {
   bool found = false;

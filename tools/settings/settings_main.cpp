@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "scenes/config_file.h"
+#include "files/config_file.h"
 #include "tools/settings/settings_file.h"
 #include "tools/settings/settings_help.h"
 #include "tools/settings/settings_options.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/game_config.h"
+#include "files/game_config.h"
 
 struct SettingChange {
   enum class Kind { Colour, Flag, Button };

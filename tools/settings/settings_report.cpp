@@ -5,8 +5,8 @@
 #include <span>
 #include <string>
 
-#include "scenes/config_file.h"
-#include "scenes/le_bytes.h"
+#include "files/config_file.h"
+#include "files/le_bytes.h"
 #include "tools/settings/button_names.h"
 
 namespace {

@@ -2,20 +2,20 @@
 
 #include <charconv>
 
-#include "app/assets.h"
+#include "game/assets.h"
 #include "app/frame_loop.h"
 #include "app/program_state.h"
 #include "game/play_state.h"
-#include "game/stage_script.h"
+#include "scenes/game_scene.h"
 #include "input/buttons.h"
 #include "objects/pools.h"
 #include "objects/random.h"
 #include "objects/renderer.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "scenes/config_file.h"
+#include "files/config_file.h"
 #include "scenes/scene_state.h"
-#include "scenes/score_file.h"
+#include "files/ranking_file.h"
 
 namespace sim {
 namespace {

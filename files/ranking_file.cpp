@@ -1,13 +1,11 @@
-#include "scenes/score_file.h"
+#include "files/ranking_file.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "game/play_state.h"
+#include "files/config_file.h"
+#include "files/le_bytes.h"
 #include "platform/platform.h"
-#include "scenes/config_file.h"
-#include "scenes/le_bytes.h"
-#include "scenes/scene_state.h"
 
 std::array<RankEntry, kRankPlaces + 1> rankEntries;
 int32_t rankMagic;
@@ -41,6 +39,21 @@ constexpr std::array<DefaultEntry, kRankPlaces> kDefaultRanking{{
 void setName(RankEntry& e, const char* name) {
   e.name.fill('\0');
   std::strncpy(e.name.data(), name, e.name.size() - 1);
+}
+
+// Puts the scratch entry in its place and writes the file.
+void sortAndSave() {
+  // An insertion sort: stable, so a score equal to the tenth does not push
+  // out the older entry, and it allocates nothing.
+  for (size_t i = 1; i < rankEntries.size(); ++i) {
+    for (size_t j = i; j > 0 && rankEntries[j - 1].score < rankEntries[j].score; --j) {
+      std::swap(rankEntries[j - 1], rankEntries[j]);
+    }
+  }
+
+  if (!rankingOnDisk) return;
+  const auto bytes = serializeScoreFile();
+  plat::writeFileAtomic(scoreFilePath(), bytes);
 }
 
 }  // namespace
@@ -86,7 +99,7 @@ std::array<uint8_t, kScoreFileSize> serializeScoreFile() {
   return out;
 }
 
-void readScoreFile() {
+bool readScoreFile() {
   int n = -1;
   if (rankingOnDisk) {
     std::array<uint8_t, kScoreFileSize> bytes{};
@@ -95,31 +108,22 @@ void readScoreFile() {
     if (n >= 4) parseScoreFile(std::span(bytes).first(size_t(n)));
   }
   if (n < 4) rankMagic = -1;
-  if (rankMagic != kRankMagicValue) {
-    rankMagic = kRankMagicValue;
-    setDefaultRanking();
-    score = 0;
-    SceneFrames = 0;
-    SceneId = kSceneLogo;
-    writeScoreFile();
-  }
+  if (rankMagic == kRankMagicValue) return true;
+
+  rankMagic = kRankMagicValue;
+  setDefaultRanking();
+  // The scratch entry takes a score of 0 and keeps its stage.
+  RankEntry& scratch = rankEntries[kRankPlaces];
+  scratch.score = 0;
+  setName(scratch, "player1");
+  sortAndSave();
+  return false;
 }
 
-void writeScoreFile() {
+void enterScore(int32_t score) {
   RankEntry& scratch = rankEntries[kRankPlaces];
   scratch.score = score;
   setName(scratch, "player1");
-  if (SceneId == kSceneGame) scratch.stage = kEnteredStage;
-
-  // An insertion sort: stable, so a score equal to the tenth does not push
-  // out the older entry, and it allocates nothing.
-  for (size_t i = 1; i < rankEntries.size(); ++i) {
-    for (size_t j = i; j > 0 && rankEntries[j - 1].score < rankEntries[j].score; --j) {
-      std::swap(rankEntries[j - 1], rankEntries[j]);
-    }
-  }
-
-  if (!rankingOnDisk) return;
-  const auto bytes = serializeScoreFile();
-  plat::writeFileAtomic(scoreFilePath(), bytes);
+  scratch.stage = kEnteredStage;
+  sortAndSave();
 }

@@ -31,7 +31,9 @@ void setDefaultRanking();
 void parseScoreFile(std::span<const uint8_t> bytes);
 std::array<uint8_t, kScoreFileSize> serializeScoreFile();
 
-void readScoreFile();
-// Enters the current score and writes the file; the ranking lives on in
+// False when the file held no ranking: the defaults are then set and
+// written back.
+bool readScoreFile();
+// Enters a play's score and writes the file; the ranking lives on in
 // memory when the file cannot be written.
-void writeScoreFile();
+void enterScore(int32_t score);

@@ -17,4 +17,8 @@ enum StagePhase : int32_t {
 // Bullets launched since the play began (for tools and tests).
 extern int32_t bulletsLaunched;
 
-void stageScriptStep();
+void gameSceneStep();
+// Run after the objects' update: when the player has raised playOver, enters
+// the score, clears every object and goes back to the title, all before the
+// frame is drawn.
+int endPlayIfOver();

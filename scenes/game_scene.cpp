@@ -1,8 +1,9 @@
-#include "game/stage_script.h"
+#include "scenes/game_scene.h"
 
 #include <array>
 
-#include "app/assets.h"
+#include "files/ranking_file.h"
+#include "game/assets.h"
 #include "game/bullet.h"
 #include "game/effects.h"
 #include "game/play_state.h"
@@ -57,8 +58,11 @@ void setUpPlay() {
     double x, y;
   };
   constexpr std::array<DigitPlace, 5> kDigits{{
-      {0, 615, 288}, {1, 595, 288}, {2, 575, 288},  // score: units, tens, hundreds
-      {6, 605, 347}, {7, 587, 347},                 // seconds: units, tens
+      {0, 615, 288},
+      {1, 595, 288},
+      {2, 575, 288},  // score: units, tens, hundreds
+      {6, 605, 347},
+      {7, 587, 347},  // seconds: units, tens
   }};
   for (const DigitPlace& d : kDigits) {
     if (GameObject* s = freeEffectSlot()) spawnHudDigit(*s, d.digit, d.x, d.y);
@@ -145,7 +149,16 @@ void waveStep(const Wave& w) {
 
 }  // namespace
 
-void stageScriptStep() {
+int endPlayIfOver() {
+  if (!playOver) return 0;
+  playOver = 0;
+  enterScore(score);
+  clearAllObjects();
+  setScene(kSceneTitle);
+  return 0;
+}
+
+void gameSceneStep() {
   supplyBackground();
   switch (ScenePhase) {
     case kStageEnter:

@@ -1,6 +1,6 @@
-#include "app/sound_cues.h"
+#include "game/sound_cues.h"
 
-#include "app/assets.h"
+#include "game/assets.h"
 #include "platform/platform.h"
 
 uint8_t cueMove, cueConfirm, cueStart, cueHit;

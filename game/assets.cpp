@@ -1,4 +1,4 @@
-#include "app/assets.h"
+#include "game/assets.h"
 
 #include "platform/platform.h"
 
@@ -14,6 +14,7 @@ int32_t haloImage = kNone;
 std::array<int32_t, 10> sparkleImages{kNone, kNone, kNone, kNone, kNone,
                                       kNone, kNone, kNone, kNone, kNone};
 int32_t timeUpBannerImage = kNone;
+int32_t fontMincho16 = kNone;
 int32_t logoImage = kNone, titleImage = kNone, menuCursorImage = kNone;
 std::array<int32_t, 3> menuEntryImages{kNone, kNone, kNone};
 int32_t footerImage = kNone;

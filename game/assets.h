@@ -31,6 +31,9 @@ extern int32_t backgroundImageA;
 extern int32_t backgroundImageB;
 extern int32_t startBannerImage;
 
+// The font of every text on screen.
+extern int32_t fontMincho16;
+
 // Sounds.
 extern int32_t moveSound, confirmSound, startSound, hitSound;
 extern int32_t bgmSound;
@@ -47,7 +50,7 @@ void releaseMusic();
 
 // Sheet swaps done by the scenes.
 void cutLogoImage();
-void loadTitleSheet();   // pec0 again, with the six title pictures
+void loadTitleSheet();  // pec0 again, with the six title pictures
 void loadTitleMusic();
-void loadGameSheet();    // pec1, with the strips and the start banner
+void loadGameSheet();  // pec1, with the strips and the start banner
 void loadGameMusic();

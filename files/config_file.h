@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "app/game_config.h"
+#include "files/game_config.h"
 
 inline constexpr int kConfigFileSize = 36;
 

@@ -1,9 +1,9 @@
-#include "scenes/config_file.h"
+#include "files/config_file.h"
 
 #include <cstdio>
 
+#include "files/le_bytes.h"
 #include "platform/platform.h"
-#include "scenes/le_bytes.h"
 
 GameConfig gameConfig;
 
@@ -45,7 +45,9 @@ GameConfig parseConfig(std::span<const uint8_t> bytes) {
 
 std::array<uint8_t, kConfigFileSize> serializeConfig(const GameConfig& c) {
   std::array<uint8_t, kConfigFileSize> out{};
-  const auto put = [&](int i, int32_t v) { writeLe32(std::span(out).subspan(size_t(4 * i), 4), v); };
+  const auto put = [&](int i, int32_t v) {
+    writeLe32(std::span(out).subspan(size_t(4 * i), 4), v);
+  };
   put(0, c.colourDepth == 32 ? 1 : 0);
   put(1, c.waitVsync);
   put(2, c.windowed);

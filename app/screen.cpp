@@ -1,0 +1,60 @@
+// The frame's picture, composed from the draw list, the texts and the
+// overlays.
+#include "app/screen.h"
+
+#include <cstdio>
+
+#include "app/frame_loop.h"
+#include "game/assets.h"
+#include "game/play_state.h"
+#include "objects/draw_list.h"
+#include "objects/renderer.h"
+#include "objects/text_objects.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr plat::Colour kOverlayColour = plat::makeColour(1, 1, 1);
+constexpr plat::Colour kWhite = plat::makeColour(255, 255, 255);
+constexpr plat::Colour kFpsColour = plat::makeColour(160, 160, 160);
+constexpr int kPauseOpacity = 224;
+
+void drawOverlay(int opacity) {
+  plat::setBlend(plat::kBlendAlpha, opacity);
+  plat::drawFilledBox(0, 0, plat::kScreenWidth, plat::kScreenHeight, kOverlayColour);
+}
+
+}  // namespace
+
+int renderFrame() {
+  plat::clearScreen();
+  plat::setFilter(plat::kFilterBilinear);
+  setObjectClip();
+  for (GameObject* slot : DrawList) {
+    if (slot != nullptr) drawObject(*slot);
+  }
+  emptyDrawList();
+  setTextClip();
+  for (const TextObject& t : TextPool) {
+    if (t.active && t.visible) drawText(t);
+  }
+  plat::setClip(0, 0, plat::kScreenWidth, plat::kScreenHeight);
+  plat::setFilter(plat::kFilterNearest);
+
+  if (FadeLevel < 0.0) FadeLevel = 0.0;
+  if (paused) {
+    drawOverlay(kPauseOpacity);
+    plat::drawString(280, 200, "きゅうけい", kWhite, fontMincho16);
+  } else if (FadeLevel > 254.0) {
+    FadeLevel = 255.0;
+  } else {
+    drawOverlay(int(255.0 - FadeLevel));
+  }
+  plat::setBlend(plat::kBlendNone, 256);
+
+  char fps[32];
+  std::snprintf(fps, sizeof fps, "FPS = %.2f", measuredFps);
+  plat::drawString(550, 460, fps, kFpsColour, fontMincho16);
+  if (nowLoadingVisible) plat::drawString(10, 460, "NowLoading", kWhite, fontMincho16);
+  return 0;
+}

@@ -1,0 +1,2 @@
+// The header the deliberate fault reaches for.
+#pragma once
