@@ -7,6 +7,7 @@
 #include "files/ranking_file.h"
 #include "game/assets.h"
 #include "game/object_update.h"
+#include "game/play_recorder.h"
 #include "game/play_state.h"
 #include "game/sound_cues.h"
 #include "input/buttons.h"
@@ -28,6 +29,12 @@ constexpr int kFpsWindow = 30;  // frames per frame-rate measurement
 
 // Three frames take 16 + 17 + 17 = 50 ms: 60 frames a second.
 int32_t frameSlotMs(int32_t frame) { return frame % 3 == 0 ? 16 : 17; }
+
+// After the frame's logic: the frame's input and state go into the replay.
+int recordPlayStep() {
+  recordFrameEnd(playInputBits(), SceneId == kSceneGame);
+  return 0;
+}
 
 }  // namespace
 
@@ -80,7 +87,8 @@ void loadStartUpAssets() {
 bool runFrameSteps() {
   // Each step reports 0 to go on; anything else ends the loop.
   return clearSoundCues() == 0 && sampleInput() == 0 && runScene() == 0 && updatePools() == 0 &&
-         endPlayIfOver() == 0 && renderFrame() == 0 && playSoundCues() == 0;
+         endPlayIfOver() == 0 && recordPlayStep() == 0 && renderFrame() == 0 &&
+         playSoundCues() == 0;
 }
 
 bool runFrame() {

@@ -4,6 +4,7 @@
 #include "files/game_config.h"
 #include "files/ranking_file.h"
 #include "game/assets.h"
+#include "game/play_recorder.h"
 #include "game/play_state.h"
 #include "game/sound_cues.h"
 #include "input/buttons.h"
@@ -42,6 +43,7 @@ void resetProgramState() {
   rankEntries.fill(RankEntry{});
   rankMagic = 0;
   forgetAssetHandles();
+  resetRecorder();
 }
 
 void enterPlayAsTitleLeavesIt() {
@@ -62,4 +64,5 @@ void enterPlayAsTitleLeavesIt() {
   SceneFrames = 1;
   PhaseFrames = 1;
   seedRandom(777777);  // random draws count from here; the play reseeds at its set-up
+  startRecording(0);   // nothing is held: the input was just reset
 }

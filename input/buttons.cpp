@@ -33,10 +33,15 @@ constexpr std::array<ButtonSource, 12> kSources{{
     {kBitButton1 << 7, plat::kScanF, plat::kPadButton1 << 7},
 }};
 
+constexpr uint32_t kDirectionBits = kBitUp | kBitRight | kBitDown | kBitLeft;
+
 // Twelve raw counters (in kSources order) and four logical ones.
 std::array<uint8_t, 12> rawCounters;
 std::array<uint8_t, kLogicalButtons> logicalCounters;
 uint32_t currentBits = 0;
+uint8_t playBits = 0;
+bool fed = false;
+uint8_t fedBits = 0;
 
 void count(uint8_t& counter, bool down) {
   if (!down) {
@@ -50,6 +55,24 @@ void count(uint8_t& counter, bool down) {
 
 uint32_t rawButtonBits() { return currentBits; }
 
+uint8_t playInputBits() { return playBits; }
+
+void feedPlayInput(uint8_t bits) {
+  fed = true;
+  fedBits = bits;
+}
+
+void stopFeedingPlayInput() { fed = false; }
+
+void primePlayInput(uint8_t bits) {
+  for (size_t i = 0; i < 4; ++i)
+    rawCounters[i] = (bits & kSources[i].bit) != 0 ? kButtonPressed : 0;
+  for (int k = 0; k < kLogicalButtons; ++k) {
+    logicalCounters[k] = (bits & (kBitButton1 << k)) != 0 ? kButtonPressed : 0;
+  }
+  playBits = bits;
+}
+
 int sampleInput() {
   const int pad = plat::readPad1();
   std::array<uint8_t, 256> keys{};
@@ -62,12 +85,22 @@ int sampleInput() {
   }
   currentBits = bits;
 
-  for (size_t i = 0; i < kSources.size(); ++i) count(rawCounters[i], (bits & kSources[i].bit) != 0);
+  uint8_t logical = uint8_t(bits & kDirectionBits);
   for (int k = 0; k < kLogicalButtons; ++k) {
     const int assigned = gameConfig.buttonAssign[k];
     const bool down =
         assigned >= 1 && assigned <= kRawButtons && (bits & (kBitButton1 << (assigned - 1))) != 0;
-    count(logicalCounters[k], down);
+    if (down) logical |= uint8_t(kBitButton1 << k);
+  }
+  if (fed) logical = fedBits;
+  playBits = logical;
+
+  for (size_t i = 0; i < kSources.size(); ++i) {
+    const uint32_t bit = kSources[i].bit;
+    count(rawCounters[i], ((bit & kDirectionBits) != 0 ? logical & bit : bits & bit) != 0);
+  }
+  for (int k = 0; k < kLogicalButtons; ++k) {
+    count(logicalCounters[k], (logical & (kBitButton1 << k)) != 0);
   }
 
   pressUp = rawCounters[0];
@@ -84,6 +117,9 @@ void resetInput() {
   rawCounters.fill(0);
   logicalCounters.fill(0);
   currentBits = 0;
+  playBits = 0;
+  fed = false;
+  fedBits = 0;
   pressUp = pressRight = pressDown = pressLeft = 0;
   pressRaw.fill(0);
   pressLogical.fill(0);

@@ -31,3 +31,16 @@ uint32_t rawButtonBits();
 
 int sampleInput();
 void resetInput();
+
+// The play's input of a frame in one byte: the four directions (kBitUp ...
+// kBitLeft) and logical button k as kBitButton1 << (k - 1). This is what a
+// replay records, so it plays the same whatever the button assignment.
+uint8_t playInputBits();
+// While fed, sampleInput takes the directions and the logical buttons from
+// here instead of the keyboard and pad; the raw buttons still come from the
+// devices (a watcher's own keys). Stays until stopFeedingPlayInput.
+void feedPlayInput(uint8_t bits);
+void stopFeedingPlayInput();
+// Sets the direction and logical counters as if `bits` had been held on the
+// frame before: what a play inherits from the title's last frame.
+void primePlayInput(uint8_t bits);

@@ -1,5 +1,6 @@
 #include "game/assets.h"
 #include "game/effects.h"
+#include "game/play_recorder.h"
 #include "game/play_state.h"
 #include "game/sound_cues.h"
 #include "input/buttons.h"
@@ -49,6 +50,7 @@ void startNewGame() {
   secondsLeft = 0;
   clearAllObjects();
   cueStart = 1;
+  startRecording(playInputBits());
 }
 
 void actOnMenu() {

@@ -1,6 +1,8 @@
 // neroka-sim: replays an input script through the game's own code, headless.
 //   neroka-sim --play SCRIPT [--trace FILE] [--sysdata DIR]
 //   neroka-sim --boot SCRIPT --frames N [--trace FILE] [--sysdata DIR]
+//   neroka-sim --play SCRIPT --record FILE [--name NAME]: also writes the play's replay
+//   neroka-sim --verify FILE: re-runs a replay; exit 0 ok, 1 mismatch or desync, 2 unreadable
 // SCRIPT may be "-" for standard input. Prints one JSON object.
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "files/replay_file.h"
 #include "tools/sim/input_script.h"
 #include "tools/sim/sim_runner.h"
 
@@ -17,8 +20,10 @@ namespace {
 
 int usage() {
   std::fputs(
-      "usage: neroka-sim --play SCRIPT [--trace FILE] [--sysdata DIR]\n"
-      "       neroka-sim --boot SCRIPT --frames N [--trace FILE] [--sysdata DIR]\n",
+      "usage: neroka-sim --play SCRIPT [--trace FILE] [--sysdata DIR] [--record FILE [--name "
+      "NAME]]\n"
+      "       neroka-sim --boot SCRIPT --frames N [--trace FILE] [--sysdata DIR]\n"
+      "       neroka-sim --verify REPLAY\n",
       stderr);
   return 2;
 }
@@ -41,16 +46,22 @@ bool readAll(const std::string& path, std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string mode, scriptPath, tracePath, sysdata;
+  std::string mode, scriptPath, tracePath, sysdata, recordPath, name = "player1";
+  bool named = false;
   long long frames = -1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
-    if ((arg == "--play" || arg == "--boot") && hasValue && mode.empty()) {
+    if ((arg == "--play" || arg == "--boot" || arg == "--verify") && hasValue && mode.empty()) {
       mode = arg;
       scriptPath = argv[++i];
     } else if (arg == "--trace" && hasValue) {
       tracePath = argv[++i];
+    } else if (arg == "--record" && hasValue) {
+      recordPath = argv[++i];
+    } else if (arg == "--name" && hasValue) {
+      name = argv[++i];
+      named = true;
     } else if (arg == "--sysdata" && hasValue) {
       sysdata = argv[++i];
     } else if (arg == "--frames" && hasValue) {
@@ -62,6 +73,17 @@ int main(int argc, char** argv) {
     }
   }
   if (mode.empty() || (mode == "--boot") != (frames >= 0)) return usage();
+  if ((!recordPath.empty() || named) && mode != "--play") return usage();
+  if (named && recordPath.empty()) return usage();
+  if (mode == "--verify") {
+    if (!tracePath.empty() || !sysdata.empty()) return usage();
+    return sim::verifyFile(scriptPath);
+  }
+  std::string why;
+  if (!replay::validName(name, &why)) {
+    std::fprintf(stderr, "--name: %s\n", why.c_str());
+    return 2;
+  }
 
   std::string text;
   if (!readAll(scriptPath, text)) {
@@ -89,8 +111,13 @@ int main(int argc, char** argv) {
   }
 
   const bool boot = mode == "--boot";
-  const sim::SimResult result = boot ? sim::runBoot(script, options) : sim::runPlay(script, options);
+  const sim::SimResult result =
+      boot ? sim::runBoot(script, options) : sim::runPlay(script, options);
   if (trace != nullptr) std::fclose(trace);
+  if (!recordPath.empty() && !sim::writeRecording(recordPath, name)) {
+    std::fprintf(stderr, "%s: cannot write\n", recordPath.c_str());
+    return 2;
+  }
   sim::printResult(stdout, result, boot);
   if (!result.finished) {
     std::fputs("the play did not end (paused when the script ran out?)\n", stderr);

@@ -1,26 +1,30 @@
 #include "tools/sim/sim_runner.h"
 
 #include <charconv>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
-#include "game/assets.h"
 #include "app/frame_loop.h"
 #include "app/program_state.h"
+#include "files/config_file.h"
+#include "files/ranking_file.h"
+#include "files/replay_file.h"
+#include "game/assets.h"
+#include "game/play_recorder.h"
 #include "game/play_state.h"
-#include "scenes/game_scene.h"
 #include "input/buttons.h"
 #include "objects/pools.h"
 #include "objects/random.h"
 #include "objects/renderer.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "files/config_file.h"
+#include "scenes/game_scene.h"
 #include "scenes/scene_state.h"
-#include "files/ranking_file.h"
+#include "tools/verify/replay_verify.h"
 
 namespace sim {
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 void holdScriptButtons(uint32_t buttons) {
   namespace hl = plat::headless;
@@ -64,8 +68,8 @@ void writeTraceRow(std::FILE* trace, int64_t frame) {
   if (trace == nullptr) return;
   int live = 0;
   for (const GameObject& b : BulletPool) live += b.active;
-  std::fprintf(trace, "%lld,%d,%d,%d,%d,", static_cast<long long>(frame), ScenePhase,
-               PhaseFrames, timeLeft, hitCount);
+  std::fprintf(trace, "%lld,%d,%d,%d,%d,", static_cast<long long>(frame), ScenePhase, PhaseFrames,
+               timeLeft, hitCount);
   if (PlayerSlot.active) {
     putDouble(trace, PlayerSlot.x);
     std::fputc(',', trace);
@@ -97,7 +101,6 @@ void beginPlay(const SimOptions& options) {
   loadStartUpAssets();
   enterPlayAsTitleLeavesIt();
 }
-
 
 SimResult runPlay(const InputScript& script, const SimOptions& options) {
   beginPlay(options);
@@ -138,6 +141,43 @@ SimResult runBoot(const InputScript& script, const SimOptions& options) {
   SimResult r = collect(frames);
   r.finished = true;
   return r;
+}
+
+bool writeRecording(const std::string& path, const std::string& name) {
+  const std::vector<uint8_t> bytes = replay::writeReplay(recordingAsRecord(name.c_str(), 0));
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bool(out.flush());
+}
+
+int verifyFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes;
+  if (in) {
+    // Never more than one byte past the cap: the reader refuses it anyway.
+    bytes.resize(replay::kMaxFileBytes + 1);
+    in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+    bytes.resize(size_t(in.gcount()));
+  }
+  if (!in && !in.eof()) {
+    std::fprintf(stderr, "%s: cannot read\n", path.c_str());
+    std::puts("{\"verdict\":\"unreadable\"}");
+    return 2;
+  }
+  const replay::VerifyReport r = replay::verifyReplay(bytes);
+  std::printf("{\"verdict\":\"%s\",\"score\":%d,\"recordedScore\":%d,\"frames\":%lld",
+              replay::verdictName(r.verdict), r.score, r.recordedScore,
+              static_cast<long long>(r.frames));
+  if (r.verdict == replay::Verdict::kDesync) std::printf(",\"desyncSecond\":%d", r.desyncSecond);
+  std::puts("}");
+  switch (r.verdict) {
+    case replay::Verdict::kOk: return 0;
+    case replay::Verdict::kMismatch:
+    case replay::Verdict::kDesync: return 1;
+    case replay::Verdict::kUnreadable: break;
+  }
+  std::fprintf(stderr, "%s: %s\n", path.c_str(), r.error.c_str());
+  return 2;
 }
 
 void printResult(std::FILE* out, const SimResult& r, bool withScene) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "tools/sim/input_script.h"
 
@@ -42,6 +43,13 @@ void holdScriptButtons(uint32_t buttons);
 
 SimResult runPlay(const InputScript& script, const SimOptions& options);
 SimResult runBoot(const InputScript& script, const SimOptions& options);
+
+// Writes the replay of the play just run (runPlay), dated 1970-01-01 so that
+// one script always gives the same bytes.
+bool writeRecording(const std::string& path, const std::string& name);
+// neroka-sim --verify: prints the verdict as JSON and returns the exit code
+// (0 ok, 1 mismatch or desync, 2 unreadable with the reason on stderr).
+int verifyFile(const std::string& path);
 
 // The result as one JSON object; boot mode adds the scene.
 void printResult(std::FILE* out, const SimResult& result, bool withScene);

@@ -1,0 +1,280 @@
+#include "files/replay_file.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+namespace replay {
+namespace {
+
+constexpr std::array<uint8_t, 4> kMagic{'N', 'R', 'K', 'P'};
+constexpr int64_t kLastUtcSecond = 253402300799;  // 9999-12-31T23:59:59Z
+constexpr int kMaxLebBytes = 5;                   // 35 bits hold any u32
+constexpr uint8_t kRunCode = 0x80;
+constexpr size_t kMaxLiterals = 128;
+
+constexpr std::array<uint32_t, 256> makeCrcTable() {
+  std::array<uint32_t, 256> t{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = (c & 1U) != 0 ? 0xEDB88320U ^ (c >> 1) : c >> 1;
+    t[i] = c;
+  }
+  return t;
+}
+constexpr std::array<uint32_t, 256> kCrcTable = makeCrcTable();
+
+void put(std::vector<uint8_t>& out, uint64_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
+
+// Reads little-endian fields front to back; any read past the end fails and
+// names the section it was in.
+class Reader {
+ public:
+  explicit Reader(std::span<const uint8_t> b) : b_(b) {}
+  bool take(int bytes, uint64_t& v) {
+    if (b_.size() - at_ < size_t(bytes)) return false;
+    v = 0;
+    for (int i = 0; i < bytes; ++i) v |= uint64_t(b_[at_ + size_t(i)]) << (8 * i);
+    at_ += size_t(bytes);
+    return true;
+  }
+  bool skip(size_t n, std::span<const uint8_t>& part) {
+    if (b_.size() - at_ < n) return false;
+    part = b_.subspan(at_, n);
+    at_ += n;
+    return true;
+  }
+  size_t left() const { return b_.size() - at_; }
+  size_t at() const { return at_; }
+
+ private:
+  std::span<const uint8_t> b_;
+  size_t at_ = 0;
+};
+
+bool fail(std::string& error, std::string why) {
+  error = std::move(why);
+  return false;
+}
+
+// One UTF-8 character at s[i]; false on a malformed or overlong sequence.
+bool nextCodePoint(std::string_view s, size_t& i, uint32_t& cp) {
+  const auto c0 = uint8_t(s[i]);
+  int extra = 0;
+  if (c0 < 0x80) {
+    cp = c0;
+  } else if ((c0 & 0xE0) == 0xC0) {
+    cp = c0 & 0x1FU, extra = 1;
+  } else if ((c0 & 0xF0) == 0xE0) {
+    cp = c0 & 0x0FU, extra = 2;
+  } else if ((c0 & 0xF8) == 0xF0) {
+    cp = c0 & 0x07U, extra = 3;
+  } else {
+    return false;
+  }
+  if (s.size() - i - 1 < size_t(extra)) return false;
+  for (int k = 1; k <= extra; ++k) {
+    const auto c = uint8_t(s[i + size_t(k)]);
+    if ((c & 0xC0) != 0x80) return false;
+    cp = cp << 6 | (c & 0x3FU);
+  }
+  constexpr std::array<uint32_t, 4> kLeast{0, 0x80, 0x800, 0x10000};
+  if (cp < kLeast[size_t(extra)] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  i += size_t(extra) + 1;
+  return true;
+}
+
+}  // namespace
+
+uint32_t crc32(std::span<const uint8_t> bytes) {
+  uint32_t c = 0xFFFFFFFFU;
+  for (uint8_t b : bytes) c = kCrcTable[(c ^ b) & 0xFFU] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFU;
+}
+
+bool validName(std::string_view name, std::string* why) {
+  std::string ignored;
+  std::string& reason = why != nullptr ? *why : ignored;
+  if (name.empty()) return fail(reason, "the name is empty");
+  int chars = 0;
+  for (size_t i = 0; i < name.size();) {
+    uint32_t cp = 0;
+    if (!nextCodePoint(name, i, cp)) return fail(reason, "the name is not valid UTF-8");
+    // C0 and C1 controls and DEL; everything else is a character a font can show.
+    if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) {
+      return fail(reason, "the name holds a control character");
+    }
+    if (++chars > kMaxNameChars) return fail(reason, "the name is longer than 16 characters");
+  }
+  return true;
+}
+
+std::vector<uint8_t> writeReplay(const Record& r) {
+  std::vector<uint8_t> out;
+  out.reserve(64 + r.name.size() + 3 * r.runs.size() + 8 * r.digests.size());
+  for (uint8_t b : kMagic) out.push_back(b);
+  put(out, kFormatVersion, 2);
+  put(out, r.rulesVersion, 2);
+  put(out, r.incomplete ? kFlagIncomplete : 0, 1);
+  put(out, r.heldBefore, 1);
+  put(out, r.name.size(), 1);
+  for (char c : r.name) out.push_back(uint8_t(c));
+  put(out, uint64_t(r.utcSeconds), 8);
+  put(out, uint32_t(r.score), 4);
+  put(out, r.frames, 4);
+  const size_t inputSizeAt = out.size();
+  put(out, 0, 4);
+  for (size_t i = 0; i < r.runs.size();) {
+    if (r.runs[i].frames == 1) {
+      size_t n = 1;
+      while (n < kMaxLiterals && i + n < r.runs.size() && r.runs[i + n].frames == 1) ++n;
+      out.push_back(uint8_t(n - 1));
+      for (size_t k = 0; k < n; ++k) out.push_back(r.runs[i + k].input);
+      i += n;
+      continue;
+    }
+    out.push_back(kRunCode);
+    out.push_back(r.runs[i].input);
+    uint32_t n = r.runs[i].frames;
+    do {
+      const auto low = uint8_t(n & 0x7FU);
+      n >>= 7;
+      out.push_back(n != 0 ? uint8_t(low | 0x80U) : low);
+    } while (n != 0);
+    ++i;
+  }
+  const uint64_t inputBytes = out.size() - inputSizeAt - 4;
+  for (int i = 0; i < 4; ++i) out[inputSizeAt + size_t(i)] = uint8_t(inputBytes >> (8 * i));
+  put(out, r.digests.size(), 4);
+  for (uint64_t d : r.digests) put(out, d, 8);
+  put(out, crc32(out), 4);
+  return out;
+}
+
+bool readReplay(std::span<const uint8_t> bytes, Record& out, std::string& error) {
+  out = Record{};
+  if (bytes.size() > kMaxFileBytes) return fail(error, "larger than 1 MiB");
+  Reader in(bytes);
+  uint64_t v = 0;
+  std::span<const uint8_t> part;
+  if (!in.skip(kMagic.size(), part)) return fail(error, "truncated in the header");
+  if (!std::equal(part.begin(), part.end(), kMagic.begin())) {
+    return fail(error, "not a replay file (wrong magic)");
+  }
+  if (!in.take(2, v)) return fail(error, "truncated in the header");
+  if (v == 0 || v > kFormatVersion) {
+    return fail(error, "format version " + std::to_string(v) + " is not supported (this reads " +
+                           std::to_string(kFormatVersion) + ")");
+  }
+  out.formatVersion = uint16_t(v);
+  uint64_t rules = 0, flags = 0, held = 0, nameBytes = 0;
+  if (!in.take(2, rules) || !in.take(1, flags) || !in.take(1, held) || !in.take(1, nameBytes)) {
+    return fail(error, "truncated in the header");
+  }
+  if ((flags & ~uint64_t(kFlagIncomplete)) != 0) return fail(error, "unknown flags");
+  out.rulesVersion = uint16_t(rules);
+  out.incomplete = flags != 0;
+  out.heldBefore = uint8_t(held);
+  if (!in.skip(nameBytes, part)) return fail(error, "truncated in the name");
+  out.name.assign(part.begin(), part.end());
+  std::string why;
+  if (!validName(out.name, &why)) return fail(error, why);
+
+  uint64_t utc = 0, score = 0, frames = 0;
+  if (!in.take(8, utc) || !in.take(4, score) || !in.take(4, frames)) {
+    return fail(error, "truncated in the play's header");
+  }
+  out.utcSeconds = int64_t(utc);
+  if (out.utcSeconds < 0 || out.utcSeconds > kLastUtcSecond)
+    return fail(error, "date out of range");
+  out.score = int32_t(uint32_t(score));
+  if (frames == 0) return fail(error, "a play of no frames");
+  if (frames > kMaxFrames) return fail(error, "a play longer than one hour");
+  out.frames = uint32_t(frames);
+
+  uint64_t inputBytes = 0;
+  if (!in.take(4, inputBytes) || !in.skip(inputBytes, part)) {
+    return fail(error, "truncated in the input");
+  }
+  uint64_t covered = 0;
+  size_t shortLiterals = 0;  // a group of fewer than 128 single frames must end the singles
+  for (size_t i = 0; i < part.size();) {
+    const uint8_t code = part[i++];
+    if (code < kRunCode) {
+      const size_t n = size_t(code) + 1;
+      if (shortLiterals > 0) return fail(error, "single frames split into needless groups");
+      if (part.size() - i < n) return fail(error, "a group of single frames is cut off");
+      covered += n;
+      if (covered > out.frames) return fail(error, "the input runs past the end of the play");
+      for (size_t k = 0; k < n; ++k) out.runs.push_back(Run{part[i + k], 1});
+      i += n;
+      shortLiterals = n < kMaxLiterals ? 1 : 0;
+      continue;
+    }
+    shortLiterals = 0;
+    if (code != kRunCode) return fail(error, "unknown input code");
+    if (i >= part.size()) return fail(error, "a run is cut off");
+    Run run;
+    run.input = part[i++];
+    uint64_t n = 0;
+    for (int k = 0;; ++k) {
+      if (i >= part.size()) return fail(error, "a run length is cut off");
+      if (k == kMaxLebBytes) return fail(error, "a run length overflows");
+      const uint8_t b = part[i++];
+      n |= uint64_t(b & 0x7FU) << (7 * k);
+      if ((b & 0x80U) == 0) {
+        if (b == 0 && k > 0) return fail(error, "a run length is not in its shortest form");
+        break;
+      }
+    }
+    if (n > UINT32_MAX) return fail(error, "a run length overflows");
+    if (n < 2) return fail(error, "a run of fewer than two frames");
+    covered += n;
+    if (covered > out.frames) return fail(error, "the input runs past the end of the play");
+    run.frames = uint32_t(n);
+    out.runs.push_back(run);
+  }
+  if (covered != out.frames) return fail(error, "the input ends before the play does");
+
+  uint64_t digests = 0;
+  if (!in.take(4, digests)) return fail(error, "truncated in the digests");
+  if (digests != out.frames / kDigestEvery) {
+    return fail(error, std::to_string(digests) + " digests for a play of " +
+                           std::to_string(out.frames) + " frames");
+  }
+  if (in.left() / 8 < digests) return fail(error, "truncated in the digests");
+  out.digests.resize(digests);
+  for (uint64_t& d : out.digests) in.take(8, d);
+
+  const size_t body = in.at();
+  uint64_t sum = 0;
+  if (!in.take(4, sum)) return fail(error, "truncated in the checksum");
+  if (in.left() != 0) return fail(error, "bytes after the checksum");
+  if (uint32_t(sum) != crc32(bytes.first(body))) return fail(error, "bad checksum");
+  return true;
+}
+
+std::string formatUtc(int64_t t) {
+  // Days to a civil date (proleptic Gregorian), for any day from year 0.
+  int64_t days = t >= 0 ? t / 86400 : (t - 86399) / 86400;
+  const int64_t secs = t - days * 86400;
+  days += 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const int64_t doe = days - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ",
+                static_cast<long long>(year), static_cast<long long>(month),
+                static_cast<long long>(day), static_cast<long long>(secs / 3600),
+                static_cast<long long>(secs / 60 % 60), static_cast<long long>(secs % 60));
+  return buf;
+}
+
+}  // namespace replay

@@ -1,0 +1,145 @@
+// neroka-sim --record and --verify run as a player or the board would: the
+// replay written, its verdict as JSON and the exit code for each verdict.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "files/replay_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class SimCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "neroka_replay_cli_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  ToolRun sim(const std::string& args) {
+    const std::string cmd = std::string("'") + NEROKA_SIM + "' " + args + " >'" +
+                            (dir_ / "out").string() + "' 2>'" + (dir_ / "err").string() + "'";
+    ToolRun r;
+    const int w = std::system(cmd.c_str());
+    r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
+    r.out = slurp(dir_ / "out");
+    r.err = slurp(dir_ / "err");
+    return r;
+  }
+  fs::path file(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+    return dir_ / name;
+  }
+  std::string path(const std::string& name) { return "'" + (dir_ / name).string() + "'"; }
+  fs::path dir_;
+};
+
+std::vector<uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+std::string textOf(const std::vector<uint8_t>& b) { return {b.begin(), b.end()}; }
+
+TEST_F(SimCli, RecordsAndVerifiesWithAVerdictAndExitCodeForEach) {
+  file("play.txt", "300*R\n1*P\n20*\n1*P\n400*DL1\n300*U2\n500*LU\n");
+  const ToolRun plain = sim("--play " + path("play.txt"));
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const ToolRun rec = sim("--play " + path("play.txt") + " --record " + path("a.nrp"));
+  ASSERT_EQ(rec.status, 0) << rec.err;
+  EXPECT_EQ(rec.out, plain.out) << "recording changes nothing of the play's output";
+  ASSERT_EQ(sim("--play " + path("play.txt") + " --record " + path("b.nrp")).status, 0);
+  const std::string honest = slurp(dir_ / "a.nrp");
+  EXPECT_EQ(honest, slurp(dir_ / "b.nrp"));
+
+  replay::Record r;
+  std::string error;
+  ASSERT_TRUE(replay::readReplay(bytesOf(honest), r, error)) << error;
+  const std::string score = std::to_string(r.score);
+  ASSERT_GT(r.score, 0);
+
+  replay::Record edited = r;
+  edited.score += 5;
+  replay::Record moved = r;  // a digest that the re-run cannot meet
+  moved.digests[5] ^= 1;
+  std::string badSum = honest;
+  badSum[badSum.size() - 2] ^= 1;
+
+  const struct {
+    const char* what;
+    std::string bytes;
+    int status;
+    std::string json;  // the start of the output
+    const char* err;   // in standard error; "" for nothing at all
+  } cases[] = {
+      {"honest", honest, 0,
+       "{\"verdict\":\"ok\",\"score\":" + score + ",\"recordedScore\":" + score, ""},
+      {"edited score", textOf(replay::writeReplay(edited)), 1,
+       "{\"verdict\":\"mismatch\",\"score\":" + score, ""},
+      {"moved", textOf(replay::writeReplay(moved)), 1, "{\"verdict\":\"desync\"", ""},
+      {"bad checksum", badSum, 2, "{\"verdict\":\"unreadable\"", "bad checksum"},
+      {"truncated", honest.substr(0, honest.size() / 2), 2, "{\"verdict\":\"unreadable\"",
+       "truncated"},
+      {"2 MiB", std::string(2 << 20, 'x'), 2, "{\"verdict\":\"unreadable\"", "larger than 1 MiB"},
+  };
+  for (const auto& c : cases) {
+    file("t.nrp", c.bytes);
+    const ToolRun v = sim("--verify " + path("t.nrp"));
+    EXPECT_EQ(v.status, c.status) << c.what << ": " << v.out << v.err;
+    EXPECT_EQ(v.out.rfind(c.json, 0), 0u) << c.what << ": " << v.out;
+    if (*c.err == '\0') {
+      EXPECT_EQ(v.err, "") << c.what;
+    } else {
+      EXPECT_NE(v.err.find(c.err), std::string::npos) << c.what << ": " << v.err;
+    }
+  }
+  const ToolRun frames = sim("--verify " + path("a.nrp"));
+  EXPECT_NE(frames.out.find("\"frames\":" + std::to_string(r.frames) + "}"), std::string::npos)
+      << frames.out;
+  file("t.nrp", textOf(replay::writeReplay(moved)));
+  EXPECT_NE(sim("--verify " + path("t.nrp")).out.find(",\"desyncSecond\":5}"), std::string::npos);
+
+  const ToolRun missing = sim("--verify " + path("none.nrp"));
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
+}
+
+TEST_F(SimCli, RefusesBadOptionsAndNames) {
+  file("play.txt", "10*R\n");
+  const struct {
+    std::string args;
+    const char* err;
+  } cases[] = {
+      {"--verify", "usage"},
+      {"--verify x --record y", "usage"},
+      {"--play " + path("play.txt") + " --name x", "usage"},
+      {"--play " + path("play.txt") + " --record " + path("n.nrp") + " --name 0123456789abcdefg",
+       "longer than 16"},
+      {"--play " + path("play.txt") + " --record " + path("n.nrp") + " --name ''", "empty"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun r = sim(c.args);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << ": " << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "n.nrp"));
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+#include "tools/verify/replay_verify.h"
+
+#include "app/frame_loop.h"
+#include "app/program_state.h"
+#include "files/config_file.h"
+#include "files/ranking_file.h"
+#include "files/replay_file.h"
+#include "game/assets.h"
+#include "game/play_recorder.h"
+#include "game/play_state.h"
+#include "input/buttons.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "scenes/scene_state.h"
+
+namespace replay {
+
+const char* verdictName(Verdict v) {
+  switch (v) {
+    case Verdict::kOk: return "ok";
+    case Verdict::kMismatch: return "mismatch";
+    case Verdict::kDesync: return "desync";
+    case Verdict::kUnreadable: return "unreadable";
+  }
+  return "unreadable";
+}
+
+VerifyReport verifyReplay(std::span<const uint8_t> fileBytes) {
+  VerifyReport report;
+  Record rec;
+  if (!readReplay(fileBytes, rec, report.error)) return report;
+  report.name = rec.name;
+  report.utcDate = formatUtc(rec.utcSeconds);
+  report.recordedScore = rec.score;
+  if (rec.rulesVersion != kRulesVersion) {
+    report.error = "made by a game of rules version " + std::to_string(rec.rulesVersion) +
+                   "; this one plays version " + std::to_string(kRulesVersion);
+    return report;
+  }
+  if (rec.incomplete) {
+    report.error = "an incomplete recording: the play outlasted the recorder";
+    return report;
+  }
+
+  // The play as the title's start entry leaves it, with no file touched.
+  resetProgramState();
+  plat::headless::reset();
+  plat::headless::setRecording(false);
+  setRankingOnDisk(false);
+  readScoreFile();
+  plat::init();
+  loadStartUpAssets();
+  enterPlayAsTitleLeavesIt();
+  stopRecording();
+  primePlayInput(rec.heldBefore);
+
+  report.verdict = Verdict::kOk;
+  int64_t frame = 0;
+  bool ended = false;
+  for (const Run& run : rec.runs) {
+    feedPlayInput(run.input);
+    for (uint32_t i = 0; i < run.frames && !ended; ++i) {
+      runFrameSteps();
+      plat::present();
+      ++frame;
+      if (frame % kDigestEvery == 0 &&
+          playStateDigest() != rec.digests[size_t(frame / kDigestEvery - 1)]) {
+        report.verdict = Verdict::kDesync;
+        report.desyncSecond = int32_t(frame / kDigestEvery - 1);
+        ended = true;
+      }
+      if (SceneId != kSceneGame) ended = true;
+    }
+    if (ended) break;
+  }
+  stopFeedingPlayInput();
+  report.frames = frame;
+  report.score = score;
+  if (report.verdict == Verdict::kOk &&
+      (SceneId == kSceneGame || frame != int64_t(rec.frames) || score != rec.score)) {
+    report.verdict = Verdict::kMismatch;
+  }
+  plat::shutdown();
+  return report;
+}
+
+}  // namespace replay
