@@ -1,6 +1,8 @@
 // Window, renderer, event pump and time.
 #include <SDL.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -46,6 +48,12 @@ SDL_Renderer* makeRenderer(SDL_Window* window, bool vsync) {
   return SDL_CreateRenderer(window, -1, vsync ? Uint32{SDL_RENDERER_PRESENTVSYNC} : 0u);
 }
 
+// Start-up failures say what failed and why, for the player's terminal.
+bool failed(const char* what) {
+  std::fprintf(stderr, "neroka: %s: %s\n", what, SDL_GetError());
+  return false;
+}
+
 bool isAltEnter(const SDL_Event& event) {
   return event.type == SDL_KEYDOWN && event.key.repeat == 0 &&
          (event.key.keysym.scancode == SDL_SCANCODE_RETURN ||
@@ -72,6 +80,23 @@ void toggleFullScreen() {
   SDL_ShowCursor(toFullScreen ? SDL_DISABLE : SDL_ENABLE);
 }
 
+bool windowlessDriverRefused(const char* driver, const char* asked) {
+  if (driver == nullptr) return true;
+  const char* const windowless[] = {"dummy", "offscreen", "evdev"};
+  bool isWindowless = false;
+  for (const char* name : windowless) isWindowless |= SDL_strcasecmp(driver, name) == 0;
+  if (!isWindowless) return false;
+  // Asked for by name (SDL_VIDEODRIVER takes a comma-separated list).
+  const size_t length = std::strlen(driver);
+  for (const char* p = asked; p != nullptr && *p != '\0';) {
+    const char* comma = std::strchr(p, ',');
+    const size_t n = comma ? size_t(comma - p) : std::strlen(p);
+    if (n == length && SDL_strncasecmp(p, driver, n) == 0) return false;
+    p = comma ? comma + 1 : nullptr;
+  }
+  return true;
+}
+
 const char* rendererName() {
   SDL_RendererInfo info{};
   if (video().renderer == nullptr || SDL_GetRendererInfo(video().renderer, &info) != 0) return "";
@@ -96,17 +121,36 @@ bool init() {
   if (v.window) return true;
   systemState.quit = false;
   preferSoftwareWithoutGpu();
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return false;
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+    return failed("cannot start SDL's video");
+  }
+  // With no display SDL falls back to a driver that shows nothing: the game
+  // would run unseen until killed. Only a test or tool that names it gets it.
+  if (windowlessDriverRefused(SDL_GetCurrentVideoDriver(), SDL_GetHint(SDL_HINT_VIDEODRIVER))) {
+    SDL_SetError("no display (only the \"%s\" video driver, which shows nothing)",
+                 SDL_GetCurrentVideoDriver());
+    failed("cannot open a window");
+    shutdown();
+    return false;
+  }
   const bool fullScreen = !systemState.settings.windowed;
-  v.window = SDL_CreateWindow(systemState.caption.c_str(), SDL_WINDOWPOS_CENTERED,
-                              SDL_WINDOWPOS_CENTERED, kScreenWidth, kScreenHeight,
-                              SDL_WINDOW_RESIZABLE | (fullScreen ? Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP} : 0u));
-  if (v.window) v.renderer = makeRenderer(v.window, systemState.settings.waitVsync);
-  if (v.renderer) {
+  v.window = SDL_CreateWindow(
+      systemState.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
+      kScreenHeight,
+      SDL_WINDOW_RESIZABLE | (fullScreen ? Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP} : 0u));
+  const char* failure = nullptr;
+  if (v.window == nullptr) failure = "cannot open a window";
+  if (failure == nullptr) v.renderer = makeRenderer(v.window, systemState.settings.waitVsync);
+  if (failure == nullptr && v.renderer == nullptr) failure = "cannot draw into the window";
+  if (failure == nullptr) {
     v.target = SDL_CreateTexture(v.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
                                  kScreenWidth, kScreenHeight);
+    if (v.target == nullptr || SDL_SetRenderTarget(v.renderer, v.target) != 0) {
+      failure = "cannot make the 640 x 480 picture";
+    }
   }
-  if (v.target == nullptr || SDL_SetRenderTarget(v.renderer, v.target) != 0) {
+  if (failure != nullptr) {
+    failed(failure);
     shutdown();
     return false;
   }

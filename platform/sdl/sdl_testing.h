@@ -26,6 +26,10 @@ PictureRect pictureRectFor(int outputWidth, int outputHeight);
 PictureRect currentPictureRect();
 bool isFullScreen();
 void toggleFullScreen();
+// True when init() must refuse this video driver: one that shows nothing
+// (dummy, offscreen), which SDL falls back to without a display, unless asked
+// names it (the SDL_VIDEODRIVER hint or variable, a comma-separated list).
+bool windowlessDriverRefused(const char* driver, const char* asked);
 // Name of the renderer in use ("software", "opengl", ...).
 const char* rendererName();
 

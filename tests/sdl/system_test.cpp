@@ -39,16 +39,15 @@ TEST(VsyncStandIn, NeededWhereVsyncIsAskedAndNotGiven) {
     bool rendererWaits;
     bool needed;
   } cases[] = {
-      {false, "x11", "software", false, false},
-      {true, "x11", "software", false, true},
+      {false, "x11", "software", false, false},      {true, "x11", "software", false, true},
       {true, "x11", "software", true, true},  // says it waits, but presents at once
-      {true, "wayland", "opengl", true, false},
-      {true, "x11", "opengl", false, true},
+      {true, "wayland", "opengl", true, false},      {true, "x11", "opengl", false, true},
       {true, "dummy", "software", false, false},  // nothing shown, nothing to wait for
       {true, "offscreen", "software", false, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(plat::sdl::vsyncStandInNeeded(c.wanted, c.driver, c.renderer, c.rendererWaits), c.needed)
+    EXPECT_EQ(plat::sdl::vsyncStandInNeeded(c.wanted, c.driver, c.renderer, c.rendererWaits),
+              c.needed)
         << c.driver << " " << c.renderer << " wanted " << c.wanted;
   }
 }
@@ -59,12 +58,48 @@ TEST_F(SystemTest, StandInVerticalBlankPacesPresenting) {
   plat::present();
   const uint64_t start = SDL_GetPerformanceCounter();
   for (int i = 0; i < 10; ++i) plat::present();
-  const double seconds = double(SDL_GetPerformanceCounter() - start) / double(SDL_GetPerformanceFrequency());
+  const double seconds =
+      double(SDL_GetPerformanceCounter() - start) / double(SDL_GetPerformanceFrequency());
   // Ten more presents span at least ten refreshes (a wait is never shorter).
   EXPECT_GE(seconds, 10.0 / 60.0 - 0.001);
   plat::shutdown();
   ASSERT_TRUE(plat::init());
   EXPECT_FALSE(plat::sdl::vsyncStandInActive());
+}
+
+}  // namespace
+}  // namespace sdltest
+
+namespace sdltest {
+namespace {
+
+// Without a display SDL falls back to a driver that shows nothing; the game
+// takes it only when it was asked for by name, as tests and tools do.
+TEST(WindowlessDriver, RefusedUnlessAskedForByName) {
+  const struct {
+    const char* driver;
+    const char* asked;
+    bool refused;
+  } cases[] = {
+      {"x11", nullptr, false},
+      {"wayland", "", false},
+      {"x11", "dummy", false},
+      {"offscreen", nullptr, true},
+      {"dummy", nullptr, true},
+      {"offscreen", "", true},
+      {"offscreen", "x11", true},
+      {"offscreen", "wayland,x11", true},
+      {"dummy", "dummy", false},
+      {"dummy", "DUMMY", false},
+      {"offscreen", "x11,offscreen", false},
+      {"offscreen", "offscreenx", true},
+      {"dummy", "dum", true},
+      {nullptr, "dummy", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(plat::sdl::windowlessDriverRefused(c.driver, c.asked), c.refused)
+        << (c.driver ? c.driver : "(none)") << " asked " << (c.asked ? c.asked : "(none)");
+  }
 }
 
 }  // namespace
