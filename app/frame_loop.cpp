@@ -32,7 +32,7 @@ int32_t frameSlotMs(int32_t frame) { return frame % 3 == 0 ? 16 : 17; }
 
 // After the frame's logic: the frame's input and state go into the replay.
 int recordPlayStep() {
-  recordFrameEnd(playInputBits(), SceneId == kSceneGame);
+  recordFrameEnd(playInputBits(), SceneId == SceneCode::kGame);
   return 0;
 }
 
@@ -44,7 +44,7 @@ bool startUp() {
     // A fresh ranking: start from the logo with nothing scored.
     score = 0;
     SceneFrames = 0;
-    SceneId = kSceneLogo;
+    SceneId = SceneCode::kLogo;
   }
   plat::setWindowCaption("ネロカ V1.00");
   plat::DisplaySettings display;
@@ -62,7 +62,7 @@ bool startUp() {
   frameCount = 0;
   resetInput();
   SceneFrames = 0;
-  SceneId = kSceneLogo;
+  SceneId = SceneCode::kLogo;
   FadeLevel = 255.0;
   quitRequested = 0;
   paused = 0;
@@ -79,7 +79,7 @@ bool startUp() {
 }
 
 void loadStartUpAssets() {
-  fontMincho16 = plat::createFont("ＭＳ 明朝", 16, 2);
+  uiFont = plat::createFont("ＭＳ 明朝", 16, 2);
   loadImages();
   loadSounds();
 }

@@ -21,7 +21,7 @@ void resetProgramState() {
   frameCount = lastFrameTime = frameTimeSum = 0;
   measuredFps = 0.0;
   escapeDown = quitRequested = 0;
-  fontMincho16 = plat::kInvalidHandle;
+  uiFont = plat::kInvalidHandle;
   gameConfig = GameConfig{};
   clearSoundCues();
   resetInput();
@@ -34,7 +34,8 @@ void resetProgramState() {
   FadeLevel = 0.0;
   nowLoadingVisible = 0;
 
-  SceneId = ScenePhase = SceneFrames = PhaseFrames = 0;
+  SceneId = SceneCode::kLogo;
+  ScenePhase = SceneFrames = PhaseFrames = 0;
   paused = 0;
   playOver = 0;
   logoSlot = cursorSlot = 0;
@@ -57,7 +58,7 @@ void enterPlayAsTitleLeavesIt() {
   secondsLeft = 0;
   paused = 0;
   playOver = 0;
-  setScene(kSceneGame);
+  setScene(SceneCode::kGame);
   // The rest of the title's frame: the dispatcher restarts the counters of
   // the new scene, so the game's first step sees phase 0 and counts of 1.
   ScenePhase = 0;

@@ -44,7 +44,7 @@ int renderFrame() {
   if (FadeLevel < 0.0) FadeLevel = 0.0;
   if (paused) {
     drawOverlay(kPauseOpacity);
-    plat::drawString(280, 200, "きゅうけい", kWhite, fontMincho16);
+    plat::drawString(280, 200, "きゅうけい", kWhite, uiFont);
   } else if (FadeLevel > 254.0) {
     FadeLevel = 255.0;
   } else {
@@ -54,7 +54,7 @@ int renderFrame() {
 
   char fps[32];
   std::snprintf(fps, sizeof fps, "FPS = %.2f", measuredFps);
-  plat::drawString(550, 460, fps, kFpsColour, fontMincho16);
-  if (nowLoadingVisible) plat::drawString(10, 460, "NowLoading", kWhite, fontMincho16);
+  plat::drawString(550, 460, fps, kFpsColour, uiFont);
+  if (nowLoadingVisible) plat::drawString(10, 460, "NowLoading", kWhite, uiFont);
   return 0;
 }

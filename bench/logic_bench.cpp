@@ -71,14 +71,14 @@ void restoreState(const PoolState& s) {
 // the field, and 300 sparkles at every stage of their life.
 void setUpFullLoad() {
   sim::beginPlay(sim::SimOptions{});
-  while (!(ScenePhase == kStageWave1 && PlayerSlot.phase.step == kPlayerControl &&
-           PlayerSlot.phase.param == 0)) {
+  while (!(currentPhase<PlayPhase>() == PlayPhase::kWave1 && playerStep() == PlayerStep::kControl &&
+           PlayerSlot.phase.timer == 0)) {
     runFrameSteps();
     plat::present();
   }
   for (int i = 0; i <= kBulletSearchLimit; ++i) {
     const double x = 5.0 + (i * 37) % 350, y = 5.0 + (i * 53) % 390;
-    spawnBullet201(BulletPool[size_t(i)], x, y, 1.0 + (i % 3), (i * 29) % 360, bulletImage, 10.0);
+    spawnBullet(BulletPool[size_t(i)], x, y, 1.0 + (i % 3), (i * 29) % 360, bulletImage, 10.0);
   }
   for (int i = 0; i < 300; ++i) {
     GameObject* slot = freeEffectSlot();
@@ -123,7 +123,7 @@ void BM_WholePlay(benchmark::State& state) {
     sim::ScriptCursor cursor(script);
     frames = 0;
     state.ResumeTiming();
-    while (SceneId == kSceneGame) {
+    while (SceneId == SceneCode::kGame) {
       sim::holdScriptButtons(cursor.next());
       runFrameSteps();
       plat::present();

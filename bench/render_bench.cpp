@@ -90,9 +90,9 @@ void BM_RenderFrameDensest(benchmark::State& state) {
   }
   beginPlay();
   int densestFrame = 0, most = -1;
-  for (int frame = 0; SceneId == kSceneGame; ++frame) {
+  for (int frame = 0; SceneId == SceneCode::kGame; ++frame) {
     logicFrame();
-    if (ScenePhase == kStageWave5 && liveBullets() > most)
+    if (currentPhase<PlayPhase>() == PlayPhase::kWave5 && liveBullets() > most)
       most = liveBullets(), densestFrame = frame;
     skipDrawing();
   }
@@ -100,8 +100,8 @@ void BM_RenderFrameDensest(benchmark::State& state) {
   for (int frame = 0; frame < densestFrame; ++frame) logicFrame(), skipDrawing();
   // With an argument: more bullets than a play ever has, spread over the field.
   for (int i = liveBullets(); i < state.range(0); ++i) {
-    spawnBullet201(BulletPool[size_t(findFreeBullet())], 10.0 + (i * 37) % 340,
-                   10.0 + (i * 53) % 380, 1.0 + i % 3, (i * 29) % 360 + 0.5, bulletImage, 10.0);
+    spawnBullet(BulletPool[size_t(findFreeBullet())], 10.0 + (i * 37) % 340, 10.0 + (i * 53) % 380,
+                1.0 + i % 3, (i * 29) % 360 + 0.5, bulletImage, 10.0);
   }
   logicFrame();
   const std::array<GameObject*, kDrawListSize> filed = DrawList;
@@ -188,7 +188,7 @@ void BM_Pacing(benchmark::State& state) {
     }
     // The logo, then the title's loading (its sheet and tune): frames with
     // slow work. Measured from when the title's menu is up.
-    while (!(SceneId == kSceneTitle && SceneFrames > 30)) {
+    while (!(SceneId == SceneCode::kTitle && SceneFrames > 30)) {
       if (!runFrame()) {
         state.SkipWithError("the loop ended");
         return;

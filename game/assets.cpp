@@ -6,7 +6,7 @@
 // strip before the first play, must touch nothing.
 constexpr int32_t kNone = plat::kInvalidHandle;
 int32_t frameImage = kNone, spriteSheet = kNone, sceneSheet = kNone;
-int32_t playerImage0 = kNone, playerImage1 = kNone, bulletImage = kNone;
+int32_t playerUprightImage = kNone, playerBankingImage = kNone, bulletImage = kNone;
 std::array<int32_t, 10> digitImages{kNone, kNone, kNone, kNone, kNone,
                                     kNone, kNone, kNone, kNone, kNone};
 std::array<int32_t, 2> hudCaptionImages{kNone, kNone};
@@ -14,7 +14,7 @@ int32_t haloImage = kNone;
 std::array<int32_t, 10> sparkleImages{kNone, kNone, kNone, kNone, kNone,
                                       kNone, kNone, kNone, kNone, kNone};
 int32_t timeUpBannerImage = kNone;
-int32_t fontMincho16 = kNone;
+int32_t uiFont = kNone;
 int32_t logoImage = kNone, titleImage = kNone, menuCursorImage = kNone;
 std::array<int32_t, 3> menuEntryImages{kNone, kNone, kNone};
 int32_t footerImage = kNone;
@@ -35,8 +35,8 @@ void loadImages() {
   spriteSheet = plat::loadImage("mirt/dot.png");
   sceneSheet = plat::loadImage("mirt/pec0.png");
 
-  playerImage0 = cut(0, 64, 48, 48, spriteSheet);
-  playerImage1 = cut(48, 64, 48, 48, spriteSheet);
+  playerUprightImage = cut(0, 64, 48, 48, spriteSheet);
+  playerBankingImage = cut(48, 64, 48, 48, spriteSheet);
   bulletImage = cut(240, 16, 32, 32, spriteSheet);
   for (int v = 0; v < 10; ++v) digitImages[v] = cut(160 + 16 * v, 320, 16, 32, spriteSheet);
   hudCaptionImages[0] = cut(320, 320, 112, 32, spriteSheet);
@@ -55,7 +55,7 @@ void loadImages() {
 
 void forgetAssetHandles() {
   frameImage = spriteSheet = sceneSheet = kNone;
-  playerImage0 = playerImage1 = bulletImage = haloImage = timeUpBannerImage = kNone;
+  playerUprightImage = playerBankingImage = bulletImage = haloImage = timeUpBannerImage = kNone;
   digitImages.fill(kNone);
   hudCaptionImages.fill(kNone);
   sparkleImages.fill(kNone);

@@ -12,8 +12,8 @@ extern int32_t spriteSheet;  // mirt/dot.png
 extern int32_t sceneSheet;   // mirt/pec0.png (logo, title) or mirt/pec1.png (game)
 
 // Sprites cut from the sprite sheet at start-up.
-extern int32_t playerImage0;  // upright
-extern int32_t playerImage1;  // banking
+extern int32_t playerUprightImage;  // upright
+extern int32_t playerBankingImage;  // banking
 extern int32_t bulletImage;
 extern std::array<int32_t, 10> digitImages;
 extern std::array<int32_t, 2> hudCaptionImages;  // score, time
@@ -32,7 +32,7 @@ extern int32_t backgroundImageB;
 extern int32_t startBannerImage;
 
 // The font of every text on screen.
-extern int32_t fontMincho16;
+extern int32_t uiFont;
 
 // Sounds.
 extern int32_t moveSound, confirmSound, startSound, hitSound;

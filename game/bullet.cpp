@@ -3,18 +3,17 @@
 #include <cmath>
 
 #include "game/assets.h"
+#include "game/object_kinds.h"
 #include "objects/geometry.h"
 #include "objects/pools.h"
 #include "objects/renderer.h"
 
 bool isHeadingImage(int32_t image) { return image == bulletImage; }
 
-void spawnBullet201(GameObject& obj, double x, double y, double speed, double angle, int32_t image,
-                    double radius) {
-  spawnObject(obj, kKindBullet, x, y, image, 500);
-  obj.drawMode = kDrawRotatedPlayfield;
+void spawnBullet(GameObject& obj, double x, double y, double speed, double angle, int32_t image,
+                 double radius) {
+  spawnKind(obj, ObjectKind::kBullet, x, y, image);
   obj.scale = 1.0;
-  obj.blendMode = 2;
   obj.blendValue = 224.0;
   if (isHeadingImage(image)) obj.angle = angle;
   obj.collidable = 1;
@@ -25,7 +24,7 @@ void spawnBullet201(GameObject& obj, double x, double y, double speed, double an
   obj.vy = speed * std::sin(degToRad(angle));
 }
 
-void updateBullet201(GameObject& obj) {
+void updateBullet(GameObject& obj) {
   obj.x += obj.vx;
   obj.y += obj.vy;
   if (obj.x < -kBulletRemoveMargin || obj.x > kPlayfieldWidth + kBulletRemoveMargin ||

@@ -10,6 +10,6 @@ inline constexpr double kBulletRemoveMargin = 50.0;
 
 // Only a picture that shows a heading is turned to the direction of flight.
 bool isHeadingImage(int32_t image);
-void spawnBullet201(GameObject& obj, double x, double y, double speed, double angle, int32_t image,
-                    double radius);
-void updateBullet201(GameObject& obj);
+void spawnBullet(GameObject& obj, double x, double y, double speed, double angle, int32_t image,
+                 double radius);
+void updateBullet(GameObject& obj);

@@ -7,7 +7,7 @@
 #include "objects/game_object.h"
 
 // Front end.
-void spawnStaticImage(GameObject& obj, double x, double y, int32_t image, int32_t layer);
+void spawnStaticImage(GameObject& obj, double x, double y, int32_t image, DrawLayer layer);
 void spawnLogoFade(GameObject& obj);
 void spawnMenuCursor(GameObject& obj);
 int32_t menuSelection(const GameObject& cursor);  // 1 ... 3

@@ -1,6 +1,7 @@
 // The logo, the title's still pictures and the menu cursor.
 #include "game/assets.h"
 #include "game/effects.h"
+#include "game/object_kinds.h"
 #include "game/sound_cues.h"
 #include "input/buttons.h"
 #include "objects/pools.h"
@@ -13,21 +14,18 @@ constexpr int kMenuEntries = 3;
 constexpr int kCursorX = 155;
 constexpr int kCursorY[kMenuEntries] = {200, 235, 270};
 
-// The cursor keeps its selection in spare1 and the previous one in spare0.
-int32_t& selection(GameObject& o) { return o.phase.spare1; }
-int32_t& lastSelection(GameObject& o) { return o.phase.spare0; }
+int32_t& selection(GameObject& o) { return o.phase.value; }
+int32_t& lastSelection(GameObject& o) { return o.phase.previous; }
 
 }  // namespace
 
-void spawnStaticImage(GameObject& obj, double x, double y, int32_t image, int32_t layer) {
-  spawnObject(obj, kKindStaticImage, x, y, image, layer);
-  obj.drawMode = kDrawAtScreen;
+void spawnStaticImage(GameObject& obj, double x, double y, int32_t image, DrawLayer layer) {
+  spawnKind(obj, ObjectKind::kStaticImage, x, y, image);
+  obj.layer = layer;
 }
 
 void spawnLogoFade(GameObject& obj) {
-  spawnObject(obj, kKindLogoFade, 320, 240, logoImage, 1);
-  obj.drawMode = kDrawRotatedScreen;
-  obj.blendMode = 2;
+  spawnKind(obj, ObjectKind::kLogoFade, 320, 240, logoImage);
   obj.blendValue = 16;
 }
 
@@ -40,14 +38,13 @@ void updateLogoFade(GameObject& obj) {
 }
 
 void spawnMenuCursor(GameObject& obj) {
-  spawnObject(obj, kKindMenuCursor, 0, 0, menuCursorImage, 1);
-  obj.drawMode = kDrawAtScreen;
+  spawnKind(obj, ObjectKind::kMenuCursor, 0, 0, menuCursorImage);
   obj.visible = 1;
   selection(obj) = 1;
   lastSelection(obj) = 1;
 }
 
-int32_t menuSelection(const GameObject& cursor) { return cursor.phase.spare1; }
+int32_t menuSelection(const GameObject& cursor) { return cursor.phase.value; }
 
 void updateMenuCursor(GameObject& obj) {
   int32_t& sel = selection(obj);

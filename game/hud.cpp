@@ -3,6 +3,7 @@
 
 #include "game/assets.h"
 #include "game/effects.h"
+#include "game/object_kinds.h"
 #include "game/play_state.h"
 #include "objects/pools.h"
 
@@ -12,8 +13,8 @@ constexpr int kScoreDigits = 6;  // selectors 0 ... 5; 6 ... 9 are the seconds
 constexpr double kPopScale = 2.0;
 constexpr double kPopShrink = 0.1;
 
-// The digit keeps the score it showed last in spare1 and the seconds in kindInt.
-int32_t& lastScore(GameObject& o) { return o.phase.spare1; }
+// The digit keeps the score it showed last, and the seconds in kindInt.
+int32_t& lastScore(GameObject& o) { return o.phase.value; }
 int32_t& lastSeconds(GameObject& o) { return o.kindInt; }
 
 int32_t powerOfTen(int32_t n) {
@@ -25,22 +26,20 @@ int32_t powerOfTen(int32_t n) {
 }  // namespace
 
 void spawnFrameImage(GameObject& obj) {
-  spawnObject(obj, kKindScreenPicture, 0, 0, frameImage, 1);
-  obj.drawMode = kDrawAtScreen;
+  spawnKind(obj, ObjectKind::kScreenPicture, 0, 0, frameImage);
+  obj.layer = DrawLayer::kBack;  // everything else is drawn over the frame
 }
 
 void spawnHudLabel(GameObject& obj, int32_t type) {
   if (type == kCaptionScore) {
-    spawnObject(obj, kKindScreenPicture, 510, 245, hudCaptionImages[0], 1000);
+    spawnKind(obj, ObjectKind::kScreenPicture, 510, 245, hudCaptionImages[0]);
   } else {
-    spawnObject(obj, kKindScreenPicture, 510, 304, hudCaptionImages[1], 1000);
+    spawnKind(obj, ObjectKind::kScreenPicture, 510, 304, hudCaptionImages[1]);
   }
-  obj.drawMode = kDrawAtScreen;
 }
 
 void spawnHudDigit(GameObject& obj, int32_t digit, double x, double y) {
-  spawnObject(obj, kKindHudDigit, x, y, digitImages[0], 1000);
-  obj.drawMode = kDrawRotatedScreen;
+  spawnKind(obj, ObjectKind::kHudDigit, x, y, digitImages[0]);
   obj.subtype = digit;
   lastScore(obj) = 0;
   lastSeconds(obj) = 0;

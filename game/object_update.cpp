@@ -1,9 +1,8 @@
-// The kind dispatch: which update moves which kind of object, and the order
-// of the whole frame's update.
+// The order of the whole frame's object update; each kind's update comes
+// from its rules.
 #include "game/object_update.h"
 
-#include "game/bullet.h"
-#include "game/effects.h"
+#include "game/object_kinds.h"
 #include "game/play_state.h"
 #include "game/player.h"
 #include "objects/pools.h"
@@ -11,24 +10,8 @@
 
 namespace {
 
-void updateBulletKind(GameObject& obj) {
-  switch (obj.kind) {
-    case kKindBullet: updateBullet201(obj); break;
-    default: break;  // a kind with no update here stays put but is drawn
-  }
-}
-
-void updateEffectKind(GameObject& obj) {
-  switch (obj.kind) {
-    case kKindLogoFade: updateLogoFade(obj); break;
-    case kKindMenuCursor: updateMenuCursor(obj); break;
-    case kKindHudDigit: updateHudDigit(obj); break;
-    case kKindPlayerHalo: updatePlayerHalo(obj); break;
-    case kKindSparkle: updateSparkle(obj); break;
-    case kKindBackgroundStrip: updateBackgroundStrip(obj); break;
-    case kKindBanner: updateBanner(obj); break;
-    default: break;  // still pictures (kinds 1 and 3002) have no update
-  }
+void updateByKind(GameObject& obj) {
+  if (auto update = kindRules(obj.kind).update) update(obj);
 }
 
 }  // namespace
@@ -39,8 +22,8 @@ int updatePools() {
   // The game scene clears every object before this frame is drawn.
   if (playOver) return 0;
 
-  updatePool(BulletPool, updateBulletKind, paused != 0);
-  updatePool(EffectPool, updateEffectKind, paused != 0);
+  updatePool(BulletPool, updateByKind, paused != 0);
+  updatePool(EffectPool, updateByKind, paused != 0);
   if (!paused) updateTexts();
   return 0;
 }

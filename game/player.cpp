@@ -2,6 +2,7 @@
 
 #include "game/assets.h"
 #include "game/effects.h"
+#include "game/object_kinds.h"
 #include "game/play_state.h"
 #include "game/sound_cues.h"
 #include "input/buttons.h"
@@ -22,8 +23,8 @@ constexpr double kMinX = 8, kMaxX = 352, kMinY = 38, kMaxY = 362;
 constexpr int kBannerFrame = 100;
 constexpr int kSaveAfterFrames = 400;
 
-int32_t& invincibleFrames() { return PlayerSlot.phase.param; }
-int32_t& bankFrames() { return PlayerSlot.phase.param2; }
+int32_t& invincibleFrames() { return PlayerSlot.phase.timer; }
+int32_t& bankFrames() { return PlayerSlot.phase.counter; }
 
 void entryStep(GameObject& p) {
   p.scale -= kEntryShrink;
@@ -64,11 +65,11 @@ void move(GameObject& p) {
 
   bankFrames() += 1;
   if (bankFrames() > kBankCap) bankFrames() = kBankCap;
-  p.image = bankFrames() >= kBankUpright ? playerImage0 : playerImage1;
+  p.image = bankFrames() >= kBankUpright ? playerUprightImage : playerBankingImage;
   if (right) {
-    p.image = playerImage0;
+    p.image = playerUprightImage;
   } else if (left) {
-    p.image = playerImage1;
+    p.image = playerBankingImage;
   }
 }
 
@@ -115,7 +116,7 @@ void endedStep(GameObject& p) {
 
 void spawnPlayer() {
   GameObject& p = PlayerSlot;
-  spawnObject(p, kKindPlayer, kStartX, kStartY, playerImage0, 200);
+  spawnKind(p, ObjectKind::kPlayer, kStartX, kStartY, playerUprightImage);
   p.radius = kRadius;
   p.scale = kEntryScale;
   invincibleFrames() = kInvincibleFrames;
@@ -124,10 +125,9 @@ void spawnPlayer() {
 
 void updatePlayer() {
   GameObject& p = PlayerSlot;
-  switch (p.phase.step) {
-    case kPlayerEntry: entryStep(p); break;
-    case kPlayerControl: controlStep(p); break;
-    case kPlayerEnded: endedStep(p); break;
-    default: break;
+  switch (PlayerStep(p.phase.step)) {
+    case PlayerStep::kEntry: entryStep(p); break;
+    case PlayerStep::kControl: controlStep(p); break;
+    case PlayerStep::kEnded: endedStep(p); break;
   }
 }

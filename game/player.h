@@ -3,7 +3,11 @@
 
 #include <cstdint>
 
-enum PlayerStep : int32_t { kPlayerEntry = 0, kPlayerControl = 1, kPlayerEnded = 2 };
+#include "objects/pools.h"
+
+enum class PlayerStep : int32_t { kEntry = 0, kControl = 1, kEnded = 2 };
+
+inline PlayerStep playerStep() { return PlayerStep(PlayerSlot.phase.step); }
 
 void spawnPlayer();
 void updatePlayer();

@@ -5,6 +5,7 @@
 
 #include "game/assets.h"
 #include "game/effects.h"
+#include "game/object_kinds.h"
 #include "input/buttons.h"
 #include "objects/pools.h"
 #include "objects/random.h"
@@ -23,14 +24,12 @@ constexpr int kSparkleLastFrameAt = 50;
 constexpr int kSparkleLifeFrames = 60;
 
 // A sparkle waits this many frames before it shows.
-int32_t& sparkleDelay(GameObject& o) { return o.phase.param; }
+int32_t& sparkleDelay(GameObject& o) { return o.phase.timer; }
 
 }  // namespace
 
 void spawnPlayerHalo(GameObject& obj, int32_t type) {
-  spawnObject(obj, kKindPlayerHalo, PlayerSlot.x, PlayerSlot.y, haloImage, 1000);
-  obj.drawMode = kDrawRotatedPlayfield;
-  obj.blendMode = 2;
+  spawnKind(obj, ObjectKind::kPlayerHalo, PlayerSlot.x, PlayerSlot.y, haloImage);
   obj.blendValue = kHaloDim;
   obj.angle = 0.0;
   obj.scale = 1.3;
@@ -67,9 +66,8 @@ void spawnSparkleBurst(double x, double y) {
 }
 
 void spawnSparkle(GameObject& obj, double x, double y, int32_t delay, double scale) {
-  spawnObject(obj, kKindSparkle, x, y, sparkleImages[0], 1000);
+  spawnKind(obj, ObjectKind::kSparkle, x, y, sparkleImages[0]);
   obj.vy = -0.2;
-  obj.blendMode = 2;
   obj.blendValue = 160;
   obj.scale = scale;
   sparkleDelay(obj) = delay;

@@ -1,6 +1,7 @@
 // The background strips sliding down the playfield, and the banners.
 #include "game/assets.h"
 #include "game/effects.h"
+#include "game/object_kinds.h"
 #include "objects/pools.h"
 #include "objects/renderer.h"
 
@@ -14,8 +15,7 @@ constexpr double kBannerFloor = 10.0;
 }  // namespace
 
 void spawnBackgroundStrip(GameObject& obj, double speed, int32_t image) {
-  spawnObject(obj, kKindBackgroundStrip, 0, 0, image, 1);
-  obj.drawMode = kDrawStretchedPlayfield;
+  spawnKind(obj, ObjectKind::kBackgroundStrip, 0, 0, image);
   obj.rect = {0.0, -double(kPlayfieldHeight), double(kPlayfieldWidth), 0.0};
   obj.speed = speed;
 }
@@ -29,9 +29,7 @@ void updateBackgroundStrip(GameObject& obj) {
 
 void spawnBanner(GameObject& obj, int32_t type) {
   const int32_t image = type == kBannerStart ? startBannerImage : timeUpBannerImage;
-  spawnObject(obj, kKindBanner, 180, 200, image, 1000);
-  obj.drawMode = kDrawRotatedPlayfield;
-  obj.blendMode = 2;
+  spawnKind(obj, ObjectKind::kBanner, 180, 200, image);
   obj.subtype = type;
 }
 

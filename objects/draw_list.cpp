@@ -25,7 +25,7 @@ int drawListSlot(int32_t layer) {
 }
 
 void fileForDrawing(GameObject& obj) {
-  const int slot = drawListSlot(obj.layer);
+  const int slot = drawListSlot(int32_t(obj.layer));
   if (slot < kDrawListSize) DrawList[std::size_t(slot)] = &obj;
 }
 

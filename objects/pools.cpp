@@ -10,17 +10,18 @@ std::array<GameObject, kEffectPoolSize> EffectPool;
 // Only these fields are reset: the rest (velocity, rect, radius, spare
 // integers) keep what the slot's last occupant left, so every kind's spawn
 // sets those it reads.
-void spawnObject(GameObject& obj, int32_t kind, double x, double y, int32_t image, int32_t layer) {
+void spawnObject(GameObject& obj, ObjectKind kind, double x, double y, int32_t image,
+                 DrawLayer layer) {
   obj.active = 1;
   obj.kind = kind;
   obj.subtype = 0;
   obj.x = x;
   obj.y = y;
   obj.visible = 1;
-  obj.drawMode = kDrawRotatedPlayfield;
+  obj.drawMode = DrawMode::kRotatedPlayfield;
   obj.image = image;
   obj.layer = layer;
-  obj.blendMode = 0;
+  obj.blendMode = plat::kBlendNone;
   obj.blendValue = 255.0;
   obj.scale = 1.0;
   obj.angle = 0.0;
@@ -28,7 +29,7 @@ void spawnObject(GameObject& obj, int32_t kind, double x, double y, int32_t imag
   obj.transparent = 1;
   obj.phase.step = 0;
   obj.phase.stepFrames = 0;
-  obj.phase.spare0 = 0;
+  obj.phase.previous = 0;
   obj.collidable = 0;
   obj.hitShape = 0;
 }

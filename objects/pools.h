@@ -17,7 +17,8 @@ extern GameObject PlayerSlot;
 extern std::array<GameObject, kBulletPoolSize> BulletPool;
 extern std::array<GameObject, kEffectPoolSize> EffectPool;
 
-void spawnObject(GameObject& obj, int32_t kind, double x, double y, int32_t image, int32_t layer);
+void spawnObject(GameObject& obj, ObjectKind kind, double x, double y, int32_t image,
+                 DrawLayer layer);
 void killObject(GameObject& obj);
 // Frees the player, every bullet, every effect and every text object.
 void clearAllObjects();

@@ -14,34 +14,33 @@ void setTextClip() {
 }
 
 void drawObject(const GameObject& obj) {
-  plat::setBlend(plat::BlendMode(obj.blendMode), int(obj.blendValue));
+  plat::setBlend(obj.blendMode, int(obj.blendValue));
   const int x = roundToInt(obj.x);
   const int y = roundToInt(obj.y);
   switch (obj.drawMode) {
-    case kDrawRotatedPlayfield:
+    case DrawMode::kRotatedPlayfield:
       plat::drawRotated(x + kPlayfieldLeft, y + kPlayfieldTop, obj.scale, degToRad(obj.angle),
                         obj.image, obj.transparent, obj.flipped);
       break;
-    case kDrawAtPlayfield:
+    case DrawMode::kAtPlayfield:
       plat::drawImage(x + kPlayfieldLeft, y + kPlayfieldTop, obj.image, obj.transparent);
       break;
-    case kDrawStretchedPlayfield:
+    case DrawMode::kStretchedPlayfield:
       plat::drawStretched(roundToInt(obj.rect[0]) + kPlayfieldLeft,
                           roundToInt(obj.rect[1]) + kPlayfieldTop,
                           roundToInt(obj.rect[2]) + kPlayfieldLeft,
                           roundToInt(obj.rect[3]) + kPlayfieldTop, obj.image, obj.transparent);
       break;
-    case kDrawRotatedScreen:
+    case DrawMode::kRotatedScreen:
       plat::setClip(0, 0, plat::kScreenWidth, plat::kScreenHeight);
       plat::drawRotated(x, y, obj.scale, degToRad(obj.angle), obj.image, obj.transparent,
                         obj.flipped);
       setObjectClip();
       break;
-    case kDrawAtScreen:
+    case DrawMode::kAtScreen:
       plat::setClip(0, 0, plat::kScreenWidth, plat::kScreenHeight);
       plat::drawImage(x, y, obj.image, obj.transparent);
       setObjectClip();
       break;
-    default: break;
   }
 }

@@ -48,7 +48,7 @@ void spawnTextCopy(TextObject& t, int32_t textKind, double x, double y, const ch
 }
 
 void drawText(const TextObject& t) {
-  plat::setBlend(plat::BlendMode(t.blendMode), int(t.blendValue));
+  plat::setBlend(t.blendMode, int(t.blendValue));
   const char* text = t.textKind == kTextReferenced ? t.textRef : t.textBuf.data();
   if (text == nullptr) return;
   const int x = roundToInt(t.x);

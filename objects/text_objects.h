@@ -17,7 +17,8 @@ struct TextObject {
   int32_t textKind = 0;
   uint8_t visible = 0;
   int32_t drawKind = 0;
-  int32_t blendMode = 0;  // not set by the spawns: a slot keeps its last value
+  plat::BlendMode blendMode =
+      plat::kBlendNone;  // not set by the spawns: a slot keeps its last value
   double blendValue = 0.0;
   plat::Colour colour = 0;
   const char* textRef = nullptr;  // must outlive the text object (string constants)

@@ -28,16 +28,17 @@ constexpr int kStripAEvery = 242, kStripBEvery = 115, kStripAt = 3;
 constexpr double kStripASpeed = 1.65, kStripBSpeed = 3.47;
 
 void supplyBackground() {
-  if (ScenePhase <= 1 || ScenePhase >= 1000) return;
+  // Strips run from the fade-in on, after the set-up has cut their pictures.
+  if (ScenePhase <= int32_t(PlayPhase::kSetUp)) return;
   if (SceneFrames % kStripAEvery == kStripAt) {
     if (GameObject* s = freeEffectSlot()) spawnBackgroundStrip(*s, kStripASpeed, backgroundImageA);
   }
   if (SceneFrames % kStripBEvery == kStripAt) {
     if (GameObject* s = freeEffectSlot()) {
       spawnBackgroundStrip(*s, kStripBSpeed, backgroundImageB);
-      s->blendMode = 2;
+      s->blendMode = plat::kBlendAdd;
       s->blendValue = 96;
-      s->layer = 11;
+      s->layer = DrawLayer::kBackOverlay;
     }
   }
 }
@@ -94,7 +95,7 @@ void fadeInStep() {
   }
   // The play's sixty seconds only start with the timeline.
   timeLeft = kPlayFrames;
-  if (PhaseFrames > kFadeInFrames) setPhase(kStageWave1);
+  if (PhaseFrames > kFadeInFrames) setPhase(PlayPhase::kWave1);
 }
 
 // ---- the timeline ----------------------------------------------------------
@@ -118,25 +119,24 @@ void launchEdgeBullet(Edge edge) {
     case kLeft: x = -30, y = randomReal(400); break;
     case kRight: x = 390, y = randomReal(400); break;
   }
-  spawnBullet201(BulletPool[size_t(findFreeBullet())], x, y, speed, angle, bulletImage,
-                 kBulletRadius);
+  spawnBullet(BulletPool[size_t(findFreeBullet())], x, y, speed, angle, bulletImage, kBulletRadius);
   ++bulletsLaunched;
 }
 
 struct Wave {
-  int32_t phase;
+  PlayPhase phase;
   int32_t period;
   std::array<int32_t, 4> residue;  // top, bottom, left, right
   int32_t length;                  // 0: no end
-  int32_t next;
+  PlayPhase next;
 };
 
 constexpr std::array<Wave, 5> kWaves{{
-    {kStageWave1, 40, {5, 15, 25, 35}, 900, kStageWave2},
-    {kStageWave2, 30, {5, 15, 15, 25}, 900, kStageWave3},
-    {kStageWave3, 20, {5, 10, 10, 15}, 900, kStageWave4},
-    {kStageWave4, 15, {5, 8, 11, 14}, 600, kStageWave5},
-    {kStageWave5, 6, {1, 2, 3, 4}, 0, kStageWave5},
+    {PlayPhase::kWave1, 40, {5, 15, 25, 35}, 900, PlayPhase::kWave2},
+    {PlayPhase::kWave2, 30, {5, 15, 15, 25}, 900, PlayPhase::kWave3},
+    {PlayPhase::kWave3, 20, {5, 10, 10, 15}, 900, PlayPhase::kWave4},
+    {PlayPhase::kWave4, 15, {5, 8, 11, 14}, 600, PlayPhase::kWave5},
+    {PlayPhase::kWave5, 6, {1, 2, 3, 4}, 0, PlayPhase::kWave5},
 }};
 
 void waveStep(const Wave& w) {
@@ -154,25 +154,29 @@ int endPlayIfOver() {
   playOver = 0;
   enterScore(score);
   clearAllObjects();
-  setScene(kSceneTitle);
+  setScene(SceneCode::kTitle);
   return 0;
 }
 
 void gameSceneStep() {
   supplyBackground();
-  switch (ScenePhase) {
-    case kStageEnter:
+  switch (currentPhase<PlayPhase>()) {
+    case PlayPhase::kEnter:
       nowLoadingVisible = 1;
-      setPhase(kStageSetUp);
+      setPhase(PlayPhase::kSetUp);
       break;
-    case kStageSetUp:
+    case PlayPhase::kSetUp:
       setUpPlay();
-      setPhase(kStageFadeIn);
+      setPhase(PlayPhase::kFadeIn);
       break;
-    case kStageFadeIn: fadeInStep(); break;
-    default:
+    case PlayPhase::kFadeIn: fadeInStep(); break;
+    case PlayPhase::kWave1:
+    case PlayPhase::kWave2:
+    case PlayPhase::kWave3:
+    case PlayPhase::kWave4:
+    case PlayPhase::kWave5:
       for (const Wave& w : kWaves) {
-        if (w.phase == ScenePhase) {
+        if (w.phase == currentPhase<PlayPhase>()) {
           waveStep(w);  // may move on to the next wave, which starts next step
           break;
         }

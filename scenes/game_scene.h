@@ -3,15 +3,15 @@
 
 #include <cstdint>
 
-enum StagePhase : int32_t {
-  kStageEnter = 0,
-  kStageSetUp = 1,
-  kStageFadeIn = 2,
-  kStageWave1 = 10,
-  kStageWave2 = 11,
-  kStageWave3 = 12,
-  kStageWave4 = 13,
-  kStageWave5 = 14,
+enum class PlayPhase : int32_t {
+  kEnter = 0,
+  kSetUp = 1,
+  kFadeIn = 2,
+  kWave1 = 10,
+  kWave2 = 11,
+  kWave3 = 12,
+  kWave4 = 13,
+  kWave5 = 14,
 };
 
 // Bullets launched since the play began (for tools and tests).

@@ -10,21 +10,20 @@ constexpr int kLogoMinFrames = 20;
 }  // namespace
 
 void logoSceneStep() {
-  switch (ScenePhase) {
-    case 0:
+  switch (currentPhase<LogoPhase>()) {
+    case LogoPhase::kCutLogo:
       cutLogoImage();
       releaseMusic();
-      setPhase(1);
+      setPhase(LogoPhase::kShowLogo);
       break;
-    case 1:
+    case LogoPhase::kShowLogo:
       if (PhaseFrames == kLogoSpawnFrame) {
         logoSlot = findFreeEffect();
         if (logoSlot < kEffectPoolSize) spawnLogoFade(EffectPool[logoSlot]);
       }
       break;
-    default: break;
   }
   // The logo removes itself when it has faded in, or at once on button 1.
   const bool logoGone = logoSlot >= kEffectPoolSize || !EffectPool[logoSlot].active;
-  if (PhaseFrames > kLogoMinFrames && logoGone) setScene(kSceneTitle);
+  if (PhaseFrames > kLogoMinFrames && logoGone) setScene(SceneCode::kTitle);
 }

@@ -12,7 +12,7 @@ namespace {
 
 void spawnRef(double x, double y, const char* text) {
   const int slot = findFreeText();
-  if (slot < kTextPoolSize) spawnTextRef(TextPool[slot], x, y, text, fontMincho16, kTextOnScreen);
+  if (slot < kTextPoolSize) spawnTextRef(TextPool[slot], x, y, text, uiFont, kTextOnScreen);
 }
 
 void showRanking() {
@@ -27,8 +27,7 @@ void showRanking() {
     }
     const int slot = findFreeText();
     if (slot < kTextPoolSize) {
-      spawnTextCopy(TextPool[slot], kTextCopied, 150, 100 + 20 * i, line, fontMincho16,
-                    kTextOnScreen);
+      spawnTextCopy(TextPool[slot], kTextCopied, 150, 100 + 20 * i, line, uiFont, kTextOnScreen);
     }
   }
   spawnRef(150, 330, "ボタン(2)で戻ります");
@@ -37,20 +36,19 @@ void showRanking() {
 }  // namespace
 
 void rankingSceneStep() {
-  switch (ScenePhase) {
-    case 0:
+  switch (currentPhase<RankingPhase>()) {
+    case RankingPhase::kShowRanking:
       clearAllObjects();
       releaseMusic();
       showRanking();
-      setPhase(1);
+      setPhase(RankingPhase::kWaitForButton);
       break;
-    case 1:
+    case RankingPhase::kWaitForButton:
       if (pressRaw[1] == kButtonPressed) {
         // Back to the title, which reloads its pictures and restarts its music.
-        setPhase(0);
-        setScene(kSceneTitle);
+        setPhase(RankingPhase::kShowRanking);
+        setScene(SceneCode::kTitle);
       }
       break;
-    default: break;
   }
 }

@@ -5,11 +5,12 @@
 #include "scenes/game_scene.h"
 #include "scenes/scene_state.h"
 
-int32_t SceneId, ScenePhase, SceneFrames, PhaseFrames;
+SceneCode SceneId;
+int32_t ScenePhase, SceneFrames, PhaseFrames;
 uint8_t quitRequested;
 int32_t logoSlot, cursorSlot;
 
-void setScene(int32_t scene) {
+void setScene(SceneCode scene) {
   SceneId = scene;
   SceneFrames = 0;
 }
@@ -24,17 +25,16 @@ constexpr int kPauseButton = 4;  // logical
 }
 
 int runScene() {
-  if (SceneId >= kSceneGame && pressLogical[kPauseButton - 1] == kButtonPressed) {
+  if (SceneId >= SceneCode::kGame && pressLogical[kPauseButton - 1] == kButtonPressed) {
     paused = !paused;
   }
   if (paused) return 0;
 
   switch (SceneId) {
-    case kSceneLogo: logoSceneStep(); break;
-    case kSceneTitle: titleSceneStep(); break;
-    case kSceneRanking: rankingSceneStep(); break;
-    case kSceneGame: gameSceneStep(); break;
-    default: break;
+    case SceneCode::kLogo: logoSceneStep(); break;
+    case SceneCode::kTitle: titleSceneStep(); break;
+    case SceneCode::kRanking: rankingSceneStep(); break;
+    case SceneCode::kGame: gameSceneStep(); break;
   }
   if (SceneFrames == 0) {
     ScenePhase = 0;

@@ -8,15 +8,16 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
-enum SceneCode : int32_t {
-  kSceneLogo = 0,
-  kSceneTitle = 1,
-  kSceneRanking = 2,
-  kSceneGame = 11,
+enum class SceneCode : int32_t {
+  kLogo = 0,
+  kTitle = 1,
+  kRanking = 2,
+  kGame = 11,
 };
 
-extern int32_t SceneId;
+extern SceneCode SceneId;
 extern int32_t ScenePhase;
 extern int32_t SceneFrames;
 extern int32_t PhaseFrames;
@@ -24,7 +25,13 @@ extern uint8_t quitRequested;  // the title's quit entry was chosen
 extern int32_t logoSlot;
 extern int32_t cursorSlot;
 
-void setScene(int32_t scene);
+void setScene(SceneCode scene);
 void setPhase(int32_t phase);
+// Each scene's phases are an enum of their own.
+template <typename Phase>
+requires std::is_enum_v<Phase>
+void setPhase(Phase phase) { setPhase(int32_t(phase)); }
+template <typename Phase>
+requires std::is_enum_v<Phase> Phase currentPhase() { return Phase(ScenePhase); }
 
 int runScene();

@@ -12,14 +12,6 @@
 
 namespace {
 
-enum TitlePhase : int32_t {
-  kTitleEnter = 0,
-  kTitleLoad = 4,
-  kTitleMusic = 6,
-  kTitleShowMenu = 8,
-  kTitleMenu = 10,
-};
-
 enum MenuChoice : int32_t { kChoiceStart = 1, kChoiceRanking = 2, kChoiceQuit = 3 };
 
 constexpr int kMusicStartFrame = 30;
@@ -36,14 +28,15 @@ void showMenu() {
       {footerImage, 93, 420},
   };
   for (const Placed& p : pictures) {
-    if (GameObject* slot = freeEffectSlot()) spawnStaticImage(*slot, p.x, p.y, p.image, 1000);
+    if (GameObject* slot = freeEffectSlot())
+      spawnStaticImage(*slot, p.x, p.y, p.image, DrawLayer::kFront);
   }
   cursorSlot = findFreeEffect();
   if (cursorSlot < kEffectPoolSize) spawnMenuCursor(EffectPool[cursorSlot]);
 }
 
 void startNewGame() {
-  setScene(kSceneGame);
+  setScene(SceneCode::kGame);
   hitCount = 0;
   timeLeft = kPlayFrames;
   score = 0;
@@ -61,7 +54,7 @@ void actOnMenu() {
   switch (menuSelection(EffectPool[cursorSlot])) {
     case kChoiceStart: startNewGame(); break;
     case kChoiceRanking:
-      setScene(kSceneRanking);
+      setScene(SceneCode::kRanking);
       cueConfirm = 1;
       break;
     case kChoiceQuit:
@@ -77,28 +70,27 @@ void actOnMenu() {
 }  // namespace
 
 void titleSceneStep() {
-  switch (ScenePhase) {
-    case kTitleEnter:
+  switch (currentPhase<TitlePhase>()) {
+    case TitlePhase::kEnter:
       nowLoadingVisible = 1;
-      setPhase(kTitleLoad);
+      setPhase(TitlePhase::kLoad);
       break;
-    case kTitleLoad:
+    case TitlePhase::kLoad:
       clearAllObjects();
       FadeLevel = 255.0;
       loadTitleSheet();
       loadTitleMusic();
-      setPhase(kTitleMusic);
+      setPhase(TitlePhase::kMusic);
       break;
-    case kTitleMusic:
+    case TitlePhase::kMusic:
       if (PhaseFrames == kMusicStartFrame) plat::playSound(bgmSound, plat::kPlayOnce);
-      if (PhaseFrames > kMusicPhaseFrames) setPhase(kTitleShowMenu);
+      if (PhaseFrames > kMusicPhaseFrames) setPhase(TitlePhase::kShowMenu);
       break;
-    case kTitleShowMenu:
+    case TitlePhase::kShowMenu:
       nowLoadingVisible = 0;
       showMenu();
-      setPhase(kTitleMenu);
+      setPhase(TitlePhase::kMenu);
       break;
-    case kTitleMenu: actOnMenu(); break;
-    default: break;
+    case TitlePhase::kMenu: actOnMenu(); break;
   }
 }

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The ranking screen shows whatever was read: ten lines of text, each
   // ended within its buffer.
   TextPool.fill(TextObject{});
-  SceneId = kSceneRanking;
+  SceneId = SceneCode::kRanking;
   ScenePhase = 0;
   rankingSceneStep();
   int lines = 0;

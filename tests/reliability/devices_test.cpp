@@ -162,24 +162,24 @@ TEST_P(DevicesTest, PlaysComeOutAsWithTheSameInputHeadless) {
   ASSERT_TRUE(pad.attach()) << SDL_GetError();
 
   Outcome got;
-  int32_t scene = SceneId;
+  SceneCode scene = SceneId;
   int padsSeenAfterReplug = -1;
   sim::ScriptCursor cursor(script);
   for (int64_t frame = 0; frame < script.totalFrames; ++frame) {
     if (c.replug && frame == idleStarts[0] + 100) pad.detach();
     if (c.replug && frame == idleStarts[0] + 600) {
-      ASSERT_EQ(SceneId, kSceneGame) << "the pad must come and go during the play";
+      ASSERT_EQ(SceneId, SceneCode::kGame) << "the pad must come and go during the play";
       ASSERT_TRUE(pad.attach()) << SDL_GetError();
     }
     pad.hold(cursor.next());
-    ASSERT_TRUE(runFrame()) << "the program ended at frame " << frame << " in scene " << SceneId
-                            << (quitRequested ? ", quit chosen" : "")
+    ASSERT_TRUE(runFrame()) << "the program ended at frame " << frame << " in scene "
+                            << int(SceneId) << (quitRequested ? ", quit chosen" : "")
                             << (escapeDown ? ", escape" : "");
     if (c.replug && frame == idleStarts[0] + 101) {
       EXPECT_EQ(plat::sdl::openPadCount(), 0) << "the pad was seen going";
     }
     if (c.replug && frame == idleStarts[0] + 601) padsSeenAfterReplug = plat::sdl::openPadCount();
-    if (scene == kSceneGame && SceneId == kSceneTitle) {
+    if (scene == SceneCode::kGame && SceneId == SceneCode::kTitle) {
       ++got.plays;
       got.lastScore = score;
     }

@@ -79,7 +79,7 @@ TEST(Allocations, NoneFromTheFirstStepOfAPlayToItsSave) {
   long duringPlay = 0;
   {
     AllocationCounter counter;
-    while (SceneId == kSceneGame && frames < 20000) {
+    while (SceneId == SceneCode::kGame && frames < 20000) {
       // Steering round the field, fast on button 1, the halo bright on
       // button 2, and a pause of a second now and then (button 4).
       uint32_t held = (frames / 40) % 2 ? sim::kRight | sim::kUp : sim::kLeft | sim::kDown;
@@ -93,7 +93,7 @@ TEST(Allocations, NoneFromTheFirstStepOfAPlayToItsSave) {
     }
     duringPlay = counter.count();
   }
-  ASSERT_NE(SceneId, kSceneGame) << "the play did not end";
+  ASSERT_NE(SceneId, SceneCode::kGame) << "the play did not end";
   EXPECT_GT(frames, kPlayFrames);
   EXPECT_GT(hitCount, 0) << "no bullet caught: the sparkles were never made";
   EXPECT_TRUE(std::filesystem::exists(dir / "sysdata/score.hsd")) << "the ranking was not saved";

@@ -65,8 +65,8 @@ TEST_F(Assets, StartUpLoadsThreeSheetsAndCutsEverySprite) {
   EXPECT_NE(spriteSheet, sceneSheet);
 
   std::vector<Cut> cuts = {
-      {"player upright", playerImage0, 0, 64, 48, 48},
-      {"player banking", playerImage1, 48, 64, 48, 48},
+      {"player upright", playerUprightImage, 0, 64, 48, 48},
+      {"player banking", playerBankingImage, 48, 64, 48, 48},
       {"bullet", bulletImage, 240, 16, 32, 32},
       {"score caption", hudCaptionImages[0], 320, 320, 112, 32},
       {"time caption", hudCaptionImages[1], 320, 352, 112, 32},
@@ -214,7 +214,7 @@ TEST_F(Assets, WithoutAnyFileEveryHandleIsInvalidAndNothingIsCut) {
   WorkingDir there(empty.path());
   const Loaded none{};
   EXPECT_TRUE(loadEverything() == none);
-  for (int32_t cut : {playerImage0, bulletImage, digitImages[0], sparkleImages[9], haloImage,
+  for (int32_t cut : {playerUprightImage, bulletImage, digitImages[0], sparkleImages[9], haloImage,
                       startBannerImage, backgroundImageA}) {
     EXPECT_FALSE(hl::imageInfo(cut).valid);
   }
@@ -229,7 +229,7 @@ int picturesDrawnInAPlay() {
     hl::setKey(plat::kScanZ, frame % 10 == 0);
     if (!runFrame()) return -1;
   }
-  if (SceneId != kSceneGame) return -1;
+  if (SceneId != SceneCode::kGame) return -1;
   int pictures = 0;
   for (const hl::DrawCall& c : hl::drawCalls()) {
     if (c.op == hl::DrawOp::Image || c.op == hl::DrawOp::Rotated || c.op == hl::DrawOp::Stretched) {

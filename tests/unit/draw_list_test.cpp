@@ -25,7 +25,7 @@ TEST_F(DrawListTest, AnObjectTakesTheFirstFreeSlotFromItsLayerUp) {
 
   std::vector<GameObject> crowd(10);
   for (GameObject& o : crowd) {
-    o.layer = 500;
+    o.layer = DrawLayer(500);
     fileForDrawing(o);
   }
   for (int i = 0; i < 10; ++i) EXPECT_EQ(DrawList[size_t(500 + i)], &crowd[size_t(i)]);
@@ -37,15 +37,15 @@ TEST_F(DrawListTest, AnObjectTakesTheFirstFreeSlotFromItsLayerUp) {
 TEST_F(DrawListTest, AnObjectFindingNoSlotIsLeftOut) {
   std::vector<GameObject> top(8);
   for (GameObject& o : top) {
-    o.layer = 2040;
+    o.layer = DrawLayer(2040);
     fileForDrawing(o);
   }
   EXPECT_EQ(drawListSlot(2040), kDrawListSize);
   GameObject late;
-  late.layer = 2045;
+  late.layer = DrawLayer(2045);
   fileForDrawing(late);
   GameObject beyond;
-  beyond.layer = 5000;
+  beyond.layer = DrawLayer(5000);
   fileForDrawing(beyond);
   for (GameObject* slot : DrawList) {
     EXPECT_NE(slot, &late);
@@ -53,7 +53,7 @@ TEST_F(DrawListTest, AnObjectFindingNoSlotIsLeftOut) {
   }
   // A negative layer is filed from the bottom rather than outside the list.
   GameObject below;
-  below.layer = -3;
+  below.layer = DrawLayer(-3);
   fileForDrawing(below);
   EXPECT_EQ(DrawList[0], &below);
 }
@@ -62,10 +62,10 @@ TEST_F(DrawListTest, ACrowdedLayerSpillsUpwardsAndLaterLayersStayOnTop) {
   // 600 bullets filed from slot 500 reach slot 1099; an effect of layer
   // 1000, filed after them, lands behind the last bullet and is drawn last.
   for (int i = 0; i < 600; ++i) {
-    spawnObject(BulletPool[size_t(i)], kKindStaticImage, 10.0, 10.0, 1, 500);
+    spawnObject(BulletPool[size_t(i)], ObjectKind::kStaticImage, 10.0, 10.0, 1, DrawLayer(500));
   }
   GameObject& effect = EffectPool[0];
-  spawnObject(effect, kKindStaticImage, 10.0, 10.0, 1, 1000);
+  spawnObject(effect, ObjectKind::kStaticImage, 10.0, 10.0, 1, DrawLayer(1000));
   updatePools();
   EXPECT_EQ(DrawList[1099], &BulletPool[599]);
   EXPECT_EQ(DrawList[1100], &effect);
@@ -81,8 +81,8 @@ TEST_F(DrawListTest, DrawingFollowsSlotOrderAndEmptiesTheList) {
   const int layers[] = {1000, 1, 500, 500, 200};
   std::vector<GameObject> objects(5);
   for (size_t i = 0; i < objects.size(); ++i) {
-    spawnObject(objects[i], kKindStaticImage, double(i), 0.0, image, layers[i]);
-    objects[i].drawMode = kDrawAtPlayfield;
+    spawnObject(objects[i], ObjectKind::kStaticImage, double(i), 0.0, image, DrawLayer(layers[i]));
+    objects[i].drawMode = DrawMode::kAtPlayfield;
     fileForDrawing(objects[i]);
   }
   renderFrame();

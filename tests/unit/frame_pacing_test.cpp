@@ -129,7 +129,7 @@ TEST_F(FrameLoop, StartUpPreparesTheFirstFrame) {
   GameObject stray;
   DrawList[7] = &stray;
   TextPool[2].active = 1;
-  SceneId = kSceneRanking;
+  SceneId = SceneCode::kRanking;
   SceneFrames = 99;
   quitRequested = paused = nowLoadingVisible = 1;
   FadeLevel = 3.0;
@@ -142,13 +142,13 @@ TEST_F(FrameLoop, StartUpPreparesTheFirstFrame) {
   EXPECT_EQ(EffectPool[1023].active, 0);
   EXPECT_EQ(DrawList[7], nullptr);
   EXPECT_EQ(TextPool[2].active, 1) << "the text pool is not touched at start-up";
-  EXPECT_EQ(SceneId, kSceneLogo);
+  EXPECT_EQ(SceneId, SceneCode::kLogo);
   EXPECT_EQ(SceneFrames, 0);
   EXPECT_EQ(quitRequested, 0);
   EXPECT_EQ(paused, 0);
   EXPECT_EQ(nowLoadingVisible, 0);
   EXPECT_EQ(FadeLevel, 255.0);
-  EXPECT_EQ(hl::fontSize(fontMincho16), 16);
+  EXPECT_EQ(hl::fontSize(uiFont), 16);
 
   // Time is taken before the 10 ms wait, so the first frame's slot
   // swallows that wait.
@@ -256,8 +256,8 @@ TEST_F(FrameLoop, FailedPlatformStartEndsWithoutLoadingAnything) {
   EXPECT_NE(runProgram(), 0);
   EXPECT_EQ(hl::presentCount(), 0);
   EXPECT_EQ(plat::timeMs(), 0);
-  EXPECT_EQ(fontMincho16, plat::kInvalidHandle);
-  const std::array<int32_t, 5> images{frameImage, spriteSheet, sceneSheet, playerImage0,
+  EXPECT_EQ(uiFont, plat::kInvalidHandle);
+  const std::array<int32_t, 5> images{frameImage, spriteSheet, sceneSheet, playerUprightImage,
                                       bulletImage};
   for (int32_t image : images) EXPECT_EQ(image, plat::kInvalidHandle);
   const std::array<int32_t, 4> sounds{moveSound, confirmSound, startSound, hitSound};

@@ -24,7 +24,7 @@ class PlayTest : public ::testing::Test {
   // Steps until the game scene has ended (the save); returns frames run.
   int runToEnd(uint32_t buttons = 0) {
     int frames = 0;
-    while (SceneId == kSceneGame && frames < 20000) {
+    while (SceneId == SceneCode::kGame && frames < 20000) {
       step(buttons);
       ++frames;
     }

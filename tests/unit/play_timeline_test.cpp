@@ -11,45 +11,47 @@
 #include "objects/renderer.h"
 #include "play_fixture.h"
 #include "scenes/game_scene.h"
+#include "scenes/scene_state.h"
 
 namespace {
 
 TEST_F(PlayTest, PhasesLastAndLaunchAsScheduledUntilTheTimeRunsOut) {
-  std::map<int, int> steps, launches;
+  std::map<PlayPhase, int> steps, launches;
   int phase14StepWhenTimeRanOut = 0;
   int launchedWhenTimeRanOut = 0;
-  while (SceneId == kSceneGame) {
-    const int phase = ScenePhase;
+  while (SceneId == SceneCode::kGame) {
+    const PlayPhase phase = currentPhase<PlayPhase>();
     const int before = bulletsLaunched;
     const bool timeWasLeft = timeLeft > 0;
     step();
     steps[phase] += 1;
     launches[phase] += bulletsLaunched - before;
     if (timeWasLeft && timeLeft <= 0) {
-      phase14StepWhenTimeRanOut = steps[kStageWave5];
+      phase14StepWhenTimeRanOut = steps[PlayPhase::kWave5];
       launchedWhenTimeRanOut = bulletsLaunched;
     }
   }
-  EXPECT_EQ(steps[kStageEnter], 1);
-  EXPECT_EQ(steps[kStageSetUp], 1);
-  EXPECT_EQ(steps[kStageFadeIn], 501);
+  EXPECT_EQ(steps[PlayPhase::kEnter], 1);
+  EXPECT_EQ(steps[PlayPhase::kSetUp], 1);
+  EXPECT_EQ(steps[PlayPhase::kFadeIn], 501);
   const struct {
-    int phase, steps, launched;
+    PlayPhase phase;
+    int steps, launched;
   } waves[] = {
-      {kStageWave1, 901, 90},
-      {kStageWave2, 901, 120},
-      {kStageWave3, 901, 180},
-      {kStageWave4, 601, 160},
+      {PlayPhase::kWave1, 901, 90},
+      {PlayPhase::kWave2, 901, 120},
+      {PlayPhase::kWave3, 901, 180},
+      {PlayPhase::kWave4, 601, 160},
   };
   for (const auto& w : waves) {
-    EXPECT_EQ(steps[w.phase], w.steps) << "phase " << w.phase;
-    EXPECT_EQ(launches[w.phase], w.launched) << "phase " << w.phase;
+    EXPECT_EQ(steps[w.phase], w.steps) << "phase " << int(w.phase);
+    EXPECT_EQ(launches[w.phase], w.launched) << "phase " << int(w.phase);
   }
   EXPECT_EQ(phase14StepWhenTimeRanOut, 295);
   EXPECT_EQ(launchedWhenTimeRanOut, 747);
   EXPECT_EQ(launchedWhenTimeRanOut - 90 - 120 - 180 - 160, 197);
   // The closing sequence: 401 more steps of the player, then the title.
-  EXPECT_EQ(SceneId, kSceneTitle);
+  EXPECT_EQ(SceneId, SceneCode::kTitle);
   EXPECT_FALSE(PlayerSlot.active);
 }
 
@@ -57,7 +59,7 @@ TEST_F(PlayTest, PhasesLastAndLaunchAsScheduledUntilTheTimeRunsOut) {
 int newStrips(int32_t image, double speed) {
   int n = 0;
   for (const GameObject& e : EffectPool) {
-    n += e.active && e.kind == kKindBackgroundStrip && e.image == image &&
+    n += e.active && e.kind == ObjectKind::kBackgroundStrip && e.image == image &&
          e.rect[1] == -400.0 + speed;
   }
   return n;
@@ -74,14 +76,14 @@ TEST_F(PlayTest, BackgroundStripsFollowTheSceneFrames) {
   EXPECT_EQ(spawnsA, (std::vector<int>{3, 245, 487}));
   EXPECT_EQ(spawnsB, (std::vector<int>{3, 118, 233, 348, 463}));
   for (const GameObject& e : EffectPool) {
-    if (!e.active || e.kind != kKindBackgroundStrip) continue;
+    if (!e.active || e.kind != ObjectKind::kBackgroundStrip) continue;
     if (e.image == backgroundImageB) {
-      EXPECT_EQ(e.layer, 11);
-      EXPECT_EQ(e.blendMode, 2);
+      EXPECT_EQ(e.layer, DrawLayer::kBackOverlay);
+      EXPECT_EQ(e.blendMode, plat::kBlendAdd);
       EXPECT_EQ(e.blendValue, 96.0);
     } else {
-      EXPECT_EQ(e.layer, 1);
-      EXPECT_EQ(e.blendMode, 0);
+      EXPECT_EQ(e.layer, DrawLayer::kBack);
+      EXPECT_EQ(e.blendMode, plat::kBlendNone);
     }
   }
 }
@@ -129,8 +131,8 @@ TEST_F(PlayTest, FadeInMusicAndPlayerFollowTheSetUpPhase) {
       EXPECT_TRUE(PlayerSlot.active);
       int halos = 0, banners = 0;
       for (const GameObject& e : EffectPool) {
-        halos += e.active && e.kind == kKindPlayerHalo;
-        banners += e.active && e.kind == kKindBanner && e.image == startBannerImage;
+        halos += e.active && e.kind == ObjectKind::kPlayerHalo;
+        banners += e.active && e.kind == ObjectKind::kBanner && e.image == startBannerImage;
       }
       EXPECT_EQ(halos, 2);
       EXPECT_EQ(banners, 1);
@@ -139,7 +141,7 @@ TEST_F(PlayTest, FadeInMusicAndPlayerFollowTheSetUpPhase) {
     // it, takes at most one frame off.
     ASSERT_GE(timeLeft, 3599) << "the clock must not run before the waves";
   }
-  EXPECT_EQ(ScenePhase, kStageWave1);
+  EXPECT_EQ(currentPhase<PlayPhase>(), PlayPhase::kWave1);
   for (int i = 0; i < 10; ++i) step();
   EXPECT_EQ(timeLeft, 3589);
 }

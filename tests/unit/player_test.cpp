@@ -32,7 +32,7 @@ class PlayerTest : public ::testing::Test {
     rankMagic = kRankMagicValue;
     loadStartUpAssets();
     // The game scene in a phase with no script, so only the objects act.
-    setScene(kSceneGame);
+    setScene(SceneCode::kGame);
     ScenePhase = 1000;
     SceneFrames = 1;
     timeLeft = kPlayFrames;
@@ -46,7 +46,7 @@ class PlayerTest : public ::testing::Test {
 
   void skipEntry() {
     for (int i = 0; i < 80; ++i) step();
-    ASSERT_EQ(PlayerSlot.phase.step, kPlayerControl);
+    ASSERT_EQ(playerStep(), PlayerStep::kControl);
   }
 
   void skipInvincibility() {
@@ -56,7 +56,7 @@ class PlayerTest : public ::testing::Test {
 
   GameObject& restingBullet(int slot, double x, double y) {
     GameObject& b = BulletPool[size_t(slot)];
-    spawnBullet201(b, x, y, 0.0, 0.0, bulletImage, 10.0);
+    spawnBullet(b, x, y, 0.0, 0.0, bulletImage, 10.0);
     return b;
   }
 };
@@ -77,7 +77,7 @@ TEST_F(PlayerTest, EntryShrinksAndBlinksWithoutControl) {
       ASSERT_EQ(PlayerSlot.scale, 1.2) << frame;
     }
   }
-  EXPECT_EQ(PlayerSlot.phase.step, kPlayerControl);
+  EXPECT_EQ(playerStep(), PlayerStep::kControl);
   EXPECT_EQ(PlayerSlot.phase.stepFrames, 0);
 }
 
@@ -141,12 +141,12 @@ TEST_F(PlayerTest, BanksIntoTurnsAndStraightensUp) {
   // Coming out of the entry the figure leans for twelve frames, then stands.
   for (int frame = 1; frame <= 14; ++frame) {
     step();
-    EXPECT_EQ(PlayerSlot.image, frame >= 13 ? playerImage0 : playerImage1) << frame;
+    EXPECT_EQ(PlayerSlot.image, frame >= 13 ? playerUprightImage : playerBankingImage) << frame;
   }
   step(sim::kLeft);
-  EXPECT_EQ(PlayerSlot.image, playerImage1);
+  EXPECT_EQ(PlayerSlot.image, playerBankingImage);
   step(sim::kRight | sim::kLeft);  // right wins
-  EXPECT_EQ(PlayerSlot.image, playerImage0);
+  EXPECT_EQ(PlayerSlot.image, playerUprightImage);
 }
 
 TEST_F(PlayerTest, BulletsPassOverDuringEntryAndInvincibility) {
@@ -170,7 +170,7 @@ TEST_F(PlayerTest, TakesOneTouchingBulletPerFrameInSlotOrder) {
   restingBullet(5, x + 40.001, y);  // just out of reach
   const int sparklesBefore = [] {
     int n = 0;
-    for (const GameObject& e : EffectPool) n += e.active && e.kind == kKindSparkle;
+    for (const GameObject& e : EffectPool) n += e.active && e.kind == ObjectKind::kSparkle;
     return n;
   }();
   step();
@@ -179,7 +179,7 @@ TEST_F(PlayerTest, TakesOneTouchingBulletPerFrameInSlotOrder) {
   EXPECT_EQ(hitCount, 1);
   EXPECT_EQ(cueHit, 1);
   int sparkles = 0;
-  for (const GameObject& e : EffectPool) sparkles += e.active && e.kind == kKindSparkle;
+  for (const GameObject& e : EffectPool) sparkles += e.active && e.kind == ObjectKind::kSparkle;
   EXPECT_EQ(sparkles - sparklesBefore, 4);
 
   step();
@@ -199,18 +199,19 @@ TEST_F(PlayerTest, CatchOnTheLastFrameCountsThenTheEndSequenceSaves) {
   EXPECT_EQ(timeLeft, 0);
   EXPECT_EQ(hitCount, 1);
   EXPECT_EQ(score, 1) << "the score is counted at the catch";
-  EXPECT_EQ(PlayerSlot.phase.step, kPlayerEnded);
+  EXPECT_EQ(playerStep(), PlayerStep::kEnded);
   EXPECT_EQ(PlayerSlot.phase.stepFrames, 0);  // a catch frame is not counted
 
   hitCount = score = 12;  // well inside the default ranking
   int bannerFrame = 0;
   int frames = 1;
-  while (SceneId == kSceneGame && frames < 1000) {
+  while (SceneId == SceneCode::kGame && frames < 1000) {
     step();
     ++frames;
-    ASSERT_TRUE(SceneId != kSceneGame || PlayerSlot.visible == 0);
+    ASSERT_TRUE(SceneId != SceneCode::kGame || PlayerSlot.visible == 0);
     for (const GameObject& e : EffectPool) {
-      if (bannerFrame == 0 && e.active && e.kind == kKindBanner && e.image == timeUpBannerImage) {
+      if (bannerFrame == 0 && e.active && e.kind == ObjectKind::kBanner &&
+          e.image == timeUpBannerImage) {
         bannerFrame = frames;
       }
     }
@@ -219,7 +220,7 @@ TEST_F(PlayerTest, CatchOnTheLastFrameCountsThenTheEndSequenceSaves) {
   // the save once the count passes 400.
   EXPECT_EQ(bannerFrame, 102);
   EXPECT_EQ(frames, 403);
-  EXPECT_EQ(SceneId, kSceneTitle);
+  EXPECT_EQ(SceneId, SceneCode::kTitle);
   EXPECT_FALSE(PlayerSlot.active);
   EXPECT_EQ(rankEntries[0].score, 12);
   EXPECT_EQ(rankEntries[0].stage, 1);
@@ -237,7 +238,7 @@ TEST_F(PlayerTest, PauseFreezesThePlayerAndTheClock) {
   for (int i = 0; i < 30; ++i) step(sim::kUp);
   EXPECT_EQ(PlayerSlot.y, before.y);
   EXPECT_EQ(PlayerSlot.phase.stepFrames, before.phase.stepFrames);
-  EXPECT_EQ(PlayerSlot.phase.param, before.phase.param);
+  EXPECT_EQ(PlayerSlot.phase.timer, before.phase.timer);
   EXPECT_EQ(timeLeft, timeBefore);
   step(sim::kButton4 | sim::kUp);  // resume: this frame runs
   EXPECT_EQ(paused, 0);

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <set>
+#include <string>
 
+#include "game/bullet.h"
+#include "game/object_kinds.h"
 #include "game/object_update.h"
 #include "game/play_state.h"
 #include "objects/draw_list.h"
@@ -22,7 +26,7 @@ using unit_support::ProgramTest;
 GameObject littered() {
   GameObject o;
   o.active = 0;
-  o.kind = 999;
+  o.kind = ObjectKind(999);
   o.subtype = 7;
   o.phase = PhaseCounter{11, 12, 13, 14, 15, 16};
   o.x = -1.0;
@@ -31,14 +35,14 @@ GameObject littered() {
   o.vy = -4.5;
   o.speed = 5.5;
   o.visible = 0;
-  o.drawMode = 4;
+  o.drawMode = DrawMode::kAtScreen;
   o.transparent = 0;
   o.flipped = 1;
   o.angle = 33.0;
   o.scale = 2.0;
-  o.layer = 9;
+  o.layer = DrawLayer(9);
   o.image = 8;
-  o.blendMode = 2;
+  o.blendMode = plat::kBlendAdd;
   o.blendValue = 17.0;
   o.rect = {1.0, 2.0, 3.0, 4.0};
   o.collidable = 1;
@@ -56,26 +60,26 @@ void expectLeftovers(const GameObject& o) {
   EXPECT_EQ(o.rect, was.rect);
   EXPECT_EQ(o.radius, was.radius);
   EXPECT_EQ(o.kindInt, was.kindInt);
-  EXPECT_EQ(o.phase.spare1, was.phase.spare1);
-  EXPECT_EQ(o.phase.param, was.phase.param);
-  EXPECT_EQ(o.phase.param2, was.phase.param2);
+  EXPECT_EQ(o.phase.value, was.phase.value);
+  EXPECT_EQ(o.phase.timer, was.phase.timer);
+  EXPECT_EQ(o.phase.counter, was.phase.counter);
 }
 
 using Pools = ProgramTest;
 
 TEST_F(Pools, SpawnFillsItsFieldsAndLeavesTheRestToTheKind) {
   GameObject o = littered();
-  spawnObject(o, kKindBullet, 12.5, -3.25, 77, 500);
+  spawnObject(o, ObjectKind::kBullet, 12.5, -3.25, 77, DrawLayer(500));
   EXPECT_EQ(o.active, 1);
-  EXPECT_EQ(o.kind, kKindBullet);
+  EXPECT_EQ(o.kind, ObjectKind::kBullet);
   EXPECT_EQ(o.subtype, 0);
   EXPECT_EQ(o.x, 12.5);
   EXPECT_EQ(o.y, -3.25);
   EXPECT_EQ(o.visible, 1);
-  EXPECT_EQ(o.drawMode, 0);
+  EXPECT_EQ(o.drawMode, DrawMode::kRotatedPlayfield);
   EXPECT_EQ(o.image, 77);
-  EXPECT_EQ(o.layer, 500);
-  EXPECT_EQ(o.blendMode, 0);
+  EXPECT_EQ(o.layer, DrawLayer::kBullets);
+  EXPECT_EQ(o.blendMode, plat::kBlendNone);
   EXPECT_EQ(o.blendValue, 255.0);
   EXPECT_EQ(o.scale, 1.0);
   EXPECT_EQ(o.angle, 0.0);
@@ -83,7 +87,7 @@ TEST_F(Pools, SpawnFillsItsFieldsAndLeavesTheRestToTheKind) {
   EXPECT_EQ(o.transparent, 1);
   EXPECT_EQ(o.phase.step, 0);
   EXPECT_EQ(o.phase.stepFrames, 0);
-  EXPECT_EQ(o.phase.spare0, 0);
+  EXPECT_EQ(o.phase.previous, 0);
   EXPECT_EQ(o.collidable, 0);
   EXPECT_EQ(o.hitShape, 0);
   expectLeftovers(o);
@@ -98,9 +102,9 @@ TEST_F(Pools, KillParksTheSlotAndANewSpawnInheritsTheRest) {
   EXPECT_EQ(o.visible, 0);
   EXPECT_EQ(o.x, 100.0);
   EXPECT_EQ(o.y, 100.0);
-  EXPECT_EQ(o.kind, 999) << "kill touches nothing else";
+  EXPECT_EQ(o.kind, ObjectKind(999)) << "kill touches nothing else";
   EXPECT_EQ(o.image, 8);
-  spawnObject(o, kKindStaticImage, 0.0, 0.0, 1, 1);
+  spawnObject(o, ObjectKind::kStaticImage, 0.0, 0.0, 1, DrawLayer(1));
   expectLeftovers(o);
 }
 
@@ -124,7 +128,7 @@ TEST_F(Pools, ClearAllFreesEveryPoolAndChangesNothingElse) {
   for (int i : {0, 1019, 1023}) {
     EXPECT_EQ(BulletPool[size_t(i)].active, 0) << i;
     EXPECT_EQ(EffectPool[size_t(i)].active, 0) << i;
-    EXPECT_EQ(EffectPool[size_t(i)].kind, 999) << i;
+    EXPECT_EQ(EffectPool[size_t(i)].kind, ObjectKind(999)) << i;
   }
   EXPECT_EQ(TextPool[0].active, 0);
   EXPECT_EQ(TextPool[127].active, 0);
@@ -199,9 +203,10 @@ TEST_F(Pools, AdvanceIfCountsFramesAndAdvancesOnAnyNonZeroCondition) {
   EXPECT_EQ(p.step, 2);
 }
 
-GameObject& bulletAt(int slot, double x, double y, double vx, int32_t layer = 500) {
+GameObject& bulletAt(int slot, double x, double y, double vx,
+                     DrawLayer layer = DrawLayer::kBullets) {
   GameObject& b = BulletPool[size_t(slot)];
-  spawnObject(b, kKindBullet, x, y, 1, layer);
+  spawnObject(b, ObjectKind::kBullet, x, y, 1, layer);
   b.vx = vx;
   b.vy = 0.0;
   return b;
@@ -216,10 +221,10 @@ TEST_F(Pools, UpdateMovesLiveObjectsAndFilesTheVisibleOnesInPoolAndSlotOrder) {
   freed.active = 0;
   GameObject& leaving = bulletAt(6, 360.0 + 50.0, 20.0, 1.0);  // crosses the far margin
   GameObject& stranger = BulletPool[9];                        // a kind with no bullet update
-  spawnObject(stranger, kKindStaticImage, 70.0, 20.0, 1, 500);
+  spawnObject(stranger, ObjectKind::kStaticImage, 70.0, 20.0, 1, DrawLayer(500));
   stranger.vx = 5.0;
   GameObject& still = EffectPool[0];
-  spawnObject(still, kKindStaticImage, 80.0, 20.0, 1, 500);
+  spawnObject(still, ObjectKind::kStaticImage, 80.0, 20.0, 1, DrawLayer(500));
   still.vx = 5.0;
 
   ASSERT_EQ(updatePools(), 0);
@@ -239,11 +244,11 @@ TEST_F(Pools, UpdateMovesLiveObjectsAndFilesTheVisibleOnesInPoolAndSlotOrder) {
 }
 
 TEST_F(Pools, PauseFreezesEveryObjectButKeepsDrawingIt) {
-  spawnObject(PlayerSlot, kKindPlayer, 180.0, 300.0, 1, 200);
+  spawnObject(PlayerSlot, ObjectKind::kPlayer, 180.0, 300.0, 1, DrawLayer(200));
   GameObject& bullet = bulletAt(0, 10.0, 20.0, 1.5);
   GameObject& effect = EffectPool[3];
-  spawnObject(effect, kKindSparkle, 40.0, 40.0, 1, 1000);
-  effect.phase.param = 5;  // its delay: step 0 counts frames
+  spawnObject(effect, ObjectKind::kSparkle, 40.0, 40.0, 1, DrawLayer(1000));
+  effect.phase.timer = 5;  // its delay: step 0 counts frames
   effect.vy = 2.0;
 
   paused = 1;
@@ -267,6 +272,33 @@ TEST_F(Pools, PauseFreezesEveryObjectButKeepsDrawingIt) {
   EXPECT_EQ(bullet.x, 11.5);
   EXPECT_EQ(effect.y, 42.0);
   EXPECT_EQ(effect.phase.stepFrames, 1);
+}
+
+TEST(KindRules, EveryKindHasItsOwnNameAndSpawnsAsItsRulesSay) {
+  // Every code up to the highest kind: the named ones have rules of their
+  // own, the rest none.
+  std::set<std::string> names;
+  int named = 0;
+  for (int32_t code = 0; code <= 4000; ++code) {
+    const ObjectKind kind = ObjectKind(code);
+    const KindRules rules = kindRules(kind);
+    if (std::string(rules.name) == "unknown") {
+      EXPECT_EQ(rules.update, nullptr) << code;
+      continue;
+    }
+    ++named;
+    names.insert(rules.name);
+    GameObject o;
+    spawnKind(o, kind, 1.0, 2.0, 3);
+    EXPECT_EQ(o.kind, kind);
+    EXPECT_EQ(o.layer, rules.layer) << rules.name;
+    EXPECT_EQ(o.drawMode, rules.drawMode) << rules.name;
+    EXPECT_EQ(o.blendMode, rules.blend) << rules.name;
+  }
+  EXPECT_EQ(named, 11);
+  EXPECT_EQ(names.size(), size_t(named)) << "two kinds share a name";
+  EXPECT_EQ(kindRules(ObjectKind::kBullet).update, &updateBullet);
+  EXPECT_EQ(kindRules(ObjectKind::kStaticImage).update, nullptr);
 }
 
 }  // namespace

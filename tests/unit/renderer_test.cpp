@@ -35,14 +35,14 @@ class Renderer : public unit_support::ProgramTest {
     ProgramTest::SetUp();
     image_ = unit_support::loadBlankSheet(temp_, 32, 32);
     ASSERT_TRUE(hl::imageInfo(image_).valid);
-    fontMincho16 = plat::createFont("ＭＳ 明朝", 16, 2);
+    uiFont = plat::createFont("ＭＳ 明朝", 16, 2);
     FadeLevel = 255.0;
   }
 
   // An object with every drawing field set to something telling.
-  GameObject sample(int32_t mode) const {
+  GameObject sample(DrawMode mode) const {
     GameObject o;
-    spawnObject(o, kKindStaticImage, 10.5, -2.5, image_, 1);
+    spawnObject(o, ObjectKind::kStaticImage, 10.5, -2.5, image_, DrawLayer(1));
     o.drawMode = mode;
     o.angle = 90.0;
     o.scale = 1.5;
@@ -67,7 +67,7 @@ class Renderer : public unit_support::ProgramTest {
 
 TEST_F(Renderer, EachDrawModePlacesAndClipsTheObject) {
   struct Case {
-    int32_t mode;
+    DrawMode mode;
     bool drawn;
     hl::DrawOp op;
     int x, y, x2, y2;
@@ -77,21 +77,21 @@ TEST_F(Renderer, EachDrawModePlacesAndClipsTheObject) {
   // the field's origin (140, 40). The stretched rectangle rounds each
   // corner: (2, 2) - (-1, 101).
   const Case cases[] = {
-      {0, true, hl::DrawOp::Rotated, 151, 37, 151, 37, kObjectClip},
-      {1, true, hl::DrawOp::Image, 151, 37, 151, 37, kObjectClip},
-      {2, true, hl::DrawOp::Stretched, 142, 42, 139, 141, kObjectClip},
-      {3, true, hl::DrawOp::Rotated, 11, -3, 11, -3, kFullClip},
-      {4, true, hl::DrawOp::Image, 11, -3, 11, -3, kFullClip},
-      {5, false, {}, 0, 0, 0, 0, {}},
-      {-1, false, {}, 0, 0, 0, 0, {}},
+      {DrawMode::kRotatedPlayfield, true, hl::DrawOp::Rotated, 151, 37, 151, 37, kObjectClip},
+      {DrawMode::kAtPlayfield, true, hl::DrawOp::Image, 151, 37, 151, 37, kObjectClip},
+      {DrawMode::kStretchedPlayfield, true, hl::DrawOp::Stretched, 142, 42, 139, 141, kObjectClip},
+      {DrawMode::kRotatedScreen, true, hl::DrawOp::Rotated, 11, -3, 11, -3, kFullClip},
+      {DrawMode::kAtScreen, true, hl::DrawOp::Image, 11, -3, 11, -3, kFullClip},
+      {DrawMode(5), false, {}, 0, 0, 0, 0, {}},
+      {DrawMode(-1), false, {}, 0, 0, 0, 0, {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.mode);
+    SCOPED_TRACE(int(c.mode));
     plat::clearScreen();
     setObjectClip();
     drawObject(sample(c.mode));
     // A plain playfield object after it must be clipped to the field again.
-    GameObject after = sample(kDrawAtPlayfield);
+    GameObject after = sample(DrawMode::kAtPlayfield);
     after.image = image_;
     drawObject(after);
 
@@ -119,11 +119,11 @@ TEST_F(Renderer, EachDrawModePlacesAndClipsTheObject) {
 }
 
 TEST_F(Renderer, AFrameDrawsObjectsThenTextsThenOverlayThenLabels) {
-  GameObject o = sample(kDrawAtPlayfield);
+  GameObject o = sample(DrawMode::kAtPlayfield);
   o.blendMode = plat::kBlendNone;
   fileForDrawing(o);
   TextObject& t = TextPool[0];
-  spawnTextRef(t, 20.0, 30.0, "これまでの成績です。", fontMincho16, kTextInPlayfield);
+  spawnTextRef(t, 20.0, 30.0, "これまでの成績です。", uiFont, kTextInPlayfield);
   FadeLevel = 100.7;
   nowLoadingVisible = 1;
   measuredFps = 59.5;
@@ -158,7 +158,7 @@ TEST_F(Renderer, AFrameDrawsObjectsThenTextsThenOverlayThenLabels) {
     EXPECT_EQ(calls[i].blendValue, 255);
     EXPECT_EQ(calls[i].clip, kFullClip);
     EXPECT_EQ(calls[i].filter, plat::kFilterNearest);
-    EXPECT_EQ(calls[i].image, fontMincho16);
+    EXPECT_EQ(calls[i].image, uiFont);
   }
   EXPECT_STREQ(calls[3].text.data(), "FPS = 59.50");
   EXPECT_EQ(calls[3].x, 550);

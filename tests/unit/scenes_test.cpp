@@ -18,6 +18,7 @@
 #include "objects/renderer.h"
 #include "objects/text_objects.h"
 #include "platform/headless/headless.h"
+#include "scenes/front_scenes.h"
 #include "scenes/scene_state.h"
 #include "tools/sim/input_script.h"
 #include "tools/sim/sim_runner.h"
@@ -43,7 +44,7 @@ class SceneTest : public ::testing::Test {
   }
 
   // Frames until the scene is reached (at most limit); returns frames run.
-  int until(int32_t scene, uint32_t buttons = 0, int limit = 2000) {
+  int until(SceneCode scene, uint32_t buttons = 0, int limit = 2000) {
     int n = 0;
     while (SceneId != scene && n < limit) {
       EXPECT_TRUE(frame(buttons));
@@ -53,8 +54,8 @@ class SceneTest : public ::testing::Test {
   }
 
   void toMenu() {
-    until(kSceneTitle);
-    while (ScenePhase != 10) ASSERT_TRUE(frame());
+    until(SceneCode::kTitle);
+    while (currentPhase<TitlePhase>() != TitlePhase::kMenu) ASSERT_TRUE(frame());
   }
 
   std::vector<hl::SoundPlay> playsOf(int sound) {
@@ -87,10 +88,10 @@ class SceneTest : public ::testing::Test {
 TEST_F(SceneTest, LogoFadesInAdditivelyAndGivesWayToTheTitle) {
   int spawnedAt = 0;
   double lastBlend = 0;
-  while (SceneId == kSceneLogo && frames < 400) {
+  while (SceneId == SceneCode::kLogo && frames < 400) {
     ASSERT_TRUE(frame());
     const GameObject& logo = EffectPool[size_t(logoSlot)];
-    if (logo.active && logo.kind == kKindLogoFade) {
+    if (logo.active && logo.kind == ObjectKind::kLogoFade) {
       if (spawnedAt == 0) spawnedAt = frames;
       EXPECT_GE(logo.blendValue, lastBlend);
       lastBlend = logo.blendValue;
@@ -108,13 +109,13 @@ TEST_F(SceneTest, LogoFadesInAdditivelyAndGivesWayToTheTitle) {
   // It lives 220 frames, counting the one it was spawned in (12 ... 231);
   // the logo scene's next step sees it gone and hands over to the title.
   EXPECT_EQ(frames, 232);
-  EXPECT_EQ(SceneId, kSceneTitle);
+  EXPECT_EQ(SceneId, SceneCode::kTitle);
   EXPECT_TRUE(frame());
-  EXPECT_EQ(ScenePhase, 4) << "the title's first step ran";
+  EXPECT_EQ(currentPhase<TitlePhase>(), TitlePhase::kLoad) << "the title's first step ran";
 }
 
 TEST_F(SceneTest, ButtonOneHeldFromTheStartSkipsTheLogoAtOnce) {
-  const int n = until(kSceneTitle, sim::kButton1);
+  const int n = until(SceneCode::kTitle, sim::kButton1);
   // The logo dies the frame it appears; the scene waits out phase 1's
   // twenty frames: it ends on the step that sees 21.
   EXPECT_EQ(n, 2 + 21);
@@ -122,10 +123,10 @@ TEST_F(SceneTest, ButtonOneHeldFromTheStartSkipsTheLogoAtOnce) {
 }
 
 TEST_F(SceneTest, TitleLoadsPlaysItsMusicOnceAndShowsTheMenu) {
-  until(kSceneTitle);
+  until(SceneCode::kTitle);
   hl::clearSoundPlays();
   std::vector<int> phases;
-  while (ScenePhase != 10) {
+  while (currentPhase<TitlePhase>() != TitlePhase::kMenu) {
     // A press of button 1 while the menu is being set up does nothing.
     ASSERT_TRUE(frame(frames % 2 ? uint32_t(sim::kButton1) : 0U));
     if (phases.empty() || phases.back() != ScenePhase) phases.push_back(ScenePhase);
@@ -135,7 +136,7 @@ TEST_F(SceneTest, TitleLoadsPlaysItsMusicOnceAndShowsTheMenu) {
     }
   }
   EXPECT_EQ(phases, (std::vector<int>{4, 6, 8, 10}));
-  EXPECT_EQ(SceneId, kSceneTitle);
+  EXPECT_EQ(SceneId, SceneCode::kTitle);
   EXPECT_EQ(nowLoadingVisible, 0);
   const auto music = playsOf(bgmSound);
   ASSERT_EQ(music.size(), 1u);
@@ -199,7 +200,7 @@ TEST_F(SceneTest, StartEntryPreparesAPlay) {
   score = 5;
   hl::clearSoundPlays();
   ASSERT_TRUE(frame(sim::kButton1 | sim::kDown));  // the move comes too late for this press
-  EXPECT_EQ(SceneId, kSceneGame);
+  EXPECT_EQ(SceneId, SceneCode::kGame);
   EXPECT_EQ(ScenePhase, 0);
   EXPECT_EQ(SceneFrames, 1);
   EXPECT_EQ(PhaseFrames, 1);
@@ -218,7 +219,7 @@ TEST_F(SceneTest, RankingShowsTheEntriesAndReturnsToTheTitle) {
   ASSERT_TRUE(frame(sim::kDown));
   hl::clearSoundPlays();
   ASSERT_TRUE(frame(sim::kButton1));
-  EXPECT_EQ(SceneId, kSceneRanking);
+  EXPECT_EQ(SceneId, SceneCode::kRanking);
   EXPECT_EQ(playsOf(confirmSound).size(), 1u);
   ASSERT_TRUE(frame());
   EXPECT_FALSE(hl::soundPlaying(bgmSound));
@@ -238,11 +239,11 @@ TEST_F(SceneTest, RankingShowsTheEntriesAndReturnsToTheTitle) {
   EXPECT_EQ(lines[11], "ボタン(2)で戻ります");
 
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(frame(sim::kButton1));  // not the way back
-  EXPECT_EQ(SceneId, kSceneRanking);
+  EXPECT_EQ(SceneId, SceneCode::kRanking);
   ASSERT_TRUE(frame(sim::kButton2));
-  EXPECT_EQ(SceneId, kSceneTitle);
+  EXPECT_EQ(SceneId, SceneCode::kTitle);
   hl::clearSoundPlays();
-  while (ScenePhase != 10) ASSERT_TRUE(frame());
+  while (currentPhase<TitlePhase>() != TitlePhase::kMenu) ASSERT_TRUE(frame());
   EXPECT_EQ(playsOf(bgmSound).size(), 1u) << "the title music starts again";
   int texts = 0;
   for (const TextObject& t : TextPool) texts += t.active;

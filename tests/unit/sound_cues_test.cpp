@@ -10,6 +10,7 @@
 #include "game/sound_cues.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "scenes/front_scenes.h"
 #include "scenes/scene_state.h"
 #include "unit_fixture.h"
 
@@ -96,12 +97,13 @@ TEST_F(SoundCues, TheMenuCuesSoundInTheFrameThatRaisedThem) {
   // Skip the logo and wait for the title menu.
   int frames = 0;
   hl::setKey(plat::kScanZ, true);
-  while (!(SceneId == kSceneTitle && ScenePhase == 10) && frames < 300) {
+  while (!(SceneId == SceneCode::kTitle && currentPhase<TitlePhase>() == TitlePhase::kMenu) &&
+         frames < 300) {
     ASSERT_TRUE(runFrame());
     hl::setKey(plat::kScanZ, false);
     ++frames;
   }
-  ASSERT_EQ(ScenePhase, 10) << "the title menu never appeared";
+  ASSERT_EQ(currentPhase<TitlePhase>(), TitlePhase::kMenu) << "the title menu never appeared";
   hl::clearSoundPlays();
 
   // Down moves the cursor to the ranking entry; holding down does not move
@@ -121,7 +123,7 @@ TEST_F(SoundCues, TheMenuCuesSoundInTheFrameThatRaisedThem) {
   EXPECT_EQ(plays[0].frame, moved) << "played before that frame was presented";
   EXPECT_EQ(plays[1].sound, confirmSound);
   EXPECT_EQ(plays[1].frame, chosen);
-  EXPECT_EQ(SceneId, kSceneRanking);
+  EXPECT_EQ(SceneId, SceneCode::kRanking);
 }
 
 }  // namespace

@@ -151,7 +151,7 @@ TEST_F(TextObjects, OnlyKindZeroDrawsTheReferencedString) {
 }
 
 TEST_F(TextObjects, TextsAreDrawnInSlotOrderWhilePausedToo) {
-  fontMincho16 = font_;
+  uiFont = font_;
   spawnTextRef(TextPool[5], 0.0, 0.0, "later", font_, kTextOnScreen);
   spawnTextRef(TextPool[1], 0.0, 0.0, "earlier", font_, kTextOnScreen);
   spawnTextRef(TextPool[3], 0.0, 0.0, "hidden", font_, kTextOnScreen);

@@ -87,7 +87,7 @@ SimResult collect(int64_t frames) {
   r.hitCount = hitCount;
   r.launched = bulletsLaunched;
   for (int i = 0; i < kRankPlaces; ++i) r.ranking[size_t(i)] = rankEntries[size_t(i)].score;
-  r.scene = SceneId;
+  r.scene = int32_t(SceneId);
   return r;
 }
 
@@ -115,7 +115,7 @@ SimResult runPlay(const InputScript& script, const SimOptions& options) {
     plat::present();
     ++frames;
     writeTraceRow(options.trace, frames);
-    if (SceneId != kSceneGame) {
+    if (SceneId != SceneCode::kGame) {
       finished = true;
       break;
     }

@@ -69,7 +69,7 @@ VerifyReport verifyReplay(std::span<const uint8_t> fileBytes) {
         report.desyncSecond = int32_t(frame / kDigestEvery - 1);
         ended = true;
       }
-      if (SceneId != kSceneGame) ended = true;
+      if (SceneId != SceneCode::kGame) ended = true;
     }
     if (ended) break;
   }
@@ -77,7 +77,7 @@ VerifyReport verifyReplay(std::span<const uint8_t> fileBytes) {
   report.frames = frame;
   report.score = score;
   if (report.verdict == Verdict::kOk &&
-      (SceneId == kSceneGame || frame != int64_t(rec.frames) || score != rec.score)) {
+      (SceneId == SceneCode::kGame || frame != int64_t(rec.frames) || score != rec.score)) {
     report.verdict = Verdict::kMismatch;
   }
   plat::shutdown();
