@@ -1,5 +1,6 @@
 #include "game/assets.h"
 
+#include "game/asset_layout.h"
 #include "platform/platform.h"
 
 // Handles start invalid: releasing music before any was loaded, or drawing a
@@ -24,26 +25,26 @@ int32_t bgmSound = kNone;
 
 namespace {
 
-int cut(int left, int top, int width, int height, int sheet) {
-  return plat::deriveImage(left, top, width, height, sheet);
+int cut(const SpriteRect& r, int sheet) {
+  return plat::deriveImage(r.left, r.top, r.width, r.height, sheet);
 }
 
 }  // namespace
 
 void loadImages() {
-  frameImage = plat::loadImage("mirt/skn.png");
-  spriteSheet = plat::loadImage("mirt/dot.png");
-  sceneSheet = plat::loadImage("mirt/pec0.png");
+  frameImage = plat::loadImage(data_files::kScreenFrame);
+  spriteSheet = plat::loadImage(data_files::kSpriteSheet);
+  sceneSheet = plat::loadImage(data_files::kTitleSheet);
 
-  playerUprightImage = cut(0, 64, 48, 48, spriteSheet);
-  playerBankingImage = cut(48, 64, 48, 48, spriteSheet);
-  bulletImage = cut(240, 16, 32, 32, spriteSheet);
-  for (int v = 0; v < 10; ++v) digitImages[v] = cut(160 + 16 * v, 320, 16, 32, spriteSheet);
-  hudCaptionImages[0] = cut(320, 320, 112, 32, spriteSheet);
-  hudCaptionImages[1] = cut(320, 352, 112, 32, spriteSheet);
-  haloImage = cut(448, 112, 32, 32, spriteSheet);
-  for (int k = 0; k < 10; ++k) sparkleImages[k] = cut(48 * k, 384, 48, 48, spriteSheet);
-  timeUpBannerImage = cut(0, 352, 160, 32, spriteSheet);
+  playerUprightImage = cut(sprites::kPlayerUpright, spriteSheet);
+  playerBankingImage = cut(sprites::kPlayerBanking, spriteSheet);
+  bulletImage = cut(sprites::kBullet, spriteSheet);
+  for (int v = 0; v < 10; ++v) digitImages[v] = cut(sprites::digit(v), spriteSheet);
+  hudCaptionImages[0] = cut(sprites::kScoreCaption, spriteSheet);
+  hudCaptionImages[1] = cut(sprites::kTimeCaption, spriteSheet);
+  haloImage = cut(sprites::kHalo, spriteSheet);
+  for (int k = 0; k < 10; ++k) sparkleImages[k] = cut(sprites::sparkle(k), spriteSheet);
+  timeUpBannerImage = cut(sprites::kTimeUpBanner, spriteSheet);
 
   // Nothing scene-specific is cut yet: these name no picture until the
   // scenes cut them.
@@ -66,10 +67,10 @@ void forgetAssetHandles() {
 }
 
 void loadSounds() {
-  moveSound = plat::loadSound("mirt/mt.wav", kSoundBuffers);
-  confirmSound = plat::loadSound("mirt/eb1.wav", kSoundBuffers);
-  startSound = plat::loadSound("mirt/se1.wav", kSoundBuffers);
-  hitSound = plat::loadSound("mirt/se2.wav", kSoundBuffers);
+  moveSound = plat::loadSound(data_files::kMoveSound, kSoundBuffers);
+  confirmSound = plat::loadSound(data_files::kConfirmSound, kSoundBuffers);
+  startSound = plat::loadSound(data_files::kStartSound, kSoundBuffers);
+  hitSound = plat::loadSound(data_files::kHitSound, kSoundBuffers);
 }
 
 void releaseMusic() {
@@ -78,34 +79,34 @@ void releaseMusic() {
   bgmSound = plat::kInvalidHandle;
 }
 
-void cutLogoImage() { logoImage = cut(0, 336, 288, 80, sceneSheet); }
+void cutLogoImage() { logoImage = cut(sprites::kLogo, sceneSheet); }
 
 void loadTitleSheet() {
   plat::deleteImage(sceneSheet);
-  sceneSheet = plat::loadImage("mirt/pec0.png");
-  titleImage = cut(0, 192, 400, 128, sceneSheet);
-  menuCursorImage = cut(240, 0, 64, 32, sceneSheet);
-  menuEntryImages[0] = cut(0, 32, 240, 32, sceneSheet);
-  menuEntryImages[1] = cut(0, 64, 240, 32, sceneSheet);
-  menuEntryImages[2] = cut(0, 128, 240, 32, sceneSheet);  // 128, not 96: the sheet has a gap
-  footerImage = cut(0, 160, 448, 32, sceneSheet);
+  sceneSheet = plat::loadImage(data_files::kTitleSheet);
+  titleImage = cut(sprites::kTitle, sceneSheet);
+  menuCursorImage = cut(sprites::kMenuCursor, sceneSheet);
+  for (size_t i = 0; i < menuEntryImages.size(); ++i) {
+    menuEntryImages[i] = cut(sprites::kMenuEntries[i], sceneSheet);
+  }
+  footerImage = cut(sprites::kFooter, sceneSheet);
 }
 
 void loadTitleMusic() {
   releaseMusic();
-  bgmSound = plat::loadSound("mirt/opn.mp3", kSoundBuffers);
+  bgmSound = plat::loadSound(data_files::kTitleMusic, kSoundBuffers);
 }
 
 void loadGameSheet() {
   plat::deleteImage(sceneSheet);
-  sceneSheet = plat::loadImage("mirt/pec1.png");
-  backgroundImageA = cut(0, 0, 180, 200, sceneSheet);
-  backgroundImageB = cut(180, 0, 180, 200, sceneSheet);
-  startBannerImage = cut(0, 208, 160, 32, sceneSheet);
+  sceneSheet = plat::loadImage(data_files::kGameSheet);
+  backgroundImageA = cut(sprites::kSlowStrip, sceneSheet);
+  backgroundImageB = cut(sprites::kFastStrip, sceneSheet);
+  startBannerImage = cut(sprites::kStartBanner, sceneSheet);
 }
 
 void loadGameMusic() {
   releaseMusic();
-  bgmSound = plat::loadSound("mirt/bgm.mp3", kSoundBuffers);
+  bgmSound = plat::loadSound(data_files::kGameMusic, kSoundBuffers);
   plat::setLoopPositionMs(bgmSound, kGameMusicLoopMs);
 }

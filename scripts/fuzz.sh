@@ -8,7 +8,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
 SECONDS_EACH=${FUZZ_SECONDS:-30}
-TARGETS=(fuzz_config fuzz_score fuzz_script fuzz_replay)
+# One target per tests/fuzz/fuzz_*.cpp, as tests/fuzz/CMakeLists.txt builds them.
+TARGETS=()
+for source in tests/fuzz/fuzz_*.cpp; do
+  name=${source##*/}
+  TARGETS+=("${name%.cpp}")
+done
 
 CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DNEROKA_FUZZ=ON >/dev/null

@@ -15,6 +15,8 @@
 
 #include <unistd.h>
 
+#include "game/asset_layout.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -61,28 +63,36 @@ struct Sprite {
   Blend blend;
 };
 
+Rect rectOf(const SpriteRect& r) { return {r.left, r.top, r.width, r.height}; }
+
 std::vector<Sprite> sprites() {
+  const std::string dot = data_files::baseName(data_files::kSpriteSheet);
+  const std::string pec0 = data_files::baseName(data_files::kTitleSheet);
+  const std::string pec1 = data_files::baseName(data_files::kGameSheet);
   std::vector<Sprite> s = {
-      {"dot.png", "player", {0, 64, 48, 48}, Blend::Alpha},
-      {"dot.png", "player leaning", {48, 64, 48, 48}, Blend::Alpha},
-      {"dot.png", "bullet", {240, 16, 32, 32}, Blend::Additive},
-      {"dot.png", "score caption", {320, 320, 112, 32}, Blend::Alpha},
-      {"dot.png", "time caption", {320, 352, 112, 32}, Blend::Alpha},
-      {"dot.png", "halo", {448, 112, 32, 32}, Blend::Additive},
-      {"dot.png", "time-up banner", {0, 352, 160, 32}, Blend::Additive},
-      {"pec0.png", "logo", {0, 336, 288, 80}, Blend::Additive},
-      {"pec0.png", "title", {0, 192, 400, 128}, Blend::Alpha},
-      {"pec0.png", "cursor", {240, 0, 64, 32}, Blend::Alpha},
-      {"pec0.png", "entry start", {0, 32, 240, 32}, Blend::Alpha},
-      {"pec0.png", "entry ranking", {0, 64, 240, 32}, Blend::Alpha},
-      {"pec0.png", "entry quit", {0, 128, 240, 32}, Blend::Alpha},
-      {"pec0.png", "footer", {0, 160, 448, 32}, Blend::Alpha},
-      {"pec1.png", "strip A", {0, 0, 180, 200}, Blend::Opaque},
-      {"pec1.png", "strip B", {180, 0, 180, 200}, Blend::AdditiveStrip},
-      {"pec1.png", "start banner", {0, 208, 160, 32}, Blend::Additive},
+      {dot, "player", rectOf(sprites::kPlayerUpright), Blend::Alpha},
+      {dot, "player leaning", rectOf(sprites::kPlayerBanking), Blend::Alpha},
+      {dot, "bullet", rectOf(sprites::kBullet), Blend::Additive},
+      {dot, "score caption", rectOf(sprites::kScoreCaption), Blend::Alpha},
+      {dot, "time caption", rectOf(sprites::kTimeCaption), Blend::Alpha},
+      {dot, "halo", rectOf(sprites::kHalo), Blend::Additive},
+      {dot, "time-up banner", rectOf(sprites::kTimeUpBanner), Blend::Additive},
+      {pec0, "logo", rectOf(sprites::kLogo), Blend::Additive},
+      {pec0, "title", rectOf(sprites::kTitle), Blend::Alpha},
+      {pec0, "cursor", rectOf(sprites::kMenuCursor), Blend::Alpha},
+      {pec0, "entry start", rectOf(sprites::kMenuEntries[0]), Blend::Alpha},
+      {pec0, "entry ranking", rectOf(sprites::kMenuEntries[1]), Blend::Alpha},
+      {pec0, "entry quit", rectOf(sprites::kMenuEntries[2]), Blend::Alpha},
+      {pec0, "footer", rectOf(sprites::kFooter), Blend::Alpha},
+      {pec1, "strip A", rectOf(sprites::kSlowStrip), Blend::Opaque},
+      {pec1, "strip B", rectOf(sprites::kFastStrip), Blend::AdditiveStrip},
+      {pec1, "start banner", rectOf(sprites::kStartBanner), Blend::Additive},
   };
-  for (int v = 0; v < 10; ++v) s.push_back({"dot.png", "digit " + std::to_string(v), {160 + 16 * v, 320, 16, 32}, Blend::Alpha});
-  for (int k = 0; k < 10; ++k) s.push_back({"dot.png", "sparkle " + std::to_string(k), {48 * k, 384, 48, 48}, Blend::Additive});
+  for (int v = 0; v < 10; ++v)
+    s.push_back({dot, "digit " + std::to_string(v), rectOf(sprites::digit(v)), Blend::Alpha});
+  for (int k = 0; k < 10; ++k)
+    s.push_back(
+        {dot, "sparkle " + std::to_string(k), rectOf(sprites::sparkle(k)), Blend::Additive});
   return s;
 }
 
@@ -93,7 +103,8 @@ bool additive(Blend b) { return b == Blend::Additive || b == Blend::AdditiveStri
 long lightSum(const Image& img, Rect r) {
   long sum = 0;
   for (int y = r.y; y < r.y + r.h; ++y)
-    for (int x = r.x; x < r.x + r.w; ++x) sum += img.at(x, y)[0] + img.at(x, y)[1] + img.at(x, y)[2];
+    for (int x = r.x; x < r.x + r.w; ++x)
+      sum += img.at(x, y)[0] + img.at(x, y)[1] + img.at(x, y)[2];
   return sum;
 }
 
@@ -116,7 +127,8 @@ TEST(Pictures, EveryRectangleHoldsAPicture) {
     int lit = 0, opaque = 0;
     for (int y = s.r.y; y < s.r.y + s.r.h; ++y)
       for (int x = s.r.x; x < s.r.x + s.r.w; ++x) {
-        lit += additive(s.blend) || s.blend == Blend::Opaque ? img.light(x, y) > 8 : img.alpha(x, y) > 32;
+        lit += additive(s.blend) || s.blend == Blend::Opaque ? img.light(x, y) > 8
+                                                             : img.alpha(x, y) > 32;
         opaque += img.alpha(x, y) == 255;
       }
     EXPECT_GE(lit, std::max(12, s.r.w * s.r.h / 100)) << s.name << " looks empty";
@@ -138,7 +150,8 @@ TEST(Pictures, PicturesFadeOutBeforeTheirEdges) {
     for (int y = s.r.y; y <= bottom; ++y)
       for (int x = s.r.x; x <= right; ++x) {
         // The strips wrap vertically, so only their sides must be dark.
-        const bool edge = x == s.r.x || x == right || (s.blend != Blend::AdditiveStrip && (y == s.r.y || y == bottom));
+        const bool edge = x == s.r.x || x == right ||
+                          (s.blend != Blend::AdditiveStrip && (y == s.r.y || y == bottom));
         lit += edge && (s.blend == Blend::Alpha ? img.alpha(x, y) : img.light(x, y)) > 3;
       }
     EXPECT_EQ(lit, 0) << s.name << " is still visible on its edge";
@@ -165,7 +178,9 @@ TEST(Pictures, NothingIsDrawnOutsideTheRectangles) {
     int stray = 0;
     for (int y = 0; y < img.h; ++y)
       for (int x = 0; x < img.w; ++x) {
-        const bool inside = std::any_of(all.begin(), all.end(), [&](const Sprite& s) { return s.sheet == name && s.r.contains(x, y); });
+        const bool inside = std::any_of(all.begin(), all.end(), [&](const Sprite& s) {
+          return s.sheet == name && s.r.contains(x, y);
+        });
         stray += !inside && img.alpha(x, y) != 0;
       }
     EXPECT_EQ(stray, 0) << name;
@@ -200,7 +215,8 @@ TEST(Pictures, BackgroundStripsTileVertically) {
       return d / (s.r.w * 3);
     };
     double worstNeighbour = 0;
-    for (int y = s.r.y; y + 1 < s.r.y + s.r.h; ++y) worstNeighbour = std::max(worstNeighbour, rowDiff(y, y + 1));
+    for (int y = s.r.y; y + 1 < s.r.y + s.r.h; ++y)
+      worstNeighbour = std::max(worstNeighbour, rowDiff(y, y + 1));
     EXPECT_LE(rowDiff(s.r.y + s.r.h - 1, s.r.y), worstNeighbour + 0.5) << s.name << " shows a seam";
   }
 }
@@ -208,7 +224,7 @@ TEST(Pictures, BackgroundStripsTileVertically) {
 TEST(Pictures, BulletHeadPointsRight) {
   const Image& dot = sheet("dot.png");
   ASSERT_FALSE(dot.px.empty());
-  const Rect b{240, 16, 32, 32};
+  const Rect b = rectOf(sprites::kBullet);
   EXPECT_GT(lightSum(dot, {b.x + 16, b.y, 16, 32}), lightSum(dot, {b.x, b.y, 16, 32}));
   int brightX = 0, bright = -1;
   for (int y = b.y; y < b.y + b.h; ++y)
@@ -228,7 +244,8 @@ TEST(Pictures, SparklesOpenFlareAndFade) {
     reach[k] = 0;
     for (int y = 0; y < 48; ++y)
       for (int x = 0; x < 48; ++x)
-        if (dot.light(48 * k + x, 384 + y) > 40) reach[k] = std::max({reach[k], std::abs(x - 24), std::abs(y - 24)});
+        if (dot.light(48 * k + x, 384 + y) > 40)
+          reach[k] = std::max({reach[k], std::abs(x - 24), std::abs(y - 24)});
   }
   EXPECT_LT(reach[0], reach[3]) << "the burst should open";
   EXPECT_LT(sum[9] * 5, sum[2]) << "the last frame should be nearly gone";
@@ -260,14 +277,17 @@ std::string readBytes(const fs::path& p) {
 }
 
 TEST(Pictures, SameSourceGivesTheSameBytes) {
-  const fs::path root = fs::temp_directory_path() / ("neroka_pictures_" + std::to_string(::getpid()));
+  const fs::path root =
+      fs::temp_directory_path() / ("neroka_pictures_" + std::to_string(::getpid()));
   fs::remove_all(root);
   for (const char* run : {"a", "b"}) {
-    const std::string cmd = std::string("'") + ASSETGEN_PATH + "' '" + (root / run).string() + "' > /dev/null";
+    const std::string cmd =
+        std::string("'") + ASSETGEN_PATH + "' '" + (root / run).string() + "' > /dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   }
   for (const char* name : {"skn.png", "dot.png", "pec0.png", "pec1.png"}) {
-    const std::string a = readBytes(root / "a" / "mirt" / name), b = readBytes(root / "b" / "mirt" / name);
+    const std::string a = readBytes(root / "a" / "mirt" / name),
+                      b = readBytes(root / "b" / "mirt" / name);
     EXPECT_FALSE(a.empty()) << name;
     EXPECT_TRUE(a == b) << name << " differs between two runs";
   }

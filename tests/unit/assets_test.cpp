@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/frame_loop.h"
+#include "game/asset_layout.h"
 #include "game/assets.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
@@ -27,7 +28,7 @@ using unit_support::WorkingDir;
 struct Cut {
   std::string name;
   int32_t handle;
-  int left, top, width, height;
+  SpriteRect rect;
 };
 
 void expectCuts(const std::vector<Cut>& cuts, int32_t sheet) {
@@ -36,10 +37,10 @@ void expectCuts(const std::vector<Cut>& cuts, int32_t sheet) {
     const hl::ImageInfo info = hl::imageInfo(c.handle);
     ASSERT_TRUE(info.valid);
     EXPECT_EQ(info.sheet, sheet);
-    EXPECT_EQ(info.left, c.left);
-    EXPECT_EQ(info.top, c.top);
-    EXPECT_EQ(info.width, c.width);
-    EXPECT_EQ(info.height, c.height);
+    EXPECT_EQ(info.left, c.rect.left);
+    EXPECT_EQ(info.top, c.rect.top);
+    EXPECT_EQ(info.width, c.rect.width);
+    EXPECT_EQ(info.height, c.rect.height);
   }
 }
 
@@ -65,18 +66,17 @@ TEST_F(Assets, StartUpLoadsThreeSheetsAndCutsEverySprite) {
   EXPECT_NE(spriteSheet, sceneSheet);
 
   std::vector<Cut> cuts = {
-      {"player upright", playerUprightImage, 0, 64, 48, 48},
-      {"player banking", playerBankingImage, 48, 64, 48, 48},
-      {"bullet", bulletImage, 240, 16, 32, 32},
-      {"score caption", hudCaptionImages[0], 320, 320, 112, 32},
-      {"time caption", hudCaptionImages[1], 320, 352, 112, 32},
-      {"halo", haloImage, 448, 112, 32, 32},
-      {"time-up banner", timeUpBannerImage, 0, 352, 160, 32},
+      {"player upright", playerUprightImage, sprites::kPlayerUpright},
+      {"player banking", playerBankingImage, sprites::kPlayerBanking},
+      {"bullet", bulletImage, sprites::kBullet},
+      {"score caption", hudCaptionImages[0], sprites::kScoreCaption},
+      {"time caption", hudCaptionImages[1], sprites::kTimeCaption},
+      {"halo", haloImage, sprites::kHalo},
+      {"time-up banner", timeUpBannerImage, sprites::kTimeUpBanner},
   };
   for (int v = 0; v < 10; ++v) {
-    cuts.push_back(
-        {"digit " + std::to_string(v), digitImages[size_t(v)], 160 + 16 * v, 320, 16, 32});
-    cuts.push_back({"sparkle " + std::to_string(v), sparkleImages[size_t(v)], 48 * v, 384, 48, 48});
+    cuts.push_back({"digit " + std::to_string(v), digitImages[size_t(v)], sprites::digit(v)});
+    cuts.push_back({"sparkle " + std::to_string(v), sparkleImages[size_t(v)], sprites::sparkle(v)});
   }
   expectCuts(cuts, spriteSheet);
 
@@ -91,19 +91,19 @@ TEST_F(Assets, SceneSheetSwapsInvalidateWhatWasCutBefore) {
   loadImages();
   const int32_t startSheet = sceneSheet;
   cutLogoImage();
-  expectCuts({{"logo", logoImage, 0, 336, 288, 80}}, startSheet);
+  expectCuts({{"logo", logoImage, sprites::kLogo}}, startSheet);
 
   loadTitleSheet();
   EXPECT_TRUE(isSheet(sceneSheet));
   EXPECT_FALSE(hl::imageInfo(startSheet).valid) << "the start-up copy is deleted";
   EXPECT_FALSE(hl::imageInfo(logoImage).valid) << "the logo goes with its sheet";
   const std::vector<Cut> title = {
-      {"title picture", titleImage, 0, 192, 400, 128},
-      {"menu cursor", menuCursorImage, 240, 0, 64, 32},
-      {"menu entry 1", menuEntryImages[0], 0, 32, 240, 32},
-      {"menu entry 2", menuEntryImages[1], 0, 64, 240, 32},
-      {"menu entry 3", menuEntryImages[2], 0, 128, 240, 32},
-      {"footer", footerImage, 0, 160, 448, 32},
+      {"title picture", titleImage, sprites::kTitle},
+      {"menu cursor", menuCursorImage, sprites::kMenuCursor},
+      {"menu entry 1", menuEntryImages[0], sprites::kMenuEntries[0]},
+      {"menu entry 2", menuEntryImages[1], sprites::kMenuEntries[1]},
+      {"menu entry 3", menuEntryImages[2], sprites::kMenuEntries[2]},
+      {"footer", footerImage, sprites::kFooter},
   };
   expectCuts(title, sceneSheet);
 
@@ -112,9 +112,9 @@ TEST_F(Assets, SceneSheetSwapsInvalidateWhatWasCutBefore) {
   EXPECT_TRUE(isSheet(sceneSheet));
   EXPECT_FALSE(hl::imageInfo(titleSheet).valid);
   for (const Cut& c : title) EXPECT_FALSE(hl::imageInfo(c.handle).valid) << c.name;
-  expectCuts({{"slow strip", backgroundImageA, 0, 0, 180, 200},
-              {"fast strip", backgroundImageB, 180, 0, 180, 200},
-              {"start banner", startBannerImage, 0, 208, 160, 32}},
+  expectCuts({{"slow strip", backgroundImageA, sprites::kSlowStrip},
+              {"fast strip", backgroundImageB, sprites::kFastStrip},
+              {"start banner", startBannerImage, sprites::kStartBanner}},
              sceneSheet);
 
   // The sprite sheet and the frame stay for the whole run.
@@ -186,24 +186,24 @@ TEST_F(Assets, EachHandleComesFromItsOwnFile) {
   };
   // frame, sprites, startScene, titleSheet, gameSheet, move, confirm, start, hit, title, game
   const Case cases[] = {
-      {"skn.png", {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-      {"dot.png", {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-      {"pec0.png", {0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0}},
-      {"pec1.png", {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}},
-      {"mt.wav", {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}},
-      {"eb1.wav", {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}},
-      {"se1.wav", {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}},
-      {"se2.wav", {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}},
-      {"opn.mp3", {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0}},
-      {"bgm.mp3", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+      {data_files::kScreenFrame, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {data_files::kSpriteSheet, {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {data_files::kTitleSheet, {0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0}},
+      {data_files::kGameSheet, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}},
+      {data_files::kMoveSound, {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}},
+      {data_files::kConfirmSound, {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}},
+      {data_files::kStartSound, {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}},
+      {data_files::kHitSound, {0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}},
+      {data_files::kTitleMusic, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0}},
+      {data_files::kGameMusic, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
   };
-  const fs::path data = fs::absolute("mirt");
+  const fs::path build = fs::current_path();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     SetUp();
     TempDir dir;
-    fs::create_directories(dir.path() / "mirt");
-    fs::copy_file(data / c.file, dir.path() / "mirt" / c.file);
+    fs::create_directories((dir.path() / c.file).parent_path());
+    fs::copy_file(build / c.file, dir.path() / c.file);
     WorkingDir there(dir.path());
     EXPECT_TRUE(loadEverything() == c.expected);
   }

@@ -18,9 +18,11 @@ Reverb::Reverb(double decaySeconds, double dampingHz, double size, double preDel
     const auto length = static_cast<std::size_t>(std::lround(kLineLengths[i] * size));
     lines_[i].buffer.assign(length, 0.0f);
     // Each pass through a line of this length loses its share of 60 dB.
-    lines_[i].gain = std::pow(10.0, -3.0 * static_cast<double>(length) / (decaySeconds * kSampleRate));
+    lines_[i].gain =
+        std::pow(10.0, -3.0 * static_cast<double>(length) / (decaySeconds * kSampleRate));
   }
-  for (int i = 0; i < 4; ++i) diffusers_[i].buffer.assign(static_cast<std::size_t>(kDiffuserLengths[i]), 0.0f);
+  for (int i = 0; i < 4; ++i)
+    diffusers_[i].buffer.assign(static_cast<std::size_t>(kDiffuserLengths[i]), 0.0f);
   pre_.assign(std::max<std::size_t>(1, secondsToFrames(preDelaySeconds)), 0.0f);
   dampA_ = 1.0 - std::exp(-kTwoPi * dampingHz / kSampleRate);
 }
@@ -65,8 +67,10 @@ void Reverb::process(float inLeft, float inRight, float& outLeft, float& outRigh
     const double fed = taps[i] * norm + in * ((i & 1) ? -0.5 : 0.5);
     line.buffer[line.pos] = static_cast<float>(fed);
     line.pos = (line.pos + 1) % line.buffer.size();
-    if (i < 4) l += fed * ((i & 1) ? -1.0 : 1.0);
-    else r += fed * ((i & 1) ? -1.0 : 1.0);
+    if (i < 4)
+      l += fed * ((i & 1) ? -1.0 : 1.0);
+    else
+      r += fed * ((i & 1) ? -1.0 : 1.0);
   }
   outLeft = static_cast<float>(l * 0.5);
   outRight = static_cast<float>(r * 0.5);

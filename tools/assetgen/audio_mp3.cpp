@@ -30,7 +30,7 @@ bool writeMp3(const std::filesystem::path& path, const Stereo& sound, int kbps) 
   lame_set_VBR(gf.get(), vbr_off);
   lame_set_brate(gf.get(), kbps);
   lame_set_quality(gf.get(), 3);
-  lame_set_bWriteVbrTag(gf.get(), 1);        // the info frame carries delay and padding
+  lame_set_bWriteVbrTag(gf.get(), 1);            // the info frame carries delay and padding
   lame_set_write_id3tag_automatic(gf.get(), 0);  // keeps the info frame at byte 0
   if (lame_init_params(gf.get()) < 0) return fail(path, "lame_init_params failed");
 
@@ -43,11 +43,13 @@ bool writeMp3(const std::filesystem::path& path, const Stereo& sound, int kbps) 
   for (std::size_t start = 0; start < sound.frames(); start += kChunk) {
     const int n = static_cast<int>(std::min<std::size_t>(kChunk, sound.frames() - start));
     for (int i = 0; i < n; ++i) {
-      interleaved[2 * static_cast<std::size_t>(i)] = sound.left[start + static_cast<std::size_t>(i)];
-      interleaved[2 * static_cast<std::size_t>(i) + 1] = sound.right[start + static_cast<std::size_t>(i)];
+      interleaved[2 * static_cast<std::size_t>(i)] =
+          sound.left[start + static_cast<std::size_t>(i)];
+      interleaved[2 * static_cast<std::size_t>(i) + 1] =
+          sound.right[start + static_cast<std::size_t>(i)];
     }
-    const int bytes = lame_encode_buffer_interleaved_ieee_float(gf.get(), interleaved.data(), n, chunkOut.data(),
-                                                                static_cast<int>(chunkOut.size()));
+    const int bytes = lame_encode_buffer_interleaved_ieee_float(
+        gf.get(), interleaved.data(), n, chunkOut.data(), static_cast<int>(chunkOut.size()));
     if (bytes < 0) return fail(path, "lame encoding failed");
     mp3.insert(mp3.end(), chunkOut.begin(), chunkOut.begin() + bytes);
   }
@@ -58,7 +60,8 @@ bool writeMp3(const std::filesystem::path& path, const Stereo& sound, int kbps) 
   // LAME left an empty frame at the start for the info tag; fill it in.
   std::vector<unsigned char> tag(4096);
   const std::size_t tagBytes = lame_get_lametag_frame(gf.get(), tag.data(), tag.size());
-  if (tagBytes == 0 || tagBytes > tag.size() || tagBytes > mp3.size()) return fail(path, "no LAME info frame");
+  if (tagBytes == 0 || tagBytes > tag.size() || tagBytes > mp3.size())
+    return fail(path, "no LAME info frame");
   std::copy(tag.begin(), tag.begin() + static_cast<std::ptrdiff_t>(tagBytes), mp3.begin());
 
   std::ofstream file(path, std::ios::binary | std::ios::trunc);

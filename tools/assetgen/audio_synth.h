@@ -86,7 +86,8 @@ class Svf {
   struct Out {
     double low, band, high;
   };
-  Out process(double in, double cutoffHz, double resonance);  // resonance: 0.5 = flat-ish, higher = peakier
+  Out process(double in, double cutoffHz,
+              double resonance);  // resonance: 0.5 = flat-ish, higher = peakier
   void reset() { ic1_ = ic2_ = 0.0; }
 
  private:
@@ -124,10 +125,10 @@ class Decay {
 // Attack / decay to a sustain level / release, each exponential-ish, with a
 // linear-in-time attack so the start never clicks.
 struct Adsr {
-  double attack = 0.005;   // seconds
-  double decay = 0.2;      // time constant, seconds
-  double sustain = 0.0;    // level 0..1
-  double release = 0.05;   // time constant, seconds
+  double attack = 0.005;  // seconds
+  double decay = 0.2;     // time constant, seconds
+  double sustain = 0.0;   // level 0..1
+  double release = 0.05;  // time constant, seconds
   // Level at time t (seconds) for a note held for `gate` seconds.
   double at(double t, double gate) const;
   // Frames after which the level is below -60 dB.

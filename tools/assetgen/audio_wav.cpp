@@ -18,7 +18,9 @@ void put16(std::vector<unsigned char>& out, std::uint16_t v) {
 void put32(std::vector<unsigned char>& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>((v >> (8 * i)) & 0xff));
 }
-void putTag(std::vector<unsigned char>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+void putTag(std::vector<unsigned char>& out, const char* tag) {
+  out.insert(out.end(), tag, tag + 4);
+}
 std::int16_t toPcm16(float v) {
   const double scaled = std::clamp(static_cast<double>(v), -1.0, 1.0) * 32767.0;
   return static_cast<std::int16_t>(std::lround(scaled));

@@ -11,7 +11,9 @@ Rgb hex(std::uint32_t c) {
   return {float((c >> 16) & 255) / 255.0f, float((c >> 8) & 255) / 255.0f, float(c & 255) / 255.0f};
 }
 
-float sdCircle(float x, float y, float cx, float cy, float r) { return std::hypot(x - cx, y - cy) - r; }
+float sdCircle(float x, float y, float cx, float cy, float r) {
+  return std::hypot(x - cx, y - cy) - r;
+}
 
 float sdBox(float x, float y, float cx, float cy, float hw, float hh) {
   const float dx = std::fabs(x - cx) - hw, dy = std::fabs(y - cy) - hh;
@@ -96,7 +98,8 @@ void Canvas::add(int x, int y, Rgb light) {
 void Canvas::blit(const Canvas& src, int dx, int dy) {
   for (int y = 0; y < src.h_; ++y)
     for (int x = 0; x < src.w_; ++x)
-      if (dx + x >= 0 && dy + y >= 0 && dx + x < w_ && dy + y < h_) at(dx + x, dy + y) = src.at(x, y);
+      if (dx + x >= 0 && dy + y >= 0 && dx + x < w_ && dy + y < h_)
+        at(dx + x, dy + y) = src.at(x, y);
 }
 
 void Canvas::toneMapLight() {
@@ -134,7 +137,8 @@ std::uint64_t Rng::next() {
 }
 
 float hash01(int x, int y, int seed) {
-  std::uint32_t h = std::uint32_t(x) * 0x8da6b343u ^ std::uint32_t(y) * 0xd8163841u ^ std::uint32_t(seed) * 0xcb1ab31fu;
+  std::uint32_t h = std::uint32_t(x) * 0x8da6b343u ^ std::uint32_t(y) * 0xd8163841u ^
+                    std::uint32_t(seed) * 0xcb1ab31fu;
   h ^= h >> 15, h *= 0x2c1b3c6du, h ^= h >> 12, h *= 0x297a2d39u, h ^= h >> 15;
   return float(h >> 8) / float(1 << 24);
 }
@@ -154,7 +158,9 @@ bool Canvas::writePng(const std::filesystem::path& file) const {
     for (int x = 0; x < w_; ++x) {
       const Px& p = at(x, y);
       const float d = (bayer[y & 3][x & 3] + 0.5f) / 16.0f;
-      auto q = [d](float v) { return png_byte(std::clamp(int(std::floor(clamp01(v) * 255.0f + d)), 0, 255)); };
+      auto q = [d](float v) {
+        return png_byte(std::clamp(int(std::floor(clamp01(v) * 255.0f + d)), 0, 255));
+      };
       png_byte* o = &rows[(std::size_t(y) * w_ + x) * 4];
       const png_byte a = q(p.a);
       if (a == 0) {
@@ -179,8 +185,8 @@ bool Canvas::writePng(const std::filesystem::path& file) const {
   png_init_io(png, f.get());
   png_set_compression_level(png, 6);
   png_set_filter(png, 0, PNG_FILTER_PAETH);
-  png_set_IHDR(png, info, png_uint_32(w_), png_uint_32(h_), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, png_uint_32(w_), png_uint_32(h_), 8, PNG_COLOR_TYPE_RGBA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < h_; ++y) png_write_row(png, &rows[std::size_t(y) * w_ * 4]);
   png_write_end(png, nullptr);

@@ -49,7 +49,9 @@ struct Mask {
   std::vector<float> v;
   Mask() = default;
   Mask(int width, int height) : w(width), h(height), v(std::size_t(width) * height, 0.0f) {}
-  float at(int x, int y) const { return (x < 0 || y < 0 || x >= w || y >= h) ? 0.0f : v[std::size_t(y) * w + x]; }
+  float at(int x, int y) const {
+    return (x < 0 || y < 0 || x >= w || y >= h) ? 0.0f : v[std::size_t(y) * w + x];
+  }
   float& ref(int x, int y) { return v[std::size_t(y) * w + x]; }
   // Ink bounds: the smallest box holding every value above the threshold.
   struct Box {

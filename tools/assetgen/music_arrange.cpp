@@ -90,7 +90,8 @@ Stereo Arrangement::mixdown(const MixSettings& settings) const {
   };
 
   Stereo out(total_);
-  Reverb reverb(settings.reverbSeconds, settings.reverbDampingHz, settings.reverbSize, settings.reverbPreDelay);
+  Reverb reverb(settings.reverbSeconds, settings.reverbDampingHz, settings.reverbSize,
+                settings.reverbPreDelay);
   PingPongDelay delay(settings.delaySeconds, settings.delayFeedback, 5000.0);
   for (std::size_t j = 0; j < passes; ++j) {
     const std::size_t s = source(j);
@@ -102,10 +103,10 @@ Stereo Arrangement::mixdown(const MixSettings& settings) const {
     if (d < 0) continue;
     const double pump = 1.0 - duckDepth_[s];
     const auto i = static_cast<std::size_t>(d);
-    out.left[i] = static_cast<float>(dry_.left[s] + ducked_.left[s] * pump + settings.delayReturn * dl +
-                                     settings.reverbReturn * rl);
-    out.right[i] = static_cast<float>(dry_.right[s] + ducked_.right[s] * pump + settings.delayReturn * dr +
-                                      settings.reverbReturn * rr);
+    out.left[i] = static_cast<float>(dry_.left[s] + ducked_.left[s] * pump +
+                                     settings.delayReturn * dl + settings.reverbReturn * rl);
+    out.right[i] = static_cast<float>(dry_.right[s] + ducked_.right[s] * pump +
+                                      settings.delayReturn * dr + settings.reverbReturn * rr);
   }
   const float peak = peakOf(out);
   if (peak > 0.0f) scale(out, dbToGain(settings.peakDb) / peak);

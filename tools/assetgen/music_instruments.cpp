@@ -15,7 +15,8 @@ template <typename Buffer>
 void endFade(Buffer& b, double seconds) {
   const std::size_t n = b.size();
   const std::size_t f = std::min(n, secondsToFrames(seconds));
-  for (std::size_t i = 0; i < f; ++i) b[n - 1 - i] = static_cast<float>(b[n - 1 - i] * (static_cast<double>(i) / f));
+  for (std::size_t i = 0; i < f; ++i)
+    b[n - 1 - i] = static_cast<float>(b[n - 1 - i] * (static_cast<double>(i) / f));
 }
 void endFade(Stereo& s, double seconds) {
   endFade(s.left, seconds);
@@ -33,7 +34,8 @@ Mono kick(double velocity) {
     const double body = sinCycles(phase) * std::exp(-t / 0.22);
     const double click = sinCycles(1900.0 * t) * std::exp(-t / 0.0035) * 0.12;
     const double attack = std::min(1.0, t / 0.0008);
-    out[i] = static_cast<float>(velocity * attack * std::tanh(1.6 * (body + click)) / std::tanh(1.6));
+    out[i] =
+        static_cast<float>(velocity * attack * std::tanh(1.6 * (body + click)) / std::tanh(1.6));
   }
   endFade(out, 0.02);
   return out;
@@ -47,7 +49,8 @@ Mono snare(double velocity, std::uint64_t seed) {
     const double t = timeOf(i);
     const double tone = (sinCycles(185.0 * t) + 0.5 * sinCycles(330.0 * t)) * std::exp(-t / 0.045);
     const double white = rng.bipolar();
-    const double noise = 0.8 * band.process(white, 2200.0, 0.8).band + 0.5 * high.process(white, 5000.0, 0.7).high;
+    const double noise =
+        0.8 * band.process(white, 2200.0, 0.8).band + 0.5 * high.process(white, 5000.0, 0.7).high;
     const double attack = std::min(1.0, t / 0.0006);
     out[i] = static_cast<float>(velocity * attack * (0.45 * tone + noise * std::exp(-t / 0.085)));
   }
@@ -62,7 +65,8 @@ Mono hat(double velocity, double decaySeconds, std::uint64_t seed) {
   for (std::size_t i = 0; i < out.size(); ++i) {
     const double t = timeOf(i);
     const double white = rng.bipolar();
-    const double v = high.process(white, 7500.0, 0.7).high + 0.6 * band.process(white, 11000.0, 2.0).band;
+    const double v =
+        high.process(white, 7500.0, 0.7).high + 0.6 * band.process(white, 11000.0, 2.0).band;
     const double attack = std::min(1.0, t / 0.0005);
     out[i] = static_cast<float>(velocity * attack * 0.6 * v * std::exp(-t / decaySeconds));
   }
@@ -76,10 +80,13 @@ Stereo crash(double velocity, std::uint64_t seed) {
   Svf highL, highR, ringL, ringR;
   for (std::size_t i = 0; i < out.frames(); ++i) {
     const double t = timeOf(i);
-    const double env = std::min(1.0, t / 0.001) * (0.6 * std::exp(-t / 0.12) + 0.4 * std::exp(-t / 0.9));
+    const double env =
+        std::min(1.0, t / 0.001) * (0.6 * std::exp(-t / 0.12) + 0.4 * std::exp(-t / 0.9));
     const double wl = rng.bipolar(), wr = rng.bipolar();
-    const double l = highL.process(wl, 4500.0, 0.6).high + 0.3 * ringL.process(wl, 6300.0, 4.0).band;
-    const double r = highR.process(wr, 4500.0, 0.6).high + 0.3 * ringR.process(wr, 6100.0, 4.0).band;
+    const double l =
+        highL.process(wl, 4500.0, 0.6).high + 0.3 * ringL.process(wl, 6300.0, 4.0).band;
+    const double r =
+        highR.process(wr, 4500.0, 0.6).high + 0.3 * ringR.process(wr, 6100.0, 4.0).band;
     out.left[i] = static_cast<float>(velocity * env * 0.5 * l);
     out.right[i] = static_cast<float>(velocity * env * 0.5 * r);
   }
@@ -113,7 +120,8 @@ Mono bass(double midi, double gateSeconds, double velocity) {
     const double t = timeOf(i);
     const double cutoff = 160.0 + 1500.0 * velocity * std::exp(-t / 0.07);
     const double raw = 0.7 * saw.next(hz) + 0.6 * sub.next(hz);
-    out[i] = static_cast<float>(velocity * env.at(t, gateSeconds) * filter.process(raw, cutoff, 0.9).low);
+    out[i] = static_cast<float>(velocity * env.at(t, gateSeconds) *
+                                filter.process(raw, cutoff, 0.9).low);
   }
   endFade(out, 0.004);
   return out;
@@ -219,7 +227,8 @@ Mono lead(double midi, double gateSeconds, double velocity, std::uint64_t seed) 
     const double opened = opening.next();
     if (i % 16 == 0) cutoff = 1400.0 + 2200.0 * opened;  // stepped: saves a tan() per sample
     const double air = breath.process(rng.bipolar(), hz * 3.0, 1.5).band * 0.08;
-    out[i] = static_cast<float>(velocity * env.at(t, gateSeconds) * (filter.process(tone, cutoff, 0.8).low + air));
+    out[i] = static_cast<float>(velocity * env.at(t, gateSeconds) *
+                                (filter.process(tone, cutoff, 0.8).low + air));
   }
   endFade(out, 0.005);
   return out;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "game/asset_layout.h"
 #include "tools/assetgen/sheets.h"
 
 namespace assetgen {
@@ -13,11 +14,13 @@ bool writePictures(const std::filesystem::path& mirtDir) {
     const char* file;
     Canvas (*make)();
   };
-  const Sheet sheets[] = {
-      {"skn.png", makeScreenFrame}, {"dot.png", makeSpriteSheet}, {"pec0.png", makeTitleSheet}, {"pec1.png", makeBackdropSheet}};
+  const Sheet sheets[] = {{data_files::kScreenFrame, makeScreenFrame},
+                          {data_files::kSpriteSheet, makeSpriteSheet},
+                          {data_files::kTitleSheet, makeTitleSheet},
+                          {data_files::kGameSheet, makeBackdropSheet}};
   bool ok = true;
   for (const Sheet& s : sheets) {
-    if (!s.make().writePng(mirtDir / s.file)) {
+    if (!s.make().writePng(mirtDir / data_files::baseName(s.file))) {
       std::fprintf(stderr, "assetgen: could not write %s\n", s.file);
       ok = false;
     }

@@ -3,4 +3,4 @@
 namespace assetgen {
 // skn.png, dot.png, pec0.png, pec1.png
 bool writePictures(const std::filesystem::path& mirtDir);
-}
+}  // namespace assetgen

@@ -7,15 +7,16 @@
 
 namespace assetgen {
 
-Canvas makeScreenFrame();   // skn.png
-Canvas makeSpriteSheet();   // dot.png
-Canvas makeTitleSheet();    // pec0.png
-Canvas makeBackdropSheet(); // pec1.png
+Canvas makeScreenFrame();    // skn.png
+Canvas makeSpriteSheet();    // dot.png
+Canvas makeTitleSheet();     // pec0.png
+Canvas makeBackdropSheet();  // pec1.png
 
 namespace palette {
 inline const Rgb skyTop = hex(0x0b0f2a), skyDeep = hex(0x03040c);
 inline const Rgb violet = hex(0x3a2a6a), teal = hex(0x1d4f6a);
-inline const Rgb warmWhite = hex(0xfff6e0), paleGold = hex(0xe8c872), cyan = hex(0x7fe6ff), rose = hex(0xff7fb0);
+inline const Rgb warmWhite = hex(0xfff6e0), paleGold = hex(0xe8c872), cyan = hex(0x7fe6ff),
+                 rose = hex(0xff7fb0);
 inline const Rgb lacquer = hex(0x120a18), gold = hex(0xb8944a);
 }  // namespace palette
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <utility>
 
+#include "game/asset_layout.h"
 #include "tools/assetgen/audio_effects.h"
 #include "tools/assetgen/audio_synth.h"
 #include "tools/assetgen/audio_wav.h"
@@ -35,7 +36,8 @@ void addBell(Stereo& out, double startSeconds, double hz, double decaySeconds, d
     double v = 0.0;
     for (int p = 0; p < partialCount; ++p) {
       const Partial& pt = partials[p];
-      v += pt.level * std::exp(-t / (decaySeconds * pt.decayScale)) * std::sin(kTwoPi * hz * pt.ratio * t);
+      v += pt.level * std::exp(-t / (decaySeconds * pt.decayScale)) *
+           std::sin(kTwoPi * hz * pt.ratio * t);
     }
     v *= attack * level;
     out.left[i] += static_cast<float>(v * gl);
@@ -67,7 +69,8 @@ Stereo cursorBlip() {
 
 // Confirm: A5 then E6, a rising fourth, like a small temple bell pair.
 Stereo confirmChime() {
-  static constexpr Partial kChime[] = {{1.0, 1.0, 1.0}, {2.0, 0.30, 0.5}, {3.01, 0.12, 0.3}, {4.2, 0.05, 0.2}};
+  static constexpr Partial kChime[] = {
+      {1.0, 1.0, 1.0}, {2.0, 0.30, 0.5}, {3.01, 0.12, 0.3}, {4.2, 0.05, 0.2}};
   Stereo s(secondsToFrames(0.250));
   addBell(s, 0.000, 880.0, 0.080, 0.8, -0.2, kChime, 4, 0.002);
   addBell(s, 0.065, 1318.5, 0.110, 1.0, 0.2, kChime, 4, 0.002);
@@ -122,10 +125,10 @@ Stereo catchTing() {
 }  // namespace
 
 bool writeSoundEffects(const std::filesystem::path& mirtDir) {
-  bool ok = writeWav16(mirtDir / "mt.wav", cursorBlip());
-  ok = writeWav16(mirtDir / "eb1.wav", confirmChime()) && ok;
-  ok = writeWav16(mirtDir / "se1.wav", startShimmer()) && ok;
-  ok = writeWav16(mirtDir / "se2.wav", catchTing()) && ok;
+  bool ok = writeWav16(mirtDir / data_files::baseName(data_files::kMoveSound), cursorBlip());
+  ok = writeWav16(mirtDir / data_files::baseName(data_files::kConfirmSound), confirmChime()) && ok;
+  ok = writeWav16(mirtDir / data_files::baseName(data_files::kStartSound), startShimmer()) && ok;
+  ok = writeWav16(mirtDir / data_files::baseName(data_files::kHitSound), catchTing()) && ok;
   return ok;
 }
 

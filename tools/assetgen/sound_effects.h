@@ -3,4 +3,4 @@
 namespace assetgen {
 // mt.wav, eb1.wav, se1.wav, se2.wav
 bool writeSoundEffects(const std::filesystem::path& mirtDir);
-}
+}  // namespace assetgen

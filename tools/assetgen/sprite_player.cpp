@@ -27,7 +27,9 @@ struct Figure {
     const float tip = sdTaper(x, y, 23, 11, 17.5f, 4.0f, 6.2f, 0.8f);
     return std::min({body, hood, tip, sleeve(x, y)});
   }
-  static float sleeve(float x, float y) { return sdTaper(x, y, 26.0f, 22.5f, 32.5f, 27.0f, 3.0f, 2.4f); }
+  static float sleeve(float x, float y) {
+    return sdTaper(x, y, 26.0f, 22.5f, 32.5f, 27.0f, 3.0f, 2.4f);
+  }
 
   Px operator()(float sx, float sy) const {
     // Lean about the waist; the hem trails a little behind the turn.
@@ -57,11 +59,13 @@ struct Figure {
       const Rgb rimColour = mix(hex(0x9f8cff), paleGold, clamp01((x - 20) / 14));
       cloth = mix(cloth, rimColour, rim * 0.85f);
       // A fold down the middle of the cloak.
-      const float fold = std::exp(-std::pow((x - 24.5f - (y - 22) * 0.12f) / 0.9f, 2.0f)) * smoothstep(24, 34, y);
+      const float fold =
+          std::exp(-std::pow((x - 24.5f - (y - 22) * 0.12f) / 0.9f, 2.0f)) * smoothstep(24, 34, y);
       cloth = mix(cloth, hex(0x0c0a1e), 0.45f * fold);
       // The sleeve reaching for the lantern, outlined where it crosses the cloak.
       const float sl = sleeve(x, y);
-      if (sl > -1.0f && sl < 0.2f && d < -0.8f) cloth = mix(cloth, mix(hex(0x9f8cff), paleGold, 0.5f), 0.6f);
+      if (sl > -1.0f && sl < 0.2f && d < -0.8f)
+        cloth = mix(cloth, mix(hex(0x9f8cff), paleGold, 0.5f), 0.6f);
       // Hem fades like mist.
       const float hemAlpha = 1.0f - 0.45f * smoothstep(37, 43, y);
       out = over(solid(cloth, hemAlpha), out);

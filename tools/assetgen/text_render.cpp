@@ -30,8 +30,9 @@ std::string findFace(const char* pattern, int* index) {
     FcChar8* family = nullptr;
     const bool hasKanji = FcPatternGetCharSet(match, FC_CHARSET, 0, &chars) == FcResultMatch &&
                           FcCharSetHasChar(chars, 0x660E);
-    const bool isMincho = FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
-                          std::string(reinterpret_cast<char*>(family)).find("Mincho") != std::string::npos;
+    const bool isMincho =
+        FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch &&
+        std::string(reinterpret_cast<char*>(family)).find("Mincho") != std::string::npos;
     if (hasKanji && isMincho && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
       path = reinterpret_cast<char*>(file);
       if (FcPatternGetInteger(match, FC_INDEX, 0, index) != FcResultMatch) *index = 0;
@@ -50,7 +51,8 @@ struct Font {
     std::string path = findFace("IPAMincho", &index);
     if (path.empty()) path = findFace("serif:lang=ja", &index);
     if (path.empty() || FT_New_Face(lib, path.c_str(), index, &face)) {
-      std::fprintf(stderr, "assetgen: no Mincho face with kanji found (install fonts-ipafont-mincho)\n");
+      std::fprintf(stderr,
+                   "assetgen: no Mincho face with kanji found (install fonts-ipafont-mincho)\n");
       face = nullptr;
     }
   }
@@ -90,13 +92,15 @@ TextMask renderText(std::u32string_view text, const TextStyle& style, int pad) {
     FT_Set_Transform(face, &m, &delta);
     if (FT_Load_Char(face, FT_ULong(c), FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING)) continue;
     FT_GlyphSlot g = face->glyph;
-    if (style.embolden > 0) FT_Outline_Embolden(&g->outline, FT_Pos(std::lround(style.embolden * 64)));
+    if (style.embolden > 0)
+      FT_Outline_Embolden(&g->outline, FT_Pos(std::lround(style.embolden * 64)));
     if (FT_Render_Glyph(g, FT_RENDER_MODE_NORMAL)) continue;
     const FT_Bitmap& b = g->bitmap;
     Placed p{int(whole) + g->bitmap_left, -g->bitmap_top, int(b.width), int(b.rows), {}};
     p.cov.resize(std::size_t(p.w) * p.h);
     for (int y = 0; y < p.h; ++y)
-      for (int x = 0; x < p.w; ++x) p.cov[std::size_t(y) * p.w + x] = float(b.buffer[y * b.pitch + x]) / 255.0f;
+      for (int x = 0; x < p.w; ++x)
+        p.cov[std::size_t(y) * p.w + x] = float(b.buffer[y * b.pitch + x]) / 255.0f;
     glyphs.push_back(std::move(p));
     pen += float(g->advance.x) / 64.0f + style.embolden + style.tracking;
   }

@@ -1,6 +1,7 @@
 // dot.png: the play's sprites. Light (bullet, halo, sparkles, time-up banner)
 // is drawn on opaque black for additive display; the player, digits and
 // captions use ordinary alpha.
+#include "game/asset_layout.h"
 #include "tools/assetgen/sheets.h"
 
 namespace assetgen {
@@ -24,7 +25,8 @@ Canvas drawBullet() {
     const float glow = std::exp(-(dx * dx / 40.0f + dy * dy / 12.0f));
     using namespace palette;
     const float spark = std::exp(-(dx * dx + dy * dy) / 4.0f);
-    return hex(0xffffff) * (2.2f * core + 1.6f * spark) + mix(cyan, hex(0x3a7cff), 0.4f) * (0.95f * tail) + cyan * (0.55f * glow);
+    return hex(0xffffff) * (2.2f * core + 1.6f * spark) +
+           mix(cyan, hex(0x3a7cff), 0.4f) * (0.95f * tail) + cyan * (0.55f * glow);
   });
   c.toneMapLight();
   c.fadeEdges(2.0f);
@@ -44,7 +46,8 @@ Canvas drawHalo() {
     const Bead beads[] = {{-kPi / 2, 1.6f, 2.6f}, {kPi / 6, 1.1f, 1.8f}, {kPi * 0.78f, 1.0f, 1.6f}};
     float b = 0;
     for (const Bead& bd : beads) {
-      const float d = std::hypot(x - 16 - 11.5f * std::cos(bd.angle), y - 16 - 11.5f * std::sin(bd.angle));
+      const float d =
+          std::hypot(x - 16 - 11.5f * std::cos(bd.angle), y - 16 - 11.5f * std::sin(bd.angle));
       b += bd.power * std::exp(-std::pow(d / bd.size, 2.0f));
     }
     using namespace palette;
@@ -84,11 +87,14 @@ Canvas drawSparkle(int k) {
       const float a = spin * 0.5f + kPi / 8 + float(i) * kPi / 4;
       const float mr = moteR * (i % 2 == 0 ? 1.0f : 0.8f);
       const Rgb tint = i % 2 == 0 ? mix(paleGold, warmWhite, 0.5f) : (i % 4 == 1 ? cyan : rose);
-      motes = motes + tint * std::exp(-std::pow(std::hypot(dx - mr * std::cos(a), dy - mr * std::sin(a)) / 0.95f, 2.0f));
+      motes = motes +
+              tint * std::exp(-std::pow(
+                         std::hypot(dx - mr * std::cos(a), dy - mr * std::sin(a)) / 0.95f, 2.0f));
     }
     const float wave = std::exp(-std::pow((r - moteR * 0.9f) / 1.3f, 2.0f)) * t * (1 - t);
     return (warmWhite * (2.2f * core) + mix(paleGold, warmWhite, 0.4f) * (1.5f * rays) +
-            mix(rose, cyan, 0.5f + 0.5f * std::sin(float(k))) * (0.25f * wave) + motes * (1.3f * std::min(1.0f, 4 * t))) *
+            mix(rose, cyan, 0.5f + 0.5f * std::sin(float(k))) * (0.25f * wave) +
+            motes * (1.3f * std::min(1.0f, 4 * t))) *
            B;
   });
   c.toneMapLight();
@@ -142,16 +148,19 @@ Canvas drawCaption(std::u32string_view text) {
 
 Canvas makeSpriteSheet() {
   Canvas sheet(512, 512);
-  sheet.blit(drawPlayer(0), 0, 64);
+  sheet.blit(drawPlayer(0), sprites::kPlayerUpright.left, sprites::kPlayerUpright.top);
   // The banking figure is shown while steering left, so it leans left.
-  sheet.blit(drawPlayer(-0.24f), 48, 64);
-  sheet.blit(drawBullet(), 240, 16);
-  sheet.blit(drawHalo(), 448, 112);
+  sheet.blit(drawPlayer(-0.24f), sprites::kPlayerBanking.left, sprites::kPlayerBanking.top);
+  sheet.blit(drawBullet(), sprites::kBullet.left, sprites::kBullet.top);
+  sheet.blit(drawHalo(), sprites::kHalo.left, sprites::kHalo.top);
   drawDigits(sheet, 160, 320);
-  sheet.blit(drawCaption(U"とくてん"), 320, 320);
-  sheet.blit(drawCaption(U"のこりじかん"), 320, 352);
-  for (int k = 0; k < 10; ++k) sheet.blit(drawSparkle(k), 48 * k, 384);
-  sheet.blit(lightBanner(U"しゅうりょう", 160, 32, TextStyle{24, 1.0f, 0.8f, 1.12f}, palette::paleGold, palette::rose), 0, 352);
+  sheet.blit(drawCaption(U"とくてん"), sprites::kScoreCaption.left, sprites::kScoreCaption.top);
+  sheet.blit(drawCaption(U"のこりじかん"), sprites::kTimeCaption.left, sprites::kTimeCaption.top);
+  for (int k = 0; k < 10; ++k)
+    sheet.blit(drawSparkle(k), sprites::sparkle(k).left, sprites::sparkle(k).top);
+  sheet.blit(lightBanner(U"しゅうりょう", 160, 32, TextStyle{24, 1.0f, 0.8f, 1.12f},
+                         palette::paleGold, palette::rose),
+             sprites::kTimeUpBanner.left, sprites::kTimeUpBanner.top);
   return sheet;
 }
 

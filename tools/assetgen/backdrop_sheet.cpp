@@ -1,6 +1,7 @@
 // pec1.png: the play's scrolling sky. Strip A (slow, opaque): nebula clouds
 // with dim stars. Strip B (fast, added at low strength): star streaks on black.
 // Both wrap vertically, so every noise lattice and every star wraps with them.
+#include "game/asset_layout.h"
 #include "tools/assetgen/sheets.h"
 
 namespace assetgen {
@@ -53,7 +54,8 @@ Canvas drawNebula() {
   Rng rng(0x4e45424cu);
   for (int i = 0; i < 46; ++i) {
     const float light = rng.uniform();
-    stars.push_back({rng.range(2, kStripW - 2), rng.range(0, kStripH), 0.45f + 0.4f * light, 0.18f + 0.5f * light * light});
+    stars.push_back({rng.range(2, kStripW - 2), rng.range(0, kStripH), 0.45f + 0.4f * light,
+                     0.18f + 0.5f * light * light});
   }
   c.paint(
       [&](float x, float y) {
@@ -71,7 +73,9 @@ Canvas drawNebula() {
         col = col * (1 - 0.35f * side * side);
         for (const Star& s : stars) {
           const float d2 = (x - s.x) * (x - s.x) + wrapDist(y - s.y) * wrapDist(y - s.y);
-          if (d2 < 9) col = col + mix(warmWhite, cyan, s.size - 0.45f) * (s.light * std::exp(-d2 / (s.size * s.size)));
+          if (d2 < 9)
+            col = col + mix(warmWhite, cyan, s.size - 0.45f) *
+                            (s.light * std::exp(-d2 / (s.size * s.size)));
         }
         return solid(col, 1);
       },
@@ -91,8 +95,8 @@ Canvas drawStreaks() {
   const Rgb colours[] = {warmWhite, cyan, hex(0xffffff), paleGold};
   for (int i = 0; i < 16; ++i) {
     const float len = rng.range(6, 38);
-    streaks.push_back({rng.range(4, kStripW - 4), rng.range(0, kStripH), len, rng.range(0.45f, 0.7f), rng.range(0.6f, 1.3f),
-                       colours[rng.next() % 4]});
+    streaks.push_back({rng.range(4, kStripW - 4), rng.range(0, kStripH), len,
+                       rng.range(0.45f, 0.7f), rng.range(0.6f, 1.3f), colours[rng.next() % 4]});
   }
   c.paintLight([&](float x, float y) {
     Rgb sum;
@@ -104,7 +108,8 @@ Canvas drawStreaks() {
       const float t = along / s.len;
       const float head = std::exp(-(across * across + along * along) / (1.6f * s.width * s.width));
       const float trail = (t >= 0 && t <= 1) ? (1 - t) * (1 - t) : 0;
-      sum = sum + s.colour * (s.light * (std::exp(-across * across / (s.width * s.width)) * trail + 1.4f * head));
+      sum = sum + s.colour * (s.light * (std::exp(-across * across / (s.width * s.width)) * trail +
+                                         1.4f * head));
     }
     return sum;
   });
@@ -116,12 +121,14 @@ Canvas drawStreaks() {
 
 Canvas makeBackdropSheet() {
   Canvas sheet(512, 256);
-  sheet.blit(drawNebula(), 0, 0);
-  sheet.blit(drawStreaks(), 180, 0);
+  sheet.blit(drawNebula(), sprites::kSlowStrip.left, sprites::kSlowStrip.top);
+  sheet.blit(drawStreaks(), sprites::kFastStrip.left, sprites::kFastStrip.top);
   // Smooth scaling reads one row past a strip's bottom edge; give it the
   // strip's own first row there, so stacked strips meet without a dark seam.
   for (int x = 0; x < 360; ++x) sheet.at(x, 200) = sheet.at(x, 0);
-  sheet.blit(lightBanner(U"スタート", 160, 32, TextStyle{26, 5.0f, 0.85f, 1.3f}, palette::cyan, hex(0x5a7cff)), 0, 208);
+  sheet.blit(lightBanner(U"スタート", 160, 32, TextStyle{26, 5.0f, 0.85f, 1.3f}, palette::cyan,
+                         hex(0x5a7cff)),
+             sprites::kStartBanner.left, sprites::kStartBanner.top);
   return sheet;
 }
 

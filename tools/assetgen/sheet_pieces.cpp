@@ -1,3 +1,5 @@
+// Drawing pieces the sheets share: fitted text, centred ink, glowing words and
+// black cells.
 #include "tools/assetgen/sheets.h"
 
 namespace assetgen {
@@ -6,7 +8,8 @@ TextMask fitText(std::u32string_view text, TextStyle style, int maxW, int maxH, 
   TextMask t = renderText(text, style, pad);
   for (int i = 0; i < 4; ++i) {
     const Mask::Box b = t.mask.ink();
-    const float k = std::min(float(maxW) / float(std::max(1, b.x1 - b.x0)), float(maxH) / float(std::max(1, b.y1 - b.y0)));
+    const float k = std::min(float(maxW) / float(std::max(1, b.x1 - b.x0)),
+                             float(maxH) / float(std::max(1, b.y1 - b.y0)));
     if (k >= 1) break;
     style.size *= k * 0.99f;
     style.tracking *= k;
@@ -17,7 +20,8 @@ TextMask fitText(std::u32string_view text, TextStyle style, int maxW, int maxH, 
 
 Offset centreInk(const Mask& m, int w, int h) {
   const Mask::Box b = m.ink();
-  return {int(std::lround(float(w - (b.x1 - b.x0)) / 2.0f)) - b.x0, int(std::lround(float(h - (b.y1 - b.y0)) / 2.0f)) - b.y0};
+  return {int(std::lround(float(w - (b.x1 - b.x0)) / 2.0f)) - b.x0,
+          int(std::lround(float(h - (b.y1 - b.y0)) / 2.0f)) - b.y0};
 }
 
 Canvas blackCell(int w, int h) {

@@ -35,7 +35,8 @@ float seigaiha(float x, float y) {
 // Distance outside the playfield window (negative inside it), measured so
 // that the rules around it keep square corners.
 float windowDist(float x, float y) {
-  return std::max(std::fabs(x - (kWinL + kWinR) / 2) - (kWinR - kWinL) / 2, std::fabs(y - (kWinT + kWinB) / 2) - (kWinB - kWinT) / 2);
+  return std::max(std::fabs(x - (kWinL + kWinR) / 2) - (kWinR - kWinL) / 2,
+                  std::fabs(y - (kWinT + kWinB) / 2) - (kWinB - kWinT) / 2);
 }
 
 float plaqueDist(float x, float y) {
@@ -66,7 +67,8 @@ Px frameShader(float x, float y) {
   // Small diamonds on the outer rule at the window corners.
   for (float cx : {kWinL, kWinR})
     for (float cy : {kWinT, kWinB}) {
-      const float dx = std::fabs(x - (cx + (cx < 300 ? -6.5f : 6.5f))), dy = std::fabs(y - (cy + (cy < 200 ? -6.5f : 6.5f)));
+      const float dx = std::fabs(x - (cx + (cx < 300 ? -6.5f : 6.5f))),
+                  dy = std::fabs(y - (cy + (cy < 200 ? -6.5f : 6.5f)));
       const float diamond = (dx + dy - 3.2f) * 0.7071f;
       col = mix(col, paleGold * 0.95f, clamp01(0.5f - diamond));
     }
@@ -100,7 +102,8 @@ void drawMoon(Canvas& c, float cx, float cy, float r) {
         const float disc = sdCircle(x, y, cx, cy, r);
         const float bite = sdCircle(x, y, cx + r * 0.42f, cy - r * 0.22f, r * 0.88f);
         const float crescent = std::max(disc, -bite);
-        Px p = solid(mix(paleGold, warmWhite, 0.5f), 0.12f * std::exp(-std::max(0.0f, disc) / (r * 0.6f)));
+        Px p = solid(mix(paleGold, warmWhite, 0.5f),
+                     0.12f * std::exp(-std::max(0.0f, disc) / (r * 0.6f)));
         p = over(solid(mix(paleGold, warmWhite, 0.6f), 0.78f * clamp01(0.5f - crescent)), p);
         return p;
       },
@@ -114,13 +117,15 @@ void drawStar(Canvas& c, float cx, float cy, float size, float alpha) {
         // Four thin points.
         const float d = std::min(dx * 0.28f + dy, dy * 0.28f + dx) * 0.9f - size * 0.28f;
         const float glow = std::exp(-(dx * dx + dy * dy) / (size * size));
-        return over(solid(palette::paleGold, alpha * clamp01(0.5f - d)), solid(palette::paleGold, 0.35f * alpha * glow));
+        return over(solid(palette::paleGold, alpha * clamp01(0.5f - d)),
+                    solid(palette::paleGold, 0.35f * alpha * glow));
       },
       3);
 }
 
 // Vertical Mincho text, one character under another.
-void drawVerticalText(Canvas& c, std::u32string_view text, float cx, float top, float size, Rgb colour, float alpha) {
+void drawVerticalText(Canvas& c, std::u32string_view text, float cx, float top, float size,
+                      Rgb colour, float alpha) {
   float y = top;
   for (char32_t ch : text) {
     const char32_t s[2] = {ch, 0};
@@ -148,7 +153,8 @@ Canvas makeScreenFrame() {
   drawStar(c, 540, 198, 3, 0.45f);
   c.paint(
       [](float x, float y) {
-        const float line = hairline(sdSegment(x, y, 530, 404, 610, 404), 0.8f) * (1 - std::fabs(x - 570) / 44);
+        const float line =
+            hairline(sdSegment(x, y, 530, 404, 610, 404), 0.8f) * (1 - std::fabs(x - 570) / 44);
         const float diamond = (std::fabs(x - 570) + std::fabs(y - 404) - 3.5f) * 0.7071f;
         return solid(palette::gold, std::max(0.8f * line, clamp01(0.5f - diamond)));
       },
@@ -156,7 +162,8 @@ Canvas makeScreenFrame() {
 
   // Left panel: the motto down the cartouche, a star above it.
   drawStar(c, 70, 100, 7, 0.9f);
-  drawVerticalText(c, U"ひかりをあつめて", 70, 128, 22, mix(palette::paleGold, palette::gold, 0.4f), 0.8f);
+  drawVerticalText(c, U"ひかりをあつめて", 70, 128, 22, mix(palette::paleGold, palette::gold, 0.4f),
+                   0.8f);
   drawStar(c, 70, 384, 4, 0.6f);
 
   // The playfield window: nothing at all, the game draws the sky behind.

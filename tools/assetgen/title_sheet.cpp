@@ -1,5 +1,6 @@
 // pec0.png: the title screen pieces, all shown on plain black: the studio
 // mark (added), the title, the menu entries, the cursor and the controls line.
+#include "game/asset_layout.h"
 #include "tools/assetgen/sheets.h"
 
 namespace assetgen {
@@ -11,8 +12,10 @@ using namespace palette;
 float starLight(float dx, float dy, float size) {
   const float ax = std::fabs(dx), ay = std::fabs(dy);
   // Long thin rays on the axes, short faint ones on the diagonals.
-  const float rays = std::exp(-ay * ay / (0.02f * size * size) - ax / (0.45f * size) - ax * ax / (2 * size * size)) +
-                     std::exp(-ax * ax / (0.02f * size * size) - ay / (0.45f * size) - ay * ay / (2 * size * size));
+  const float rays = std::exp(-ay * ay / (0.02f * size * size) - ax / (0.45f * size) -
+                              ax * ax / (2 * size * size)) +
+                     std::exp(-ax * ax / (0.02f * size * size) - ay / (0.45f * size) -
+                              ay * ay / (2 * size * size));
   const float u = (ax + ay) * 0.7071f, v = std::fabs(ax - ay) * 0.7071f;
   const float diagonals = 0.35f * std::exp(-v * v / (0.015f * size * size) - u / (0.2f * size));
   const float core = std::exp(-(ax * ax + ay * ay) / (0.05f * size * size));
@@ -35,16 +38,20 @@ Canvas drawLogo() {
     const float glow = std::exp(-(std::pow(x - 40, 2.0f) + std::pow(y - 40, 2.0f)) / 200.0f);
     // A fine rule between the name and the latin line.
     const float lineY = 47.5f, half = float(nb.x1 - nb.x0) / 2, mid = float(textL) + half;
-    const float rule = std::exp(-std::pow((y - lineY) / 0.5f, 2.0f)) * clamp01(1 - std::fabs(x - mid) / half);
+    const float rule =
+        std::exp(-std::pow((y - lineY) / 0.5f, 2.0f)) * clamp01(1 - std::fabs(x - mid) / half);
     // Star dust trailing off over the name, fainter and finer as it goes.
     float dust = 0;
     for (int i = 0; i < 9; ++i) {
       const float t = float(i) / 8.0f;
-      const float dx = 66 + 200 * t + 6 * std::sin(float(i) * 2.3f), dy = 24 - 16 * std::sin(t * 2.6f) + 3 * std::cos(float(i) * 1.7f);
+      const float dx = 66 + 200 * t + 6 * std::sin(float(i) * 2.3f),
+                  dy = 24 - 16 * std::sin(t * 2.6f) + 3 * std::cos(float(i) * 1.7f);
       const float size = 1.25f - 0.5f * t;
-      dust += (1 - 0.7f * t) * std::exp(-(std::pow(x - dx, 2.0f) + std::pow(y - dy, 2.0f)) / (size * size));
+      dust += (1 - 0.7f * t) *
+              std::exp(-(std::pow(x - dx, 2.0f) + std::pow(y - dy, 2.0f)) / (size * size));
     }
-    return warmWhite * (1.2f * s) + paleGold * (0.3f * glow) + paleGold * (0.6f * rule) + mix(warmWhite, cyan, 0.3f) * (1.8f * dust);
+    return warmWhite * (1.2f * s) + paleGold * (0.3f * glow) + paleGold * (0.6f * rule) +
+           mix(warmWhite, cyan, 0.3f) * (1.8f * dust);
   });
   c.toneMapLight();
   c.fadeEdges(3);
@@ -61,7 +68,8 @@ Canvas drawTitle() {
   for (int y = 0; y < name.mask.h; ++y)
     for (int x = 0; x < name.mask.w; ++x) {
       const float k = clamp01(float(y - b.y0) / float(b.y1 - b.y0));
-      c.blend(nx + x, ny + y, solid(mix(hex(0xffffff), mix(warmWhite, paleGold, 0.55f), k), name.mask.at(x, y)));
+      c.blend(nx + x, ny + y,
+              solid(mix(hex(0xffffff), mix(warmWhite, paleGold, 0.55f), k), name.mask.at(x, y)));
     }
 
   // The motto on a fine gold line.
@@ -124,7 +132,8 @@ Canvas drawFooter() {
   struct Item {
     std::u32string_view key, action;
   };
-  const Item items[] = {{U"Z", U"けってい"}, {U"X", U"もどる"}, {U"↑↓", U"えらぶ"}, {U"Esc", U"おわる"}};
+  const Item items[] = {
+      {U"Z", U"けってい"}, {U"X", U"もどる"}, {U"↑↓", U"えらぶ"}, {U"Esc", U"おわる"}};
   const TextStyle keyStyle{13, 0.5f, 0.25f, 1}, wordStyle{15, 1, 0.3f, 1};
   struct Placed {
     TextMask key, word;
@@ -149,7 +158,8 @@ Canvas drawFooter() {
     c.paint(
         [&](float px, float py) {
           const float d = sdBox(px, py, (capL + capR) / 2, 16, (capR - capL) / 2 - 0.5f, 9) - 2;
-          return over(solid(gold, 0.8f * clamp01(1.0f - std::fabs(d) * 1.4f)), solid(hex(0x1a1226), d < 0 ? 0.8f : 0));
+          return over(solid(gold, 0.8f * clamp01(1.0f - std::fabs(d) * 1.4f)),
+                      solid(hex(0x1a1226), d < 0 ? 0.8f : 0));
         },
         3);
     const int kx = x + (p.keyW - (kb.x1 - kb.x0)) / 2 - kb.x0, ky = 16 - (kb.y0 + kb.y1) / 2;
@@ -166,13 +176,13 @@ Canvas drawFooter() {
 
 Canvas makeTitleSheet() {
   Canvas sheet(512, 512);
-  sheet.blit(drawEntry(U"はじめる"), 0, 32);
-  sheet.blit(drawEntry(U"ランキング"), 0, 64);
-  sheet.blit(drawEntry(U"おわる"), 0, 128);
-  sheet.blit(drawCursor(), 240, 0);
-  sheet.blit(drawFooter(), 0, 160);
-  sheet.blit(drawTitle(), 0, 192);
-  sheet.blit(drawLogo(), 0, 336);
+  sheet.blit(drawEntry(U"はじめる"), sprites::kMenuEntries[0].left, sprites::kMenuEntries[0].top);
+  sheet.blit(drawEntry(U"ランキング"), sprites::kMenuEntries[1].left, sprites::kMenuEntries[1].top);
+  sheet.blit(drawEntry(U"おわる"), sprites::kMenuEntries[2].left, sprites::kMenuEntries[2].top);
+  sheet.blit(drawCursor(), sprites::kMenuCursor.left, sprites::kMenuCursor.top);
+  sheet.blit(drawFooter(), sprites::kFooter.left, sprites::kFooter.top);
+  sheet.blit(drawTitle(), sprites::kTitle.left, sprites::kTitle.top);
+  sheet.blit(drawLogo(), sprites::kLogo.left, sprites::kLogo.top);
   return sheet;
 }
 
