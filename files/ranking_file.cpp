@@ -1,6 +1,7 @@
 #include "files/ranking_file.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "files/config_file.h"
@@ -41,8 +42,18 @@ void setName(RankEntry& e, const char* name) {
   std::strncpy(e.name.data(), name, e.name.size() - 1);
 }
 
-// Puts the scratch entry in its place and writes the file.
-void sortAndSave() {
+// What this copy last read from or wrote to the file. When the file still
+// holds exactly this at the next save, no other copy has saved meanwhile.
+std::array<uint8_t, kScoreFileSize> lastSeen{};
+bool lastSeenValid = false;
+
+// Entries of this run that are not on disk yet, in the order they were
+// entered: the last save failed, or none has been made since.
+std::array<RankEntry, kRankPlaces> unsaved{};
+int unsavedCount = 0;
+
+// Puts the scratch entry in its place.
+void sortEntries() {
   // An insertion sort: stable, so a score equal to the tenth does not push
   // out the older entry, and it allocates nothing.
   for (size_t i = 1; i < rankEntries.size(); ++i) {
@@ -50,10 +61,66 @@ void sortAndSave() {
       std::swap(rankEntries[j - 1], rankEntries[j]);
     }
   }
+}
 
+void rememberUnsaved(const RankEntry& entry) {
+  if (unsavedCount < kRankPlaces) {
+    unsaved[size_t(unsavedCount++)] = entry;
+    return;
+  }
+  // Ten entries already wait: the one that would rank last of them all (the
+  // lowest, the later of equals) can never reach the ranking; drop it.
+  size_t last = 0;
+  for (size_t i = 1; i < unsaved.size(); ++i) {
+    if (unsaved[i].score <= unsaved[last].score) last = i;
+  }
+  if (entry.score <= unsaved[last].score) return;
+  std::copy(unsaved.begin() + std::ptrdiff_t(last) + 1, unsaved.end(),
+            unsaved.begin() + std::ptrdiff_t(last));
+  unsaved.back() = entry;
+}
+
+void report(const char* what, const char* why) {
+  char line[512];
+  std::snprintf(line, sizeof line, "%s %s (%s); the ranking of this run is kept in memory", what,
+                scoreFilePath(), why);
+  plat::reportProblem(line);
+}
+
+// The one way the ranking reaches the disk, after every change. Under the
+// folder's lock shared by every copy of the game: read the file as it is
+// now; when another copy has saved since this one last looked, take its
+// ranking and enter this run's unsaved entries into it again; then replace
+// the file. The ranking in memory follows what was written. A file that is
+// there but cannot be read is never replaced. (Anything saved beside the
+// ranking later belongs inside the same lock.)
+void saveRanking() {
   if (!rankingOnDisk) return;
+  const int lock = plat::lockFolderOf(scoreFilePath());
+  std::array<uint8_t, kScoreFileSize> disk{};
+  const int n = plat::readFile(scoreFilePath(), disk);
+  if (n == plat::kFileUnreadable) {
+    report("will not replace the unreadable ranking", plat::lastFileError());
+    plat::unlockFolder(lock);
+    return;
+  }
+  const bool isRanking = n >= 4 && readLe32(std::span(disk).first(4)) == kRankMagicValue;
+  if (isRanking && !(lastSeenValid && disk == lastSeen)) {
+    parseScoreFile(std::span(disk).first(size_t(n)));
+    for (int i = 0; i < unsavedCount; ++i) {
+      rankEntries[kRankPlaces] = unsaved[size_t(i)];
+      sortEntries();
+    }
+  }
   const auto bytes = serializeScoreFile();
-  plat::writeFileAtomic(scoreFilePath(), bytes);
+  if (plat::replaceFileLocked(scoreFilePath(), bytes)) {
+    lastSeen = bytes;
+    lastSeenValid = true;
+    unsavedCount = 0;
+  } else {
+    report("could not save the ranking to", plat::lastFileError());
+  }
+  plat::unlockFolder(lock);
 }
 
 }  // namespace
@@ -100,15 +167,21 @@ std::array<uint8_t, kScoreFileSize> serializeScoreFile() {
 }
 
 bool readScoreFile() {
-  int n = -1;
+  lastSeenValid = false;
+  unsavedCount = 0;
+  int n = plat::kFileMissing;
+  std::array<uint8_t, kScoreFileSize> bytes{};
   if (rankingOnDisk) {
-    std::array<uint8_t, kScoreFileSize> bytes{};
     n = plat::readFile(scoreFilePath(), bytes);
     // Fewer than 4 bytes hold no magic at all: treat as missing.
     if (n >= 4) parseScoreFile(std::span(bytes).first(size_t(n)));
   }
   if (n < 4) rankMagic = -1;
-  if (rankMagic == kRankMagicValue) return true;
+  if (rankMagic == kRankMagicValue) {
+    lastSeen = bytes;
+    lastSeenValid = true;
+    return true;
+  }
 
   rankMagic = kRankMagicValue;
   setDefaultRanking();
@@ -116,7 +189,14 @@ bool readScoreFile() {
   RankEntry& scratch = rankEntries[kRankPlaces];
   scratch.score = 0;
   setName(scratch, "player1");
-  sortAndSave();
+  sortEntries();
+  // Only a missing file or one that is no ranking is replaced: one that is
+  // there but cannot be read may hold a player's best scores.
+  if (n == plat::kFileUnreadable) {
+    report("will not replace the unreadable ranking", plat::lastFileError());
+  } else {
+    saveRanking();
+  }
   return false;
 }
 
@@ -125,5 +205,7 @@ void enterScore(int32_t score) {
   scratch.score = score;
   setName(scratch, "player1");
   scratch.stage = kEnteredStage;
-  sortAndSave();
+  rememberUnsaved(scratch);
+  sortEntries();
+  saveRanking();
 }

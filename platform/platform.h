@@ -119,13 +119,37 @@ void setLoopPositionMs(int sound, int ms);
 
 // ---- files ---------------------------------------------------------------
 
+// readFile's answers besides a byte count. Only regular files are read: a
+// folder, FIFO or device under the name counts as missing (and is never
+// opened in a way that could block).
+inline constexpr int kFileMissing = -1;     // nothing there, or not a regular file
+inline constexpr int kFileUnreadable = -2;  // there, but cannot be read (permissions, I/O)
+
 // Reads at most buffer.size() bytes of a whole file. Returns the number of
-// bytes read, or -1 when the file cannot be opened.
+// bytes read, kFileMissing or kFileUnreadable.
 int readFile(const char* path, std::span<uint8_t> buffer);
+
+// Takes the lock every copy of the game and its tools hold while they read,
+// merge and replace a file of this folder (creating the folder when
+// missing), waiting for another holder. Returns a lock handle, or
+// kInvalidHandle when the folder cannot be made or locked; work on without it.
+int lockFolderOf(const char* path);
+void unlockFolder(int lock);
+
 // Replaces the file with data so that a crash at any moment leaves either the
-// old or the new contents: writes a temporary beside it, flushes, syncs and
-// renames it over. Creates the file's folder when missing. False on failure;
-// the old file is then untouched.
+// old or the new contents: writes a temporary beside it (created afresh,
+// never through a link), syncs it and renames it over. False on failure; the
+// old file is then untouched and lastFileError() says why. The caller holds
+// lockFolderOf(path).
+bool replaceFileLocked(const char* path, std::span<const uint8_t> data);
+// The same, taking and releasing the folder's lock itself.
 bool writeFileAtomic(const char* path, std::span<const uint8_t> data);
+// Why the last unreadable file or failed replacement failed, for a message
+// ("No space left on device").
+const char* lastFileError();
+
+// Tells the player about a problem that the game works around (a ranking
+// that cannot be saved): one line on standard error.
+void reportProblem(const char* utf8);
 
 }  // namespace plat

@@ -2,6 +2,7 @@
 // written, a damaged ranking file, any file of mirt/ missing. The game runs
 // on in each case, and the same input gives the same play.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -128,6 +129,29 @@ const FolderCase kFolderCases[] = {
        writeBytes(root / "sysdata/score.hsd", bytes);
      },
      defaultRanking, After::Created},
+    // Unreadable (to the unprivileged player) but there: never replaced, as
+    // it may hold the player's best scores; the run keeps its ranking in memory.
+    {"unreadable_ranking",
+     [](const fs::path& root) {
+       fs::create_directory(root / "sysdata");
+       writeBytes(root / "sysdata/score.hsd", earlierRanking());
+       fs::permissions(root / "sysdata/score.hsd", fs::perms::none);
+     },
+     defaultRanking, After::Untouched},
+    // FIFOs would block the open for ever: not a regular file, so not there.
+    {"ranking_is_a_fifo",
+     [](const fs::path& root) {
+       fs::create_directory(root / "sysdata");
+       ::mkfifo((root / "sysdata/score.hsd").c_str(), 0644);
+     },
+     defaultRanking, After::Created},
+    {"settings_file_is_a_fifo",
+     [](const fs::path& root) {
+       fs::create_directory(root / "sysdata");
+       writeBytes(root / "sysdata/score.hsd", earlierRanking());
+       ::mkfifo((root / "sysdata/config.hsd").c_str(), 0644);
+     },
+     [] { return entered(defaultRanking(), 50); }, After::Created},
     {"ranking_with_junk_after_it",
      [](const fs::path& root) {
        fs::create_directory(root / "sysdata");

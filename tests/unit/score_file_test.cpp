@@ -3,10 +3,14 @@
 // truncated files, garbage, a write cut off half-way). The ranking always
 // lives on in memory, and an old file is only ever replaced whole.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <ostream>
 #include <random>
 #include <string>
@@ -348,6 +352,155 @@ TEST_F(ScoreFile, AWriteThatFailsHalfWayLeavesTheOldRankingReadable) {
 
   fs::remove_all(temp());
   EXPECT_EQ(readAsAtStartUp()[0], (Entry{"player1", 30, 1}));
+}
+
+// ---- other copies, links, unreadable files, a full disk ----------------------
+
+// The default ranking with scores entered in order, as one copy would have it.
+Ranking enteredInto(Ranking r, std::initializer_list<Entry> entries) {
+  for (const Entry& e : entries) {
+    size_t at = r.size();
+    while (at > 0 && r[at - 1].score < e.score) --at;
+    r.insert(r.begin() + std::ptrdiff_t(at), e);
+    r.pop_back();
+  }
+  return r;
+}
+
+// A second copy of the game in the same folder saves between this copy's
+// start-up and its end of play: the save merges into what is on disk.
+TEST_F(ScoreFile, AnotherCopysSaveIsMergedIntoNotLost) {
+  const Entry mine{"player1", 97, 1};
+  const struct {
+    const char* name;
+    std::vector<uint8_t> (*otherCopy)();  // the file the other copy left; empty: removed it
+    Ranking expected;
+  } cases[] = {
+      {"no other save", [] { return scoreBytes(kDefaults); }, enteredInto(kDefaults, {mine})},
+      {"a better score",
+       [] {
+         return scoreBytes(enteredInto(kDefaults, {{"player1", 105, 1}}));
+       },
+       enteredInto(kDefaults, {{"player1", 105, 1}, mine})},
+      {"a worse score",
+       [] {
+         return scoreBytes(enteredInto(kDefaults, {{"player1", 50, 1}}));
+       },
+       enteredInto(kDefaults, {{"player1", 50, 1}, mine})},
+      // Equal scores keep the order they were saved in: theirs came first.
+      {"an equal score",
+       [] {
+         return scoreBytes(enteredInto(kDefaults, {{"other", 97, 1}}));
+       },
+       enteredInto(kDefaults, {{"other", 97, 1}, mine})},
+      {"removed the file", [] { return std::vector<uint8_t>(); }, enteredInto(kDefaults, {mine})},
+      {"a foreign file",
+       [] {
+         return scoreBytes(Ranking(10, Entry{"x", 999, 1}), 7);
+       },
+       enteredInto(kDefaults, {mine})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(sysdata());
+    resetProgramState();
+    readScoreFile();
+    const std::vector<uint8_t> theirs = c.otherCopy();
+    if (theirs.empty()) {
+      fs::remove(file());
+    } else {
+      writeBytes(file(), theirs);
+    }
+    enterScore(mine.score);
+    EXPECT_EQ(inMemory(), c.expected) << "the ranking in memory follows the file";
+    EXPECT_EQ(readBytes(file()), scoreBytes(c.expected));
+  }
+}
+
+TEST_F(ScoreFile, ScoresWhoseSaveFailedAreMergedWhenTheNextSaveWorks) {
+  readScoreFile();
+  fs::create_directories(temp() / "in-the-way");  // this save cannot be made
+  enterScore(40);
+  fs::remove_all(temp());
+  // Meanwhile another copy saved 105.
+  writeBytes(file(), scoreBytes(enteredInto(kDefaults, {{"player1", 105, 1}})));
+  enterScore(30);
+  const Ranking expected =
+      enteredInto(kDefaults, {{"player1", 105, 1}, {"player1", 40, 1}, {"player1", 30, 1}});
+  EXPECT_EQ(inMemory(), expected);
+  EXPECT_EQ(readBytes(file()), scoreBytes(expected));
+}
+
+// A link planted where the temporary file goes must not make the save write
+// through it: the file it points at stays as it was, and the ranking is a
+// file of its own.
+TEST_F(ScoreFile, ALinkAtTheTemporaryNameIsNeverWrittenThrough) {
+  const fs::path victim = sysdata().parent_path() / "victim.txt";
+  const std::vector<uint8_t> precious{'k', 'e', 'e', 'p', '\n'};
+  writeBytes(victim, precious);
+  fs::create_directories(sysdata());
+  for (const char* when : {"at start-up", "at a save"}) {
+    SCOPED_TRACE(when);
+    fs::remove(temp());
+    fs::create_symlink(victim, temp());
+    if (std::string(when) == "at start-up") {
+      readScoreFile();  // no ranking yet: the defaults are written
+    } else {
+      enterScore(60);
+    }
+    EXPECT_EQ(readBytes(victim), precious);
+    EXPECT_FALSE(fs::is_symlink(file()));
+    EXPECT_TRUE(fs::is_regular_file(file()));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp()))) << "the planted link is gone";
+  }
+  EXPECT_EQ(readAsAtStartUp()[0], (Entry{"player1", 60, 1}));
+}
+
+TEST_F(ScoreFile, AnUnreadableRankingIsLeftAsItIs) {
+  if (::geteuid() == 0) {
+    GTEST_SKIP() << "running as root: file modes do not stop reads; the reliability "
+                    "tests run this case as an unprivileged user";
+  }
+  const std::vector<uint8_t> stored = scoreBytes(enteredInto(kDefaults, {{"best", 500, 1}}));
+  writeBytes(file(), stored);
+  ASSERT_EQ(::chmod(file().c_str(), 0), 0);
+  testing::internal::CaptureStderr();
+  readScoreFile();
+  enterScore(20);
+  const std::string said = testing::internal::GetCapturedStderr();
+  ::chmod(file().c_str(), 0644);
+  EXPECT_EQ(readBytes(file()), stored);
+  EXPECT_EQ(inMemory(), enteredInto(kDefaults, {{"player1", 20, 1}}));
+  EXPECT_NE(said.find("unreadable ranking"), std::string::npos) << said;
+}
+
+// A disk that fills up during the save (here: a file size limit, which fails
+// the write the same way): the old file stays, the player is told, and the
+// score lives on in memory.
+TEST_F(ScoreFile, AFullDiskIsReportedAndTheScoreKeptInMemory) {
+  readScoreFile();
+  enterScore(30);
+  const std::vector<uint8_t> old = readBytes(file());
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit small = before;
+  small.rlim_cur = 100;
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  testing::internal::CaptureStderr();
+  enterScore(50);
+  const std::string said = testing::internal::GetCapturedStderr();
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(inMemory()[0], (Entry{"player1", 50, 1}));
+  EXPECT_EQ(readBytes(file()), old);
+  EXPECT_NE(said.find("could not save the ranking"), std::string::npos) << said;
+  EXPECT_NE(said.find(std::strerror(EFBIG)), std::string::npos) << said;
+  EXPECT_FALSE(fs::exists(temp()));
+  // The next save that works writes everything the run kept.
+  enterScore(40);
+  EXPECT_EQ(readAsAtStartUp()[0], (Entry{"player1", 50, 1}));
+  EXPECT_EQ(readAsAtStartUp()[1], (Entry{"player1", 40, 1}));
 }
 
 }  // namespace
