@@ -1,16 +1,26 @@
-// The ranking save killed at random moments: whatever instant the process
-// dies, the file on disk is a whole ranking, the last complete save or the
-// one that was under way, never torn, empty or missing once it existed.
+// The ranking save killed at any moment: whatever instant the process dies,
+// the file on disk is a whole ranking, the last complete save or the one that
+// was under way, never torn, empty or missing once it existed.
+//
+// Where the kills fall is decided by the saver's own progress, never by a
+// clock: it stops itself before each of its file calls in turn, and it is
+// killed from outside once it has reported a chosen number of saves.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/reliability/ranking_file.h"
 #include "tests/reliability/scratch.h"
@@ -18,7 +28,9 @@
 namespace reliability {
 namespace {
 
-constexpr int kKills = 250;
+// Long enough for a saver on a machine under any load; only a saver that
+// hangs ever waits this long.
+constexpr int kReportWaitMs = 120'000;
 
 // The ranking after the save that made best the best score.
 Ranking rankingWithBest(int32_t best) {
@@ -27,119 +39,212 @@ Ranking rankingWithBest(int32_t best) {
   return r;
 }
 
-struct Saver {
-  pid_t pid = -1;
-  int out = -1;  // its reports
+// One report of the saver: the best score on disk after start-up or a save,
+// and the file calls it had made by then.
+struct Report {
+  int32_t best = -1;
+  long calls = 0;
 };
 
-Saver startSaver(const std::filesystem::path& folder) {
-  int fds[2];
-  if (::pipe(fds) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(fds[1], STDOUT_FILENO);
-    ::close(fds[0]);
+// A running saver and its report lines.
+class Saver {
+ public:
+  // dieAt > 0: the saver kills itself just before that file call.
+  explicit Saver(const std::filesystem::path& folder, long dieAt = 0) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    const std::string dieArg = std::to_string(dieAt);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(fds[1], STDOUT_FILENO);
+      ::execl(RANKING_SAVER, RANKING_SAVER, folder.c_str(), dieArg.c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
     ::close(fds[1]);
-    ::execl(RANKING_SAVER, RANKING_SAVER, folder.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
+    out_ = fds[0];
   }
-  ::close(fds[1]);
-  return Saver{pid, fds[0]};
+  ~Saver() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) ::close(out_);
+  }
+  Saver(const Saver&) = delete;
+  Saver& operator=(const Saver&) = delete;
+
+  bool started() const { return pid_ > 0 && out_ >= 0; }
+
+  // Waits until the saver has made `count` reports in all; false if it ended
+  // or went silent for kReportWaitMs first.
+  bool waitForReports(size_t count) {
+    while (reports_.size() < count) {
+      pollfd p{out_, POLLIN, 0};
+      if (::poll(&p, 1, kReportWaitMs) <= 0 || !readSome()) return false;
+    }
+    return true;
+  }
+
+  // Kills it (unless it is gone already); the exit status.
+  int killAndReap() {
+    ::kill(pid_, SIGKILL);
+    return reap();
+  }
+  int reap() {
+    int status = 0;
+    if (::waitpid(pid_, &status, 0) != pid_) status = -1;
+    pid_ = -1;
+    while (readSome()) {
+    }
+    return status;
+  }
+
+  // Every report it made (complete once it is reaped).
+  const std::vector<Report>& reports() const { return reports_; }
+  // The best score of its last complete save or start-up; -1 when none.
+  int32_t lastBest() const { return reports_.empty() ? -1 : reports_.back().best; }
+
+ private:
+  // Reads what is there into whole report lines; false at the end.
+  bool readSome() {
+    char buf[4096];
+    const ssize_t n = ::read(out_, buf, sizeof buf);
+    if (n <= 0) return false;
+    pending_.append(buf, size_t(n));
+    size_t end;
+    while ((end = pending_.find('\n')) != std::string::npos) {
+      Report r;
+      if (std::sscanf(pending_.c_str(), "%d %ld", &r.best, &r.calls) == 2) reports_.push_back(r);
+      pending_.erase(0, end + 1);
+    }
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string pending_;
+  std::vector<Report> reports_;
+};
+
+bool killedBySigkill(int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; }
+
+// The file must be the ranking of the last complete save, or of the one
+// under way when the saver died. known: the best score on disk before this
+// saver started (-1: no file). Returns the best score found (-1: no file).
+int32_t checkFile(const std::filesystem::path& file, int32_t known, int32_t reported,
+                  const std::string& where) {
+  const int32_t complete = reported >= 0 ? reported : known;
+  const int32_t next = complete < 0 ? 10 : complete + 1;
+  std::string why;
+  const auto ranking = readRanking(file, why);
+  EXPECT_TRUE(why.empty()) << where << ": " << why;
+  if (!ranking) {
+    EXPECT_LT(complete, 0) << where << ": the ranking file vanished";
+    return -1;
+  }
+  const int32_t best = (*ranking)[0].score;
+  EXPECT_TRUE(best == complete || best == next)
+      << where << ": best " << best << ", last complete save " << complete;
+  EXPECT_EQ(*ranking, rankingWithBest(best)) << where;
+  return best;
 }
 
-// The last best score the saver reported complete, or -1 for none.
-int32_t lastReported(int fd) {
-  std::string all;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buf, sizeof buf)) > 0) all.append(buf, size_t(n));
-  const size_t end = all.rfind('\n');
-  if (end == std::string::npos) return -1;
-  const size_t start = all.rfind('\n', end - 1);
-  return std::stoi(all.substr(start == std::string::npos ? 0 : start + 1));
+// Leftovers of a killed save may stay beside the file, nothing else.
+void expectOnlyRankingFiles(const std::filesystem::path& folder) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename();
+    EXPECT_TRUE(name == "score.hsd" || name.rfind("score.hsd.", 0) == 0) << name;
+  }
 }
 
-// Reads the saver's reports until it has made `saves` more saves.
-void waitForSaves(int fd, int saves) {
-  char c;
-  while (saves > 0 && ::read(fd, &c, 1) == 1) saves -= c == '\n';
+// How many file calls start-up and each of the first saves take, from a
+// saver left to run: its reports give the call count at each boundary.
+std::vector<Report> boundaries(int saves) {
+  const Scratch scratch;
+  Saver probe(scratch.path());
+  EXPECT_TRUE(probe.started());
+  EXPECT_TRUE(probe.waitForReports(size_t(saves) + 1)) << "the saver never reported its saves";
+  probe.killAndReap();
+  std::vector<Report> marks = probe.reports();
+  if (marks.size() > size_t(saves) + 1) marks.resize(size_t(saves) + 1);
+  return marks;
 }
 
-// How long this machine takes to start the saver and make a few saves, so
-// that kills fall into start-up, the first save and a run of saves alike
-// however fast its disk syncs.
-std::chrono::microseconds longestLife() {
-  using Clock = std::chrono::steady_clock;
-  static const std::chrono::microseconds longest = [] {
-    const Scratch calibration;
-    const auto t0 = Clock::now();
-    const Saver probe = startSaver(calibration.path());
-    waitForSaves(probe.out, 1);
-    const auto started = Clock::now();
-    waitForSaves(probe.out, 20);
-    const auto perSave = (Clock::now() - started) / 20;
-    ::kill(probe.pid, SIGKILL);
-    ::waitpid(probe.pid, nullptr, 0);
-    ::close(probe.out);
-    return std::chrono::duration_cast<std::chrono::microseconds>(started - t0 + 4 * perSave);
-  }();
-  return longest;
+// The saver stopped before each of its file calls in turn, from creating the
+// missing file through three saves: every step of a save is a kill point.
+TEST(KillDuringSave, StoppedBeforeEveryFileCallOfASave) {
+  constexpr int kSaves = 3;
+  const std::vector<Report> marks = boundaries(kSaves);
+  ASSERT_EQ(marks.size(), size_t(kSaves) + 1);
+  const long lastCall = marks.back().calls;
+  ASSERT_GT(marks[1].calls, marks[0].calls) << "the saver counted no file calls in a save";
+
+  std::set<int32_t> outcomes;  // how far each kill had got, as best scores on disk
+  int diedSaving = 0;
+  for (long n = 1; n <= lastCall; ++n) {
+    const Scratch scratch;
+    Saver saver(scratch.path(), n);
+    ASSERT_TRUE(saver.started());
+    const int status = saver.reap();
+    ASSERT_TRUE(killedBySigkill(status)) << "call " << n << ": the saver did not stop itself";
+    const std::string where = "killed before file call " + std::to_string(n);
+    const int32_t best = checkFile(scratch.path() / "score.hsd", -1, saver.lastBest(), where);
+    if (::testing::Test::HasFailure()) return;
+    expectOnlyRankingFiles(scratch.path());
+    outcomes.insert(best);
+    // The calls up to a report are the saves it names: the file there is
+    // exactly the last reported one or the save begun after it.
+    diedSaving += best > saver.lastBest();
+  }
+  // Every save's outcome was seen, and at some calls the save under way had
+  // already reached the disk: the kills fell inside saves, not only between.
+  for (int32_t best = 10; best <= 10 + kSaves; ++best) EXPECT_TRUE(outcomes.count(best)) << best;
+  EXPECT_GT(diedSaving, 0);
+  std::printf("[ figures  ] %ld kill points: start-up %ld file calls, a save %ld\n", lastCall,
+              marks[0].calls, marks[1].calls - marks[0].calls);
 }
 
-void killAndWait(const Saver& saver) {
-  ::kill(saver.pid, SIGKILL);
-  ::waitpid(saver.pid, nullptr, 0);
-}
-
+// Killed from outside, in one folder round after round: the saver is let run
+// until it has reported k saves, then killed after a few microseconds more,
+// which lands anywhere within or between the next saves. Stale leftovers of
+// one round meet the next round's saves.
 TEST(KillDuringSave, FileIsAlwaysTheLastCompleteSaveOrTheNextOne) {
+  constexpr int kKills = 200;
   const Scratch scratch;
   const std::filesystem::path file = scratch.path() / "score.hsd";
   std::mt19937 random(20240611);
-  std::uniform_int_distribution<int64_t> lifeUs(0, longestLife().count());
+  std::uniform_int_distribution<int> reportsToWait(0, 4);  // 0: not even start-up
+  std::uniform_int_distribution<int> extraUs(0, 3000);
 
   int32_t known = -1;  // best score of the file on disk; -1: no file yet
-  int kills = 0, savesSeen = 0, roundsWithSaves = 0;
+  int roundsWaitingForASave = 0, roundsWithSaves = 0, savesSeen = 0;
   for (int round = 0; round < kKills; ++round) {
-    const Saver saver = startSaver(scratch.path());
-    ASSERT_GE(saver.pid, 0);
-    std::this_thread::sleep_for(std::chrono::microseconds(lifeUs(random)));
-    ASSERT_EQ(::kill(saver.pid, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(saver.pid, &status, 0), saver.pid);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the saver ended by itself";
-    ++kills;
-    const int32_t reported = lastReported(saver.out);
-    ::close(saver.out);
+    const int awaited = reportsToWait(random);
+    const int us = extraUs(random);
+    Saver saver(scratch.path());
+    ASSERT_TRUE(saver.started());
+    ASSERT_TRUE(saver.waitForReports(size_t(awaited))) << "round " << round;
+    std::this_thread::sleep_for(std::chrono::microseconds(us));
+    ASSERT_TRUE(killedBySigkill(saver.killAndReap()))
+        << "round " << round << ": the saver ended by itself";
 
-    // The last complete save, and the one that may have been under way.
-    const int32_t complete = reported >= 0 ? reported : known;
-    const int32_t next = complete < 0 ? 10 : complete + 1;
-    std::string why;
-    const auto ranking = readRanking(file, why);
-    ASSERT_TRUE(why.empty()) << "round " << round << ": " << why;
-    if (!ranking) {
-      ASSERT_LT(complete, 0) << "round " << round << ": the ranking file vanished";
-      continue;
-    }
-    const int32_t best = (*ranking)[0].score;
-    ASSERT_TRUE(best == complete || best == next)
-        << "round " << round << ": best " << best << ", last complete save " << complete;
-    ASSERT_EQ(*ranking, rankingWithBest(best)) << "round " << round;
-    savesSeen += std::max(0, best - std::max<int32_t>(known, 10));
+    const std::string where = "round " + std::to_string(round);
+    const int32_t best = checkFile(file, known, saver.lastBest(), where);
+    if (::testing::Test::HasFailure()) return;
+    roundsWaitingForASave += awaited >= 2;  // its start-up and one save reported
     roundsWithSaves += best > known;
+    savesSeen += std::max(0, best - std::max<int32_t>(known, 10));
     known = best;
   }
-  // Leftovers of a killed save may stay beside the file, nothing else.
-  for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
-    const std::string name = entry.path().filename();
-    EXPECT_TRUE(name == "score.hsd" || name == "score.hsd.tmp") << name;
-  }
-  EXPECT_EQ(kills, kKills);
-  // Lives reach up to four saves past start-up: most rounds save something.
-  EXPECT_GT(roundsWithSaves, kKills / 4);
+  expectOnlyRankingFiles(scratch.path());
+  // A round that waited for a save's report has saved: coverage follows from
+  // the saver's progress, not from how fast this machine is.
+  EXPECT_GE(roundsWithSaves, roundsWaitingForASave);
+  EXPECT_GT(roundsWaitingForASave, kKills / 2);
   std::printf(
       "[ figures  ] %d kills survived, %d saves completed in all, %d rounds saved something\n",
-      kills, savesSeen, roundsWithSaves);
+      kKills, savesSeen, roundsWithSaves);
 }
 
 // Two copies of the game saving into one folder at the same moment (started
@@ -149,20 +254,20 @@ TEST(KillDuringSave, TwoCopiesSavingAtOnceLeaveAWholeRanking) {
   const Scratch scratch;
   const std::filesystem::path file = scratch.path() / "score.hsd";
   std::mt19937 random(777);
-  std::uniform_int_distribution<int64_t> lifeUs(0, 2 * longestLife().count());
+  std::uniform_int_distribution<int> reportsToWait(0, 3);
+  std::uniform_int_distribution<int> extraUs(0, 3000);
   bool everSaved = false;
   for (int round = 0; round < kRounds; ++round) {
-    const Saver a = startSaver(scratch.path());
-    const Saver b = startSaver(scratch.path());
-    ASSERT_TRUE(a.pid >= 0 && b.pid >= 0);
-    std::this_thread::sleep_for(std::chrono::microseconds(lifeUs(random)));
-    killAndWait(a);
-    killAndWait(b);
-    const bool savedA = lastReported(a.out) >= 0;
-    const bool savedB = lastReported(b.out) >= 0;
-    everSaved = everSaved || savedA || savedB;
-    ::close(a.out);
-    ::close(b.out);
+    const int waitA = reportsToWait(random), waitB = reportsToWait(random);
+    Saver a(scratch.path());
+    Saver b(scratch.path());
+    ASSERT_TRUE(a.started() && b.started());
+    ASSERT_TRUE(a.waitForReports(size_t(waitA)) && b.waitForReports(size_t(waitB)))
+        << "round " << round;
+    std::this_thread::sleep_for(std::chrono::microseconds(extraUs(random)));
+    ASSERT_TRUE(killedBySigkill(a.killAndReap())) << "round " << round;
+    ASSERT_TRUE(killedBySigkill(b.killAndReap())) << "round " << round;
+    everSaved = everSaved || a.lastBest() >= 0 || b.lastBest() >= 0;
     std::string why;
     const auto ranking = readRanking(file, why);
     ASSERT_TRUE(why.empty()) << "round " << round << ": " << why;
@@ -170,6 +275,8 @@ TEST(KillDuringSave, TwoCopiesSavingAtOnceLeaveAWholeRanking) {
       ASSERT_TRUE(ranking.has_value()) << "round " << round << ": the ranking file vanished";
     }
   }
+  expectOnlyRankingFiles(scratch.path());
+  EXPECT_TRUE(everSaved);
 }
 
 }  // namespace
