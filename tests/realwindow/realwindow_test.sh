@@ -8,6 +8,9 @@
 #      Alt+Enter switches full screen on and off, and when it starts in full
 #      screen (under a window manager, openbox, which is what makes full
 #      screen happen on X).
+# Nothing waits a fixed time: every step polls for the state it needs (a
+# window, its size, a picture, the process gone) with a generous bound, so a
+# loaded machine only makes the test slower.
 # Usage: realwindow_test.sh NEROKA PROBE   (run from the build folder)
 set -euo pipefail
 
@@ -20,29 +23,45 @@ probe=$(realpath "$2")
 export SDL_AUDIODRIVER=dummy
 shots=$PWD/realwindow-shots  # kept for a person to look at
 rm -rf "$shots" && mkdir -p "$shots"
+# The game runs in a folder of its own, beside a link to the data: its
+# settings and ranking never touch the player's (nor build/sysdata).
+run=$(mktemp -d)
+ln -s "$(dirname "$neroka")/mirt" "$run/mirt"
+export HOME=$run/home XDG_DATA_HOME=$run/home/.local/share XDG_CONFIG_HOME=$run/home/.config
+mkdir -p "$HOME"
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+held=""
+cleanup() {
+  [ -n "$held" ] && { xdotool keyup "$held" 2>/dev/null || true; }
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$run"
+}
 trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Window id of the first window of this X class, waiting up to 10 s.
+# Upper bounds of the waits: only a broken program reaches them.
+kWindowWait=120
+kWait=60
+
+# Window id of the first window of this X class.
 findWindow() {
-  local id=""
-  for _ in $(seq 100); do
+  local id="" start=$SECONDS
+  while ((SECONDS - start < kWindowWait)); do
     id=$(xdotool search --classname "^$1\$" 2>/dev/null | head -1 || true)
     [ -n "$id" ] && { echo "$id"; return; }
     sleep 0.1
   done
-  fail "no window of class $1"
+  fail "no window of class $1 within $kWindowWait s"
 }
 
 size() { eval "$(xdotool getwindowgeometry --shell "$1")"; echo "${WIDTH}x${HEIGHT}"; }
 
-# Waits up to 5 s for the window to take a size.
+# Waits for the window to take a size.
 waitForSize() {
-  for _ in $(seq 50); do [ "$(size "$1")" = "$2" ] && return; sleep 0.1; done
-  fail "window stayed $(size "$1"), wanted $2"
+  local start=$SECONDS
+  while ((SECONDS - start < kWait)); do [ "$(size "$1")" = "$2" ] && return; sleep 0.1; done
+  fail "window stayed $(size "$1") for $kWait s, wanted $2"
 }
 
 shoot() { import -window "$1" "$shots/$2.png" 2>/dev/null; echo "$shots/$2.png"; }
@@ -72,26 +91,46 @@ expectColour() {
   ((ok)) || fail "$(basename "$file") at ($x,$y) is rgb($r,$g,$b), wanted $want"
 }
 
+# Alt+Enter and the like, which the programs take as key events.
 pressKeys() {
-  timeout 5 xdotool windowfocus --sync "$1" || fail "could not focus the window"
+  timeout "$kWait" xdotool windowfocus --sync "$1" || fail "could not focus the window"
   xdotool key --window "$1" "$2"
 }
 
-# Waits up to $2 seconds for process $1 to end; fails unless it ends with 0.
-expectExit() {
-  local pid=$1 limitTenths=$2
-  for _ in $(seq "$limitTenths"); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && fail "still running $((limitTenths / 10)).$((limitTenths % 10)) s after Escape"
+# Holds Escape on window $1 until process $2 has ended (the programs read
+# the key's state once a frame, so a press shorter than a frame could go
+# unseen); fails unless it ends with 0.
+quitWithEscape() {
+  local win=$1 pid=$2 start=$SECONDS
+  timeout "$kWait" xdotool windowfocus --sync "$win" || fail "could not focus the window"
+  xdotool keydown --window "$win" Escape
+  held=Escape
+  while kill -0 "$pid" 2>/dev/null && ((SECONDS - start < kWait)); do sleep 0.1; done
+  xdotool keyup Escape 2>/dev/null || true
+  held=""
+  kill -0 "$pid" 2>/dev/null && fail "still running $kWait s into Escape"
   local rc=0
   wait "$pid" || rc=$?
   ((rc == 0)) || fail "exit code $rc"
 }
 
+# expectShot WINDOW NAME CHECK ARGS...: screenshots the window until CHECK
+# FILE ARGS passes on the picture; after the bound, fails with its message.
+# (A window's new size comes before its new picture.)
+expectShot() {
+  local win=$1 name=$2 check=$3 start=$SECONDS file
+  shift 3
+  while :; do
+    file=$(shoot "$win" "$name")
+    ("$check" "$file" "$@") 2>/dev/null && return
+    ((SECONDS - start < kWait)) || break
+    sleep 0.2
+  done
+  "$check" "$file" "$@"
+}
+
 # ---- 1. the game ----------------------------------------------------------
-"$neroka" >"$shots/neroka.log" 2>&1 &
+(cd "$run" && exec "$neroka") >"$shots/neroka.log" 2>&1 &
 game=$!
 pids+=("$game")
 win=$(findWindow neroka)
@@ -102,15 +141,18 @@ waitForSize "$win" 640x480
 # Every scene shows the grey frame-rate label bottom right; after a few
 # seconds the logo or title lights up the middle.
 seen=""
-for i in $(seq 30); do
+i=0
+start=$SECONDS
+while ((SECONDS - start < kWindowWait)); do
   sleep 0.5
-  shot=$(shoot "$win" "neroka-$i")
+  i=$((i + 1))
+  shot=$(shoot "$win" "neroka-$((i % 30))")
   read -r r g b <<<"$(regionMax "$shot" 90x20+550+460)"
   label=$(( r >= 120 && r <= 200 && r - g <= 8 && g - r <= 8 && g - b <= 8 && b - g <= 8 ))
   middle=$(regionMean "$shot" 320x200+160+120)
   if ((label && middle >= 20)); then seen=$shot; break; fi
 done
-[ -n "$seen" ] || fail "no frame-rate label and picture; last label max rgb($r,$g,$b), middle mean $middle"
+[ -n "$seen" ] || fail "no frame-rate label and picture within $kWindowWait s; last label max rgb($r,$g,$b), middle mean $middle"
 expectColour "$seen" 2 2 black
 echo "game picture ok: $(basename "$seen")"
 
@@ -119,25 +161,27 @@ echo "game picture ok: $(basename "$seen")"
 xdotool windowmove "$win" 0 0
 xdotool windowsize "$win" 1000 600
 waitForSize "$win" 1000x600
-sleep 0.3
-shot=$(shoot "$win" neroka-1000x600)
-read -r r g b <<<"$(regionMax "$shot" 110x25+787+575)"
-((r >= 120 && r <= 200 && r - b <= 8 && b - r <= 8)) || fail "no label in the grown picture: max rgb($r,$g,$b)"
-for bar in 98x600+0+0 98x600+902+0; do
-  read -r r g b <<<"$(regionMax "$shot" "$bar")"
-  ((r < 24 && g < 24 && b < 24)) || fail "letterbox bar $bar not black: max rgb($r,$g,$b)"
-done
+grownPicture() {
+  local r g b
+  read -r r g b <<<"$(regionMax "$1" 110x25+787+575)"
+  ((r >= 120 && r <= 200 && r - b <= 8 && b - r <= 8)) || fail "no label in the grown picture: max rgb($r,$g,$b)"
+  for bar in 98x600+0+0 98x600+902+0; do
+    read -r r g b <<<"$(regionMax "$1" "$bar")"
+    ((r < 24 && g < 24 && b < 24)) || fail "letterbox bar $bar not black: max rgb($r,$g,$b)"
+  done
+}
+expectShot "$win" neroka-1000x600 grownPicture
 
-pressKeys "$win" Escape
-expectExit "$game" 20  # the game lets its closing moment run 1 s
+quitWithEscape "$win" "$game"  # the game lets its closing moment run 1 s
 echo "game ended with 0 after Escape"
 
 # ---- 2. resizing and full screen ------------------------------------------
 # Full screen is the window manager's job on X, so from here on one runs.
 openbox --sm-disable >"$shots/openbox.log" 2>&1 &
 pids+=("$!")
-for _ in $(seq 50); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+start=$SECONDS
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+  ((SECONDS - start < kWindowWait)) || fail "no window manager within $kWindowWait s"
   sleep 0.1
 done
 "$probe" >"$shots/probe.log" 2>&1 &
@@ -145,7 +189,6 @@ probePid=$!
 pids+=("$probePid")
 win=$(findWindow neroka_window_probe)
 waitForSize "$win" 640x480
-sleep 0.3
 
 # Probe picture: white frame, field inside, corner squares 32 x 32 red (top
 # left), green (top right), blue (bottom left), yellow (bottom right).
@@ -171,42 +214,40 @@ expectPicture() {
   fi
 }
 
-shot=$(shoot "$win" probe-640x480)
-expectPicture "$shot" 0 0 640 480
 # The filters: smooth blends red into blue at the seam, nearest does not.
-read -r r g b <<<"$(pixel "$shot" 232 208)"
-((r > 50 && b > 50)) || fail "bilinear seam is rgb($r,$g,$b), not a blend"
-expectColour "$shot" 231 238 red
-expectColour "$shot" 232 238 blue
+firstPicture() {
+  local r g b
+  expectPicture "$1" 0 0 640 480
+  read -r r g b <<<"$(pixel "$1" 232 208)"
+  ((r > 50 && b > 50)) || fail "bilinear seam is rgb($r,$g,$b), not a blend"
+  expectColour "$1" 231 238 red
+  expectColour "$1" 232 238 blue
+}
+expectShot "$win" probe-640x480 firstPicture
 
 # Wide: a smooth 1.25 scale, bars left and right. (Moved to the corner
 # first: screenshots only hold what is on the 1024 x 768 screen.)
 xdotool windowmove "$win" 0 0
 xdotool windowsize "$win" 1000 600
 waitForSize "$win" 1000x600
-sleep 0.3
-expectPicture "$(shoot "$win" probe-1000x600)" 100 0 800 600
+expectShot "$win" probe-1000x600 expectPicture 100 0 800 600
 
 # Tall and a little bigger: sharp 1x, bars all round.
 xdotool windowsize "$win" 660 720
 waitForSize "$win" 660x720
-sleep 0.3
-expectPicture "$(shoot "$win" probe-660x720)" 10 120 640 480
+expectShot "$win" probe-660x720 expectPicture 10 120 640 480
 
 # Alt+Enter: desktop full screen (1024 x 768 fits the 4:3 picture exactly).
 pressKeys "$win" alt+Return
 waitForSize "$win" 1024x768
-sleep 0.3
-expectPicture "$(shoot "$win" probe-fullscreen)" 0 0 1024 768
+expectShot "$win" probe-fullscreen expectPicture 0 0 1024 768
 
 # And back to the window as it was.
 pressKeys "$win" alt+Return
 waitForSize "$win" 660x720
-sleep 0.3
-expectPicture "$(shoot "$win" probe-windowed-again)" 10 120 640 480
+expectShot "$win" probe-windowed-again expectPicture 10 120 640 480
 
-pressKeys "$win" Escape
-expectExit "$probePid" 20
+quitWithEscape "$win" "$probePid"
 
 # Started in full screen, as the game's settings can ask; Alt+Enter gives
 # the 640 x 480 window.
@@ -215,12 +256,9 @@ probePid=$!
 pids+=("$probePid")
 win=$(findWindow neroka_window_probe)
 waitForSize "$win" 1024x768
-sleep 0.3
-expectPicture "$(shoot "$win" probe-started-full-screen)" 0 0 1024 768
+expectShot "$win" probe-started-full-screen expectPicture 0 0 1024 768
 pressKeys "$win" alt+Return
 waitForSize "$win" 640x480
-sleep 0.3
-expectPicture "$(shoot "$win" probe-started-full-screen-windowed)" 0 0 640 480
-pressKeys "$win" Escape
-expectExit "$probePid" 20
+expectShot "$win" probe-started-full-screen-windowed expectPicture 0 0 640 480
+quitWithEscape "$win" "$probePid"
 echo "resizing and full screen ok"
