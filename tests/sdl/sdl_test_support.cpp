@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "tests/support/scratch.h"
+
 namespace sdltest {
 
 namespace {
@@ -44,16 +46,19 @@ void put32(std::string& out, uint32_t value) {
 
 std::filesystem::path scratchFolder() {
   static const std::filesystem::path folder = [] {
-    auto path = std::filesystem::temp_directory_path() / ("neroka_sdl_tests_" + std::to_string(getpid()));
+    auto path =
+        std::filesystem::temp_directory_path() / ("neroka_sdl_tests_" + std::to_string(getpid()));
     std::filesystem::create_directories(path);
     return path;
   }();
   return folder;
 }
 
-std::string writePng(const std::string& name, int width, int height, const std::vector<uint32_t>& argb) {
+std::string writePng(const std::string& name, int width, int height,
+                     const std::vector<uint32_t>& argb) {
   std::vector<uint8_t> rgba;
-  for (uint32_t p : argb) rgba.insert(rgba.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24)});
+  for (uint32_t p : argb)
+    rgba.insert(rgba.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24)});
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = png_uint_32(width);
@@ -64,7 +69,8 @@ std::string writePng(const std::string& name, int width, int height, const std::
   return path;
 }
 
-std::string writeWav(const std::string& name, int frequency, int channels, const std::vector<int16_t>& samples) {
+std::string writeWav(const std::string& name, int frequency, int channels,
+                     const std::vector<int16_t>& samples) {
   const uint32_t dataBytes = uint32_t(samples.size() * 2);
   std::string out = "RIFF";
   put32(out, 36 + dataBytes);
@@ -116,6 +122,7 @@ void PlatformTest::SetUp() {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  const test_support::PrivateRun run;
   ::testing::AddGlobalTestEnvironment(new sdltest::PlatformEnvironment);
   return RUN_ALL_TESTS();
 }

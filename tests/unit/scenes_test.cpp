@@ -22,16 +22,18 @@
 #include "scenes/scene_state.h"
 #include "tools/sim/input_script.h"
 #include "tools/sim/sim_runner.h"
+#include "unit_fixture.h"
 
 namespace {
 
 namespace hl = plat::headless;
 
-class SceneTest : public ::testing::Test {
+// Settings and ranking come from the test's own folder, where there are
+// none: every scene runs on the defaults whatever the player has set.
+class SceneTest : public unit_support::ProgramTest {
  protected:
   void SetUp() override {
-    resetProgramState();
-    hl::reset();
+    ProgramTest::SetUp();
     setRankingOnDisk(false);
     ASSERT_TRUE(startUp());
   }
