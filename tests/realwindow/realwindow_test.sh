@@ -40,9 +40,10 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Upper bounds of the waits: only a broken program reaches them.
-kWindowWait=120
-kWait=60
+# Upper bounds of the waits: only a broken program reaches them (a machine
+# loaded seven times over its cores took over 120 s to open the window).
+kWindowWait=300
+kWait=120
 
 # Window id of the first window of this X class.
 findWindow() {

@@ -34,6 +34,10 @@ fail() {
   exit 1
 }
 
+# Upper bound of each wait: only a broken game reaches it (a machine loaded
+# seven times over its cores took over 120 s to open a window).
+bound=300
+
 # waitFor SECONDS WHAT COMMAND...: runs COMMAND until it succeeds; fails
 # naming WHAT if it has not within SECONDS.
 waitFor() {
@@ -103,28 +107,28 @@ pressUntil() {
 
 "$build/neroka" &
 pid=$!
-wid=$(timeout 120 xdotool search --sync --class neroka | head -1) || true
-[ -n "$wid" ] || fail "no window within 120 s"
+wid=$(timeout "$bound" xdotool search --sync --class neroka | head -1) || true
+[ -n "$wid" ] || fail "no window within $bound s"
 
 # The logo goes by itself; then the title menu, where button 1 starts a play.
-waitFor 120 "the title menu" titleMenu title
-waitFor 60 "the ranking file made at start-up" test -f sysdata/score.hsd
+waitFor "$bound" "the title menu" titleMenu title
+waitFor "$bound" "the ranking file made at start-up" test -f sysdata/score.hsd
 before=$(fileId)
-pressUntil 120 "the title to start a play" z notTitleMenu leaving
+pressUntil "$bound" "the title to start a play" z notTitleMenu leaving
 
 # During the play: the seconds count down (and everything above stays).
-waitFor 180 "the play on screen (captions, shards, player, frame)" playing play_a
+waitFor "$bound" "the play on screen (captions, shards, player, frame)" playing play_a
 secs_a=$(seconds play_a)
-waitFor 60 "the seconds counting down" secondsChanged
+waitFor "$bound" "the seconds counting down" secondsChanged
 
 # The play ends about a minute after it began, saves the ranking and goes
 # back to the title.
-waitFor 600 "the ranking saved at the end of the play" rankingSaved
-waitFor 120 "the title back after the play" titleMenu title_again
+waitFor $((3 * bound)) "the ranking saved at the end of the play" rankingSaved
+waitFor "$bound" "the title back after the play" titleMenu title_again
 
 # Escape held until the game has gone (it lets its closing moment run).
 gone() { ! alive; }
-pressUntil 120 "the game to end on Escape" Escape gone
+pressUntil "$bound" "the game to end on Escape" Escape gone
 status=0
 wait "$pid" || status=$?
 pid=""
