@@ -1,3 +1,4 @@
+// The program from start-up to shut-down: the frame's fixed order of steps and its pacing.
 #include "app/frame_loop.h"
 
 #include "app/program_state.h"

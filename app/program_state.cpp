@@ -1,3 +1,4 @@
+// Puts every global back to its start-up state, and the state a play starts from.
 #include "app/program_state.h"
 
 #include "app/frame_loop.h"

@@ -1,3 +1,4 @@
+// Reading and writing the settings file.
 #include "files/config_file.h"
 
 #include <cstdio>

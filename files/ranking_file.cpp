@@ -1,3 +1,4 @@
+// The ranking in memory, its file, and the entering of a score.
 #include "files/ranking_file.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Reading and writing replay files.
 #include "files/replay_file.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Loading the sheets and sounds and cutting the sprites.
 #include "game/assets.h"
 
 #include "game/asset_layout.h"

@@ -1,3 +1,4 @@
+// The enemy bullets' launch and flight.
 #include "game/bullet.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Records the play in progress for its replay.
 #include "game/play_recorder.h"
 
 #include <array>

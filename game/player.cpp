@@ -1,3 +1,4 @@
+// The player: entry, steering, catching, and the end of the play.
 #include "game/player.h"
 
 #include "game/assets.h"
@@ -18,7 +19,8 @@ constexpr int kEntryFrames = 80;
 constexpr int kInvincibleFrames = 150;
 constexpr int kBankCap = 16, kBankUpright = 13;
 constexpr double kSpeed = 4.5, kFastSpeed = 7.5;
-constexpr double kDiagonal = 1.41421356;  // the game's own root of two
+// Root two to eight places: diagonal steps come out exactly as this gives.
+constexpr double kDiagonal = 1.41421356;
 constexpr double kMinX = 8, kMaxX = 352, kMinY = 38, kMaxY = 362;
 constexpr int kBannerFrame = 100;
 constexpr int kSaveAfterFrames = 400;

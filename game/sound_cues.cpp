@@ -1,3 +1,4 @@
+// The per-frame sound cue flags and the sounds they start.
 #include "game/sound_cues.h"
 
 #include "game/assets.h"

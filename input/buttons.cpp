@@ -1,3 +1,4 @@
+// Sampling keyboard and pad into the button counters.
 #include "input/buttons.h"
 
 #include "files/game_config.h"

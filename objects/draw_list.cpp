@@ -1,3 +1,4 @@
+// Filing objects into the layered draw list.
 #include "objects/draw_list.h"
 
 #include <cstddef>

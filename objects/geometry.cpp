@@ -1,3 +1,4 @@
+// Rounding, angles and the circle test.
 #include "objects/geometry.h"
 
 #include <cmath>

@@ -5,8 +5,8 @@
 
 // Nearest integer, halves away from zero.
 int32_t roundToInt(double v);
-// Degrees to radians with the game's own ten-digit constant: plays must come
-// out the same to the last bit, so the exact constant matters.
+// Degrees to radians with a ten-digit constant, not M_PI / 180: plays must
+// come out the same to the last bit, so this exact constant is the one.
 inline constexpr double kDegToRad = 0.01745329252;
 inline double degToRad(double degrees) { return degrees * kDegToRad; }
 

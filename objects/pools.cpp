@@ -1,3 +1,4 @@
+// The object pools: spawn, kill, free-slot searches, step counters and the pool loop.
 #include "objects/pools.h"
 
 #include "objects/draw_list.h"
@@ -7,7 +8,7 @@ GameObject PlayerSlot;
 std::array<GameObject, kBulletPoolSize> BulletPool;
 std::array<GameObject, kEffectPoolSize> EffectPool;
 
-// Only these fields are reset: the rest (velocity, rect, radius, spare
+// Only these fields are reset: the rest (velocity, rect, radius, phase
 // integers) keep what the slot's last occupant left, so every kind's spawn
 // sets those it reads.
 void spawnObject(GameObject& obj, ObjectKind kind, double x, double y, int32_t image,

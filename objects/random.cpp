@@ -1,3 +1,4 @@
+// The game's random generator (MT19937) and its draws.
 #include "objects/random.h"
 
 #include <array>

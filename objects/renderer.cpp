@@ -1,3 +1,4 @@
+// Drawing one object in each of its draw modes, and the clips.
 #include "objects/renderer.h"
 
 #include "objects/geometry.h"

@@ -1,3 +1,4 @@
+// The text pool: spawning texts and drawing them.
 #include "objects/text_objects.h"
 
 #include <cstring>

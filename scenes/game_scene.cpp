@@ -1,3 +1,4 @@
+// The game scene: a play's set-up, fade-in and bullet waves, and its end.
 #include "scenes/game_scene.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The logo scene: the studio mark fades in, then the title.
 #include "game/assets.h"
 #include "game/effects.h"
 #include "objects/pools.h"

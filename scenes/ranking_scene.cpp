@@ -1,3 +1,4 @@
+// The ranking scene: the ten places as text until button 2.
 #include <cstdio>
 
 #include "files/ranking_file.h"

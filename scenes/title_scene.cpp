@@ -1,3 +1,4 @@
+// The title scene: loading, music, and the menu of start, ranking and quit.
 #include "game/assets.h"
 #include "game/effects.h"
 #include "game/play_recorder.h"

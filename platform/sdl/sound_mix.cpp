@@ -1,3 +1,4 @@
+// The software mixer every sound play goes through.
 #include "platform/sdl/sound_mix.h"
 
 #include <algorithm>
@@ -15,7 +16,8 @@ bool addVoice(Voice& voice, std::span<int32_t> acc, int frames) {
   const SoundData& sound = *voice.sound;
   const int64_t length = sound.frames();
   if (length <= 0) return false;
-  const int64_t loopFrame = (sound.loopFrame >= 0 && sound.loopFrame < length) ? sound.loopFrame : 0;
+  const int64_t loopFrame =
+      (sound.loopFrame >= 0 && sound.loopFrame < length) ? sound.loopFrame : 0;
   const int16_t* src = sound.samples.data();
   int done = 0;
   while (done < frames) {
@@ -47,7 +49,8 @@ void mixVoices(std::span<Voice> voices, std::span<int16_t> out) {
     for (Voice& voice : voices) {
       if (voice.sound != nullptr && !addVoice(voice, chunk, frames)) voice.sound = nullptr;
     }
-    for (size_t i = 0; i < chunk.size(); ++i) dest[i] = int16_t(std::clamp(chunk[i], -32768, 32767));
+    for (size_t i = 0; i < chunk.size(); ++i)
+      dest[i] = int16_t(std::clamp(chunk[i], -32768, 32767));
   }
 }
 

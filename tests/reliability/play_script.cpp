@@ -1,3 +1,4 @@
+// Seeded random input scripts that play through whole games.
 #include "tests/reliability/play_script.h"
 
 #include <random>

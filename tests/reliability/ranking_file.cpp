@@ -1,3 +1,4 @@
+// The ranking file read and checked by hand, independently of the game.
 #include "tests/reliability/ranking_file.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Helpers shared by the SDL platform tests.
 #include "tests/sdl/sdl_test_support.h"
 
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// Runs neroka-settings in a throw-away folder and captures what it says.
 #include "settings_tool_run.h"
 
 #include <fcntl.h>

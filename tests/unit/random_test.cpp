@@ -1,3 +1,4 @@
+// The random generator: its reference sequence, seeding and draw counting.
 #include <gtest/gtest.h>
 
 #include <array>

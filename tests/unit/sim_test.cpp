@@ -150,8 +150,8 @@ TEST(SimPlay, PausingChangesNothingButTheFrameNumbers) {
   } pauses[] = {{2, 2}, {450, 37}, {1200, 300}, {3000, 2}};
   for (const auto& p : pauses) {
     // P pressed on frame "at" pauses; released while paused (so at least
-    // two paused frames); a
-    // fresh press resumes, and that frame runs as the original frame did.
+    // two paused frames); a fresh press resumes, and that frame runs as the
+    // same frame of the unpaused play did.
     std::string text;
     for (size_t f = 0; f < frames.size(); ++f) {
       if (f == p.at) {

@@ -1,3 +1,4 @@
+// Reverb and echo for the sounds.
 #include "tools/assetgen/audio_effects.h"
 
 #include <algorithm>

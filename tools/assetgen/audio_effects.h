@@ -1,7 +1,7 @@
-#pragma once
 // Room and echo for the sounds: a feedback-delay-network reverb and a
 // ping-pong delay. Both are linear and time-invariant, which the looped
 // tune relies on (see music_arrange.cpp).
+#pragma once
 #include <cstddef>
 #include <vector>
 

@@ -1,3 +1,4 @@
+// MP3 encoding through libmp3lame.
 #include "tools/assetgen/audio_mp3.h"
 
 #include <lame/lame.h>

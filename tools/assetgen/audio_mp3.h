@@ -1,5 +1,5 @@
-#pragma once
 // MP3 encoding of the tunes through libmp3lame.
+#pragma once
 #include <filesystem>
 
 #include "tools/assetgen/audio_synth.h"

@@ -1,3 +1,4 @@
+// Sound building blocks: buffers, noise, envelopes and filters.
 #include "tools/assetgen/audio_synth.h"
 
 #include <algorithm>

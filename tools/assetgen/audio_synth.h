@@ -1,7 +1,7 @@
-#pragma once
 // Small building blocks for the game's sounds: buffers, a seeded noise
 // source, oscillators, envelopes and filters. Everything is plain double
 // arithmetic so the same source always renders the same samples.
+#pragma once
 #include <cmath>
 #include <cstddef>
 #include <cstdint>

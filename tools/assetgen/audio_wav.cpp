@@ -1,3 +1,4 @@
+// WAVE file writing.
 #include "tools/assetgen/audio_wav.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
-#pragma once
 // 16-bit PCM RIFF/WAVE writing for the sound effects.
+#pragma once
 #include <filesystem>
 
 #include "tools/assetgen/audio_synth.h"

@@ -1,3 +1,4 @@
+// The float RGBA canvas the pictures are drawn on, and its PNG writing.
 #include "tools/assetgen/canvas.h"
 
 #include <png.h>

@@ -1,6 +1,6 @@
-#pragma once
 // A small float RGBA canvas for drawing the game's pictures: premultiplied
 // colour, supersampled shapes, soft glows, deterministic PNG output.
+#pragma once
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Writes the title and game music.
 #include "tools/assetgen/music.h"
 
 #include <thread>

@@ -1,3 +1,4 @@
+// The title and game music, and their lengths.
 #pragma once
 #include <cstddef>
 #include <filesystem>

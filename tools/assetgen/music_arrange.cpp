@@ -1,3 +1,4 @@
+// Mixing notes into buses and buses into a tune.
 #include "tools/assetgen/music_arrange.h"
 
 #include <algorithm>

@@ -1,4 +1,3 @@
-#pragma once
 // A tune being put together: notes are mixed into buses at sample
 // positions, then the buses go through delay and reverb and are summed.
 //
@@ -9,6 +8,7 @@
 // exactly as it would if the loop really played again. Notes of the intro
 // stop at the loop point; the loop's start carries the tails of the loop's
 // own last bar instead, so the intro's last bar should match it.
+#pragma once
 #include <cstddef>
 #include <cstdint>
 

@@ -1,3 +1,4 @@
+// The instruments: one rendered note or hit each.
 #include "tools/assetgen/music_instruments.h"
 
 #include <algorithm>

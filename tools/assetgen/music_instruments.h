@@ -1,6 +1,6 @@
-#pragma once
 // The band: each function renders one note (or hit) from its start until it
 // has died away, at unity-ish level; the arrangement sets level and pan.
+#pragma once
 #include <cstdint>
 #include <vector>
 

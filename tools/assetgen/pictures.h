@@ -1,3 +1,4 @@
+// Writes the game's four picture sheets.
 #pragma once
 #include <filesystem>
 namespace assetgen {

@@ -1,5 +1,5 @@
-#pragma once
 // The four picture sheets and the drawing pieces they share.
+#pragma once
 #include <string_view>
 
 #include "tools/assetgen/canvas.h"

@@ -1,3 +1,4 @@
+// Writes the four sound effects.
 #pragma once
 #include <filesystem>
 namespace assetgen {

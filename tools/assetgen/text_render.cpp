@@ -1,3 +1,4 @@
+// Japanese text rendered through FreeType in the system Mincho face.
 #include "tools/assetgen/text_render.h"
 
 #include <fontconfig/fontconfig.h>

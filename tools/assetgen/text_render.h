@@ -1,6 +1,6 @@
-#pragma once
 // Japanese text in the system Mincho face (IPAMincho, found through
 // fontconfig), rendered by FreeType into coverage masks.
+#pragma once
 #include <string_view>
 
 #include "tools/assetgen/canvas.h"

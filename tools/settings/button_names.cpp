@@ -1,3 +1,4 @@
+// The raw buttons' names as players know them.
 #include "tools/settings/button_names.h"
 
 #include <array>

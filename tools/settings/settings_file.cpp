@@ -1,10 +1,11 @@
+// The settings file as found on disk.
 #include "tools/settings/settings_file.h"
 
 #include <array>
 #include <span>
 
-#include "platform/platform.h"
 #include "files/config_file.h"
+#include "platform/platform.h"
 
 SettingsFile readSettingsFile(const std::string& path) {
   // One byte more than the game reads, only to tell that the file is longer.

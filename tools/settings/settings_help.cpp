@@ -1,3 +1,4 @@
+// The text of neroka-settings --help.
 #include "tools/settings/settings_help.h"
 
 const char* settingsHelpText() {

@@ -1,3 +1,4 @@
+// Reading neroka-settings' command line.
 #include "tools/settings/settings_options.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The settings in words, one line each.
 #include "tools/settings/settings_report.h"
 
 #include <array>

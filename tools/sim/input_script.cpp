@@ -1,3 +1,4 @@
+// Reading input scripts for the headless runner.
 #include "tools/sim/input_script.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// Runs plays headless for neroka-sim: traces, results and replays.
 #include "tools/sim/sim_runner.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// Re-runs a replay through the game and checks every digest.
 #include "tools/verify/replay_verify.h"
 
 #include "app/frame_loop.h"
