@@ -1,3 +1,4 @@
+// Runs the whole program headless on a script and reports what the plays did.
 #include "tests/support/headless_boot.h"
 
 #include <grp.h>
