@@ -1,0 +1,219 @@
+// Child processes and scratch folders for the board tests.
+#include "tests/board/board_harness.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <pqxx/pqxx>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace board_test {
+
+Scratch::Scratch() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/neroka-board-test.XXXXXX";
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  root_ = tmpl;
+}
+
+Scratch::~Scratch() {
+  std::error_code ec;
+  fs::remove_all(root_, ec);
+}
+
+namespace {
+
+pid_t spawn(const std::vector<std::string>& argv, int outFd, int errFd) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (outFd >= 0) posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  if (errFd >= 0) posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
+  return pid;
+}
+
+int exitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+}  // namespace
+
+bool sleepMs(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  return true;
+}
+
+ProcessResult runProcess(const std::vector<std::string>& argv) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = spawn(argv, fds[1], -1);
+  close(fds[1]);
+  ProcessResult r;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    r.out.append(buf, size_t(n));
+  }
+  close(fds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  r.status = exitCodeOf(status);
+  return r;
+}
+
+std::vector<uint8_t> readFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& file, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::string playScript(int seed) {
+  // A fixed generator: the same seed gives the same script on every machine.
+  std::mt19937 rng(uint32_t(seed) * 2654435761u + 1u);
+  static const char* const kMoves[] = {"R", "L", "U", "D", "RU", "RD", "LU", "LD", ""};
+  std::ostringstream s;
+  s << "# board test play " << seed << "\n";
+  int frames = 0;
+  while (frames < 6000) {
+    int len = 20 + int(rng() % 200);
+    std::string line = kMoves[rng() % 9];
+    if (rng() % 3 == 0) line += "1";  // the other speed
+    s << len << "*" << line << "\n";
+    frames += len;
+    if (rng() % 11 == 0) s << "1*P\n30*\n1*P\n";  // a pause
+  }
+  return s.str();
+}
+
+std::vector<uint8_t> recordReplay(const Scratch& scratch, const std::string& script, const std::string& tag) {
+  fs::path scriptFile = scratch.path() / (tag + ".txt");
+  fs::path replayFile = scratch.path() / (tag + ".nrp");
+  writeFile(scriptFile, std::vector<uint8_t>(script.begin(), script.end()));
+  ProcessResult r = runProcess({NEROKA_SIM, "--play", scriptFile.string(), "--record", replayFile.string()});
+  if (r.status != 0) throw std::runtime_error("neroka-sim --record failed for " + tag);
+  return readFile(replayFile);
+}
+
+SimVerdict simVerify(const Scratch& scratch, const std::vector<uint8_t>& file) {
+  fs::path f = scratch.path() / "to-verify.nrp";
+  writeFile(f, file);
+  ProcessResult r = runProcess({NEROKA_SIM, "--verify", f.string()});
+  SimVerdict v;
+  v.exitCode = r.status;
+  try {
+    auto j = nlohmann::json::parse(r.out);
+    v.verdict = j.value("verdict", "");
+    v.score = j.value("score", 0);
+  } catch (const std::exception&) {
+  }
+  return v;
+}
+
+bool onPostgres() {
+  const char* pg = std::getenv("NEROKA_BOARD_PG");
+  return pg && *pg;
+}
+
+void emptyPostgres() {
+  pqxx::connection c(std::getenv("NEROKA_BOARD_PG"));
+  pqxx::work w(c);
+  w.exec("DROP TABLE IF EXISTS replays; DROP TABLE IF EXISTS board_schema;");
+  w.commit();
+}
+
+std::string testDatabase(const Scratch& scratch) {
+  if (onPostgres()) return std::getenv("NEROKA_BOARD_PG");
+  return "sqlite:" + (scratch.path() / "board.db").string();
+}
+
+BoardProcess::BoardProcess(const Scratch& scratch, const std::string& db, std::vector<std::string> args) {
+  static int serial = 0;
+  std::string tag = "board" + std::to_string(++serial);
+  fs::path portFile = scratch.path() / (tag + ".port");
+  logFile_ = scratch.path() / (tag + ".log");
+  int logFd = open(logFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::vector<std::string> argv = {NEROKA_BOARD, "--listen", "127.0.0.1:0", "--db", db, "--port-file",
+                                   portFile.string()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  pid_t pid = spawn(argv, -1, logFd);
+  close(logFd);
+  pid_ = pid;
+  bool up = waitFor([&] {
+    if (!running()) return true;
+    std::ifstream in(portFile);
+    return bool(in >> port_);
+  });
+  if (!up || !running() || port_ <= 0) {
+    stop();
+    throw std::runtime_error("neroka-board did not start:\n" + log());
+  }
+}
+
+BoardProcess::~BoardProcess() { stop(); }
+
+bool BoardProcess::running() {
+  if (pid_ <= 0) return false;
+  int status = 0;
+  pid_t r = waitpid(pid_, &status, WNOHANG);
+  if (r == pid_) {
+    exited_ = exitCodeOf(status);
+    pid_ = -1;
+    return false;
+  }
+  return true;
+}
+
+int BoardProcess::stop() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    bool gone = waitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, 60);
+    if (!gone) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+    }
+    exited_ = exitCodeOf(status);
+    pid_ = -1;
+  }
+  return exited_;
+}
+
+std::string BoardProcess::log() const {
+  auto bytes = readFile(logFile_);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<pid_t> childrenOf(pid_t pid) {
+  std::vector<pid_t> out;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream in(task.path() / "children");
+    pid_t child;
+    while (in >> child) out.push_back(child);
+  }
+  return out;
+}
+
+}  // namespace board_test

@@ -1,0 +1,104 @@
+// Running neroka-board and neroka-sim from tests: scratch folders, child
+// processes, a board on a free 127.0.0.1 port, honest replays made by
+// recording scripted plays.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace board_test {
+
+namespace fs = std::filesystem;
+
+// A folder under $TMPDIR (or /tmp) removed with everything in it at the end.
+class Scratch {
+ public:
+  Scratch();
+  ~Scratch();
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  const fs::path& path() const { return root_; }
+
+ private:
+  fs::path root_;
+};
+
+struct ProcessResult {
+  int status = -1;  // exit code, or -1 when killed by a signal
+  std::string out;
+};
+
+// Runs a program to its end, standard output captured, standard error passed on.
+ProcessResult runProcess(const std::vector<std::string>& argv);
+
+std::vector<uint8_t> readFile(const fs::path& file);
+void writeFile(const fs::path& file, const std::vector<uint8_t>& bytes);
+
+// A play script that differs with `seed`: runs of directions, both speeds
+// and a pause, long enough to last the whole play.
+std::string playScript(int seed);
+
+// Records the play of `script` with neroka-sim; the replay file's bytes.
+std::vector<uint8_t> recordReplay(const Scratch& scratch, const std::string& script, const std::string& tag);
+
+struct SimVerdict {
+  int exitCode = -1;
+  std::string verdict;
+  int32_t score = 0;
+};
+SimVerdict simVerify(const Scratch& scratch, const std::vector<uint8_t>& file);
+
+// Where a test's board keeps its data: $NEROKA_BOARD_PG when the test script
+// started a PostgreSQL, else a fresh SQLite file in the scratch folder.
+std::string testDatabase(const Scratch& scratch);
+bool onPostgres();
+// Drops the board's tables from $NEROKA_BOARD_PG, for a test of its own.
+void emptyPostgres();
+
+// neroka-board started with `args` on a free port; stopped (SIGTERM, then
+// SIGKILL if it will not go) when destroyed.
+class BoardProcess {
+ public:
+  BoardProcess(const Scratch& scratch, const std::string& db, std::vector<std::string> args = {});
+  ~BoardProcess();
+  BoardProcess(const BoardProcess&) = delete;
+  BoardProcess& operator=(const BoardProcess&) = delete;
+
+  int port() const { return port_; }
+  pid_t pid() const { return pid_; }
+  bool running();
+  // Stops the board; its exit code (-1 after a signal).
+  int stop();
+  // The log so far (standard error of the board).
+  std::string log() const;
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
+  int exited_ = -1;
+  fs::path logFile_;
+};
+
+// The child processes of `pid` (the verify workers of a board).
+std::vector<pid_t> childrenOf(pid_t pid);
+
+// Polls `done` every 20 ms for at most `seconds`.
+template <typename F>
+bool waitFor(F done, int seconds = 120);
+bool sleepMs(int ms);
+
+template <typename F>
+bool waitFor(F done, int seconds) {
+  for (int i = 0; i < seconds * 50; ++i) {
+    if (done()) return true;
+    sleepMs(20);
+  }
+  return done();
+}
+
+}  // namespace board_test

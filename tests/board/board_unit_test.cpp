@@ -1,0 +1,234 @@
+// The board's parts on their own: hashing, names, escaping, numbers, the
+// rate limiter, the page, and the storage contract on both backends.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <thread>
+
+#include "tests/board/board_harness.h"
+#include "tools/board/board_text.h"
+#include "tools/board/page.h"
+#include "tools/board/rate_limit.h"
+#include "tools/board/sha256.h"
+#include "tools/board/store.h"
+
+namespace board_test {
+namespace {
+
+std::span<const uint8_t> bytesOf(const std::string& s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
+
+TEST(BoardSha256, KnownDigests) {
+  struct Case {
+    std::string input;
+    const char* hex;
+  };
+  const Case cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",  // 56 bytes: two tail blocks
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
+      {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(board::sha256Hex(bytesOf(c.input)), c.hex) << c.input.size();
+}
+
+TEST(BoardText, PlayerNames) {
+  struct Case {
+    std::string name;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"NEROKA", true},
+      {"ほしくず", true},
+      {"<b>\"x\"&'y'</b>", true},  // shown escaped, stored as given
+      {"1234567890123456", true},
+      {"ネロカネロカネロカネロカネロカネ", true},  // 16 characters, 48 bytes
+      {"ネロカネロカネロカネロカネロカネロ", false},
+      {"12345678901234567", false},
+      {"", false},
+      {"tab\there", false},
+      {"new\nline", false},
+      {std::string("nul\0x", 5), false},
+      {"del\x7f", false},
+      {"\xc2\x85", false},              // C1 control
+      {"\xe2\x80\xae" "abc", false},    // right-to-left override
+      {"\xe2\x80\xa8", false},          // line separator
+      {"\xff\xfe", false},              // not UTF-8
+      {"\xc0\xaf", false},              // overlong
+      {"\xed\xa0\x80", false},          // surrogate
+      {"\xe3\x81", false},              // cut short
+      {"\xf4\x90\x80\x80", false},      // past U+10FFFF
+      {"\xf0\x9f\x8c\x99 moon", true},  // outside the BMP
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    EXPECT_EQ(board::validPlayerName(c.name, &why), c.ok) << c.name;
+    EXPECT_EQ(why.empty(), c.ok) << c.name;
+  }
+}
+
+TEST(BoardText, EscapesAndNumbers) {
+  EXPECT_EQ(board::htmlEscape("<a href=\"x\">Tom & 'Jerry'</a>"),
+            "&lt;a href=&quot;x&quot;&gt;Tom &amp; &#39;Jerry&#39;&lt;/a&gt;");
+  EXPECT_EQ(board::htmlEscape("ネロカ"), "ネロカ");
+  struct Case {
+    const char* text;
+    std::optional<int64_t> value;
+  };
+  const Case cases[] = {{"0", 0},          {"100", 100},       {"101", std::nullopt}, {"-1", std::nullopt},
+                        {"", std::nullopt}, {"1e2", std::nullopt}, {" 5", std::nullopt}, {"5 ", std::nullopt},
+                        {"+5", std::nullopt}, {"99999999999999999999", std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(board::parseBoundedInt(c.text, 0, 100), c.value) << c.text;
+}
+
+TEST(BoardRateLimit, TokenBucketsPerAddress) {
+  using namespace std::chrono;
+  board::RateLimiter limiter(2.0, 3.0);  // two a second, three at once
+  auto t0 = steady_clock::time_point{} + hours(1);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(limiter.allow("a", t0)) << i;
+  EXPECT_FALSE(limiter.allow("a", t0));
+  EXPECT_TRUE(limiter.allow("b", t0)) << "another address has a bucket of its own";
+  EXPECT_FALSE(limiter.allow("a", t0 + milliseconds(400)));
+  EXPECT_TRUE(limiter.allow("a", t0 + milliseconds(500)));  // one token back after half a second
+  EXPECT_FALSE(limiter.allow("a", t0 + milliseconds(500)));
+  EXPECT_TRUE(limiter.allow("a", t0 + seconds(100)));  // full again, never more than the burst
+  EXPECT_TRUE(limiter.allow("a", t0 + seconds(100)));
+  EXPECT_TRUE(limiter.allow("a", t0 + seconds(100)));
+  EXPECT_FALSE(limiter.allow("a", t0 + seconds(100)));
+  EXPECT_EQ(limiter.retryAfterSeconds(), 1);
+
+  board::RateLimiter off(0, 1);
+  for (int i = 0; i < 100; ++i) EXPECT_TRUE(off.allow("a", t0));
+}
+
+TEST(BoardPage, TableHistogramAndEscaping) {
+  board::PageData d;
+  d.top = {{7, "<script>alert(1)</script>", 300, 3600, "2026-12-13T10:00:00Z"},
+           {3, "ネロカ", 120, 3600, "2026-12-12T09:00:00Z"}};
+  d.scores = {300, 120, 120, 5};
+  d.total = 4;
+  d.mine = d.top[1];
+  d.myRank = 2;
+  std::string html = board::renderPage(d);
+  EXPECT_EQ(html.find("<script"), std::string::npos);
+  EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+  EXPECT_NE(html.find("href=\"/api/replays/7\""), std::string::npos);
+  EXPECT_NE(html.find("href=\"/api/replays/3\""), std::string::npos);
+  EXPECT_NE(html.find("<tr class=\"mine\">"), std::string::npos);
+
+  // Three filled bars (5, 120 twice, 300), the viewer's in rose.
+  std::string svg = board::renderHistogram(d.scores, 120);
+  size_t bars = 0, rose = 0;
+  for (size_t p = 0; (p = svg.find("<rect", p)) != std::string::npos; ++p) ++bars;
+  for (size_t p = 0; (p = svg.find("#ff7fb0", p)) != std::string::npos; ++p) ++rose;
+  EXPECT_EQ(bars, 3u);
+  EXPECT_EQ(rose, 1u);
+  EXPECT_EQ(board::renderHistogram({}, std::nullopt).find("<rect"), std::string::npos);
+  // One score alone, or all equal, still draws one bar.
+  std::string one = board::renderHistogram({42, 42}, std::nullopt);
+  EXPECT_EQ(one.find("<rect"), one.rfind("<rect"));
+  EXPECT_NE(one.find("<rect"), std::string::npos);
+}
+
+// The storage contract, on SQLite and (when the script started one) PostgreSQL.
+class StoreContract : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (std::string(GetParam()) == "postgresql") {
+      if (!onPostgres()) GTEST_SKIP() << "no PostgreSQL (run through with_postgres.sh)";
+      emptyPostgres();
+      url_ = std::getenv("NEROKA_BOARD_PG");
+    } else {
+      url_ = "sqlite:" + (scratch_.path() / "store.db").string();
+    }
+  }
+  board::NewReplay replay(const std::string& tag, int32_t score) {
+    files_.push_back(std::make_unique<std::string>("file of " + tag));
+    const std::string& f = *files_.back();
+    return {board::sha256Hex(bytesOf(f)), "name " + tag, score, 3600, "2026-12-13T00:00:00Z", bytesOf(f)};
+  }
+  Scratch scratch_;
+  std::string url_;
+  std::vector<std::unique_ptr<std::string>> files_;
+};
+
+TEST_P(StoreContract, DedupRankingAndFiles) {
+  auto store = board::openStore(url_);
+  EXPECT_EQ(store->schemaVersion(), board::kSchemaVersion);
+  auto a = store->insertOrGet(replay("a", 100));
+  auto b = store->insertOrGet(replay("b", 300));
+  auto c = store->insertOrGet(replay("c", 100));  // ties with a, uploaded later
+  auto again = store->insertOrGet(replay("a", 100));
+  EXPECT_TRUE(a.created && b.created && c.created);
+  EXPECT_FALSE(again.created);
+  EXPECT_EQ(again.id, a.id);
+  EXPECT_EQ(store->count(), 3);
+  EXPECT_EQ(store->rankOf(b.id), 1);
+  EXPECT_EQ(store->rankOf(a.id), 2);
+  EXPECT_EQ(store->rankOf(c.id), 3);
+  auto top = store->ranking(10, 0);
+  ASSERT_EQ(top.size(), 3u);
+  EXPECT_EQ(top[0].id, b.id);
+  EXPECT_EQ(top[1].id, a.id);
+  EXPECT_EQ(top[2].id, c.id);
+  EXPECT_EQ(top[1].name, "name a");
+  EXPECT_EQ(top[1].playedAt, "2026-12-13T00:00:00Z");
+  auto page = store->ranking(1, 2);
+  ASSERT_EQ(page.size(), 1u);
+  EXPECT_EQ(page[0].id, c.id);
+  EXPECT_EQ(store->findByHash(replay("b", 0).fileHash), b.id);
+  EXPECT_EQ(store->findByHash(std::string(64, '0')), std::nullopt);
+  auto file = store->replayFile(b.id);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(std::string(file->begin(), file->end()), "file of b");
+  EXPECT_EQ(store->replayFile(999999), std::nullopt);
+  auto scores = store->allScores();
+  std::sort(scores.begin(), scores.end());
+  EXPECT_EQ(scores, (std::vector<int32_t>{100, 100, 300}));
+
+  // Opened again (as a restarted or second board would): same data, no new migration.
+  store.reset();
+  auto reopened = board::openStore(url_);
+  EXPECT_EQ(reopened->schemaVersion(), board::kSchemaVersion);
+  EXPECT_EQ(reopened->count(), 3);
+}
+
+TEST_P(StoreContract, RacingInsertsOfOneFileStoreItOnce) {
+  // Two stores on one database stand for two board processes.
+  auto one = board::openStore(url_);
+  auto two = board::openStore(url_);
+  board::NewReplay r = replay("race", 77);
+  std::vector<board::InsertResult> results(16);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 16; ++i) {
+    threads.emplace_back([&, i] { results[size_t(i)] = (i % 2 ? *one : *two).insertOrGet(r); });
+  }
+  for (auto& t : threads) t.join();
+  int created = 0;
+  for (const auto& res : results) {
+    created += res.created;
+    EXPECT_EQ(res.id, results[0].id);
+  }
+  EXPECT_EQ(created, 1);
+  EXPECT_EQ(one->count(), 1);
+}
+
+TEST(BoardStore, RefusesUnknownUrlsAndNewerSchemas) {
+  EXPECT_THROW(board::openStore("mysql://x"), std::runtime_error);
+  EXPECT_THROW(board::openStore("sqlite:"), std::runtime_error);
+  Scratch scratch;
+  std::string url = "sqlite:" + (scratch.path() / "s.db").string();
+  board::openStore(url);
+  // A database a newer board migrated is left alone.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((scratch.path() / "s.db").c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "UPDATE board_schema SET version = 99", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  EXPECT_THROW(board::openStore(url), std::runtime_error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, StoreContract, ::testing::Values("sqlite", "postgresql"));
+
+}  // namespace
+}  // namespace board_test

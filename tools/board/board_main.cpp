@@ -1,0 +1,137 @@
+// neroka-board: an online ranking that stores only replays it has re-run
+// and found to score what they claim.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "tools/board/board_server.h"
+#include "tools/board/board_text.h"
+#include "tools/board/verify_pool.h"
+
+namespace {
+
+const char kHelp[] =
+    "usage: neroka-board [options]\n"
+    "An online ranking for ネロカ: players upload replay files, the board re-runs\n"
+    "each one and stores it only when it scores what it claims.\n"
+    "\n"
+    "  --listen HOST:PORT   where to listen (default 127.0.0.1:8077; port 0 picks\n"
+    "                       a free one; 0.0.0.0 only if you mean every interface)\n"
+    "  --db URL             sqlite:FILE (default sqlite:board.db) or\n"
+    "                       postgresql://USER@HOST:PORT/DB (shareable by several boards)\n"
+    "  --workers N          verify processes (default: one per core)\n"
+    "  --queue N            uploads that may wait for a verifier (default 32);\n"
+    "                       past that an upload gets 503 with Retry-After\n"
+    "  --threads N          request threads (default 24)\n"
+    "  --rate R             requests per second per address (default 5; 0 = no limit)\n"
+    "  --burst B            requests an address may make at once (default 60)\n"
+    "  --timeout S          read and write timeout per request, seconds (default 10)\n"
+    "  --verify-timeout S   longest one verification may take (default 60)\n"
+    "  --port-file FILE     write the port listened on to FILE once ready\n"
+    "  --help               this text\n"
+    "\n"
+    "API: POST /api/replays (a .nrp file, at most 65536 bytes) -> 201 {id,score,rank},\n"
+    "     200 for a file already stored, 422 {error} for mismatch/desync/unreadable/name;\n"
+    "     GET /api/ranking?limit=N&offset=M, GET /api/replays/ID, GET /healthz, GET /\n";
+
+bool takeValue(std::string_view arg, std::string_view key, std::string& out) {
+  if (arg.size() > key.size() + 1 && arg.substr(0, key.size()) == key && arg[key.size()] == '=') {
+    out = std::string(arg.substr(key.size() + 1));
+    return true;
+  }
+  return false;
+}
+
+bool parseNumber(const std::string& text, double lo, double hi, double& out) {
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !(v >= lo && v <= hi)) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A worker or client that goes away must not take the board with it.
+  signal(SIGPIPE, SIG_IGN);
+  if (argc == 2 && std::strcmp(argv[1], "--verify-worker") == 0) return board::runVerifyWorker(0, 1);
+
+  board::ServerOptions o;
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) {
+    std::fprintf(stderr, "neroka-board: cannot find its own program file\n");
+    return 1;
+  }
+  o.self.assign(self, size_t(n));
+
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    // Both "--key value" and "--key=value".
+    std::string key = arg, value;
+    bool hasValue = false;
+    if (auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      key = arg.substr(0, eq);
+      hasValue = takeValue(arg, key, value);
+    }
+    if (key == "--help" || key == "-h") {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
+    static const char* const kWithValue[] = {"--listen",  "--db",      "--workers", "--queue",
+                                             "--threads", "--rate",    "--burst",   "--timeout",
+                                             "--verify-timeout", "--port-file"};
+    bool known = false;
+    for (const char* k : kWithValue) known = known || key == k;
+    if (!known) {
+      std::fprintf(stderr, "neroka-board: unknown option %s (see --help)\n", arg.c_str());
+      return 2;
+    }
+    if (!hasValue) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "neroka-board: %s needs a value\n", key.c_str());
+        return 2;
+      }
+      value = argv[++i];
+    }
+    double num = 0;
+    bool ok = true;
+    if (key == "--listen") {
+      auto colon = value.rfind(':');
+      auto port = colon == std::string::npos ? std::nullopt : board::parseBoundedInt(value.substr(colon + 1), 0, 65535);
+      ok = port.has_value() && colon > 0;
+      if (ok) {
+        o.host = value.substr(0, colon);
+        o.port = int(*port);
+      }
+    } else if (key == "--db") {
+      o.db = value;
+    } else if (key == "--workers") {
+      ok = parseNumber(value, 1, 256, num), o.workers = int(num);
+    } else if (key == "--queue") {
+      ok = parseNumber(value, 0, 100000, num), o.queue = int(num);
+    } else if (key == "--threads") {
+      ok = parseNumber(value, 2, 1024, num), o.threads = int(num);
+    } else if (key == "--rate") {
+      ok = parseNumber(value, 0, 1e9, num), o.rate = num;
+    } else if (key == "--burst") {
+      ok = parseNumber(value, 1, 1e9, num), o.burst = num;
+    } else if (key == "--timeout") {
+      ok = parseNumber(value, 1, 3600, num), o.readTimeout = o.writeTimeout = int(num);
+    } else if (key == "--verify-timeout") {
+      ok = parseNumber(value, 1, 3600, num), o.verifyTimeout = int(num);
+    } else if (key == "--port-file") {
+      o.portFile = value;
+    }
+    if (!ok) {
+      std::fprintf(stderr, "neroka-board: bad value for %s: %s\n", key.c_str(), value.c_str());
+      return 2;
+    }
+  }
+  return board::runServer(o);
+}

@@ -1,0 +1,40 @@
+// Token buckets per client address, pruned when the table grows large.
+#include "tools/board/rate_limit.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace board {
+namespace {
+// Past this many addresses, buckets that have filled up again are dropped:
+// a full bucket is what a new address gets anyway.
+constexpr size_t kPruneAbove = 50'000;
+}  // namespace
+
+bool RateLimiter::allow(const std::string& address, std::chrono::steady_clock::time_point now) {
+  if (rate_ <= 0) return true;
+  std::lock_guard lock(mutex_);
+  if (buckets_.size() > kPruneAbove) {
+    std::erase_if(buckets_, [&](const auto& kv) {
+      double secs = std::chrono::duration<double>(now - kv.second.last).count();
+      return kv.second.tokens + secs * rate_ >= burst_;
+    });
+  }
+  auto [it, fresh] = buckets_.try_emplace(address, Bucket{burst_, now});
+  Bucket& b = it->second;
+  if (!fresh) {
+    double secs = std::chrono::duration<double>(now - b.last).count();
+    b.tokens = std::min(burst_, b.tokens + std::max(0.0, secs) * rate_);
+    b.last = now;
+  }
+  if (b.tokens < 1.0) return false;
+  b.tokens -= 1.0;
+  return true;
+}
+
+int RateLimiter::retryAfterSeconds() const {
+  if (rate_ <= 0) return 0;
+  return std::max(1, int(std::ceil(1.0 / rate_)));
+}
+
+}  // namespace board

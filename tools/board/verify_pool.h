@@ -1,0 +1,79 @@
+// Replays are re-run in worker processes: the game keeps its state in
+// globals, so one process can verify one replay at a time. The pool keeps
+// one worker per core busy and a bounded line of uploads waiting for one.
+#pragma once
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace board {
+
+struct Verification {
+  enum class Outcome {
+    kOk,
+    kMismatch,
+    kDesync,
+    kUnreadable,
+    kBusy,         // every worker busy and the line full
+    kWorkerFailed  // the worker died or hung on this file; it was replaced
+  };
+  Outcome outcome = Outcome::kWorkerFailed;
+  std::string error;  // the reason, for everything but kOk
+  int32_t score = 0;
+  int32_t recordedScore = 0;
+  int64_t frames = 0;
+  int32_t desyncSecond = -1;
+  std::string name;
+  std::string utcDate;
+};
+
+const char* outcomeName(Verification::Outcome outcome);
+
+class VerifyPool {
+ public:
+  // Starts `workers` processes running `program` with `args` (the program's
+  // worker mode). `maxWaiting` uploads may wait for a free worker.
+  VerifyPool(std::string program, std::vector<std::string> args, int workers, int maxWaiting,
+             int timeoutSeconds);
+  ~VerifyPool();
+  VerifyPool(const VerifyPool&) = delete;
+  VerifyPool& operator=(const VerifyPool&) = delete;
+
+  Verification verify(std::span<const uint8_t> file);
+  int workers() const { return int(slots_.size()); }
+  // Workers that died or hung and were started again since start-up.
+  int64_t restarts() const;
+
+ private:
+  struct Slot {
+    pid_t pid = -1;
+    int toWorker = -1;
+    int fromWorker = -1;
+    bool busy = false;
+  };
+  void start(Slot& slot);
+  void stop(Slot& slot);
+  bool exchange(Slot& slot, std::span<const uint8_t> file, std::string& reply);
+
+  std::string program_;
+  std::vector<std::string> args_;
+  int maxWaiting_;
+  int timeoutMs_;
+  mutable std::mutex mutex_;
+  std::condition_variable freed_;
+  std::vector<Slot> slots_;
+  int waiting_ = 0;
+  int64_t restarts_ = 0;
+};
+
+// The worker's side: reads files from `in`, answers on `out`, until `in`
+// closes. Returns the process exit code.
+int runVerifyWorker(int in, int out);
+
+}  // namespace board
