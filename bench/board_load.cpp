@@ -35,7 +35,9 @@ constexpr int kUploads = 2000;
 constexpr int kClients = 16;
 constexpr int kNames = 4;
 
-double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+double msSince(Clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
 
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
@@ -55,7 +57,8 @@ Upload upload(httplib::Client& c, const std::vector<uint8_t>& file, std::atomic<
   Upload u;
   for (int attempt = 0; attempt < 200; ++attempt) {
     auto t = Clock::now();
-    auto res = c.Post("/api/replays", std::string(file.begin(), file.end()), "application/octet-stream");
+    auto res =
+        c.Post("/api/replays", std::string(file.begin(), file.end()), "application/octet-stream");
     u.ms = msSince(t);
     u.status = res ? res->status : -1;
     if (res && (u.status == 429 || u.status == 503)) {
@@ -63,7 +66,8 @@ Upload upload(httplib::Client& c, const std::vector<uint8_t>& file, std::atomic<
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       continue;
     }
-    if (res && (u.status == 200 || u.status == 201)) u.id = nlohmann::json::parse(res->body).value("id", int64_t(0));
+    if (res && (u.status == 200 || u.status == 201))
+      u.id = nlohmann::json::parse(res->body).value("id", int64_t(0));
     break;
   }
   return u;
@@ -80,7 +84,7 @@ std::vector<uint8_t> renamed(const std::vector<uint8_t>& file, const std::string
 // Runs `files[i % files.size()]` for i < count from kClients threads.
 std::vector<Upload> runUploads(int port, const std::vector<std::vector<uint8_t>>& files, int count,
                                std::atomic<int>& refusals, double& wallMs) {
-  std::vector<Upload> results(size_t(count));
+  std::vector<Upload> results(static_cast<size_t>(count));
   std::atomic<int> next{0};
   auto t0 = Clock::now();
   std::vector<std::thread> clients;
@@ -89,7 +93,8 @@ std::vector<Upload> runUploads(int port, const std::vector<std::vector<uint8_t>>
       httplib::Client c("127.0.0.1", port);
       c.set_read_timeout(300, 0);
       c.set_connection_timeout(60, 0);
-      for (int i; (i = next++) < count;) results[size_t(i)] = upload(c, files[size_t(i) % files.size()], refusals);
+      for (int i; (i = next++) < count;)
+        results[size_t(i)] = upload(c, files[size_t(i) % files.size()], refusals);
     });
   }
   for (auto& t : clients) t.join();
@@ -105,7 +110,9 @@ int main(int argc, char** argv) {
     if (std::string(argv[i]) == "--db") db = argv[i + 1];
   }
   Scratch scratch;
-  if (db.empty()) db = onPostgres() ? std::getenv("NEROKA_BOARD_PG") : "sqlite:" + (scratch.path() / "load.db").string();
+  if (db.empty())
+    db = onPostgres() ? std::getenv("NEROKA_BOARD_PG")
+                      : "sqlite:" + (scratch.path() / "load.db").string();
   bool ok = true;
   auto check = [&](bool cond, const char* what) {
     if (!cond) std::fprintf(stderr, "board_load: FAILED: %s\n", what);
@@ -114,13 +121,16 @@ int main(int argc, char** argv) {
 
   std::fprintf(stderr, "board_load: recording %d plays...\n", kDistinct);
   std::vector<std::vector<uint8_t>> files;
-  for (int i = 0; i < kDistinct; ++i) files.push_back(recordReplay(scratch, playScript(100 + i), "l" + std::to_string(i)));
+  for (int i = 0; i < kDistinct; ++i)
+    files.push_back(recordReplay(scratch, playScript(100 + i), "l" + std::to_string(i)));
 
   // 1. The baseline: neroka-sim --verify alone, one process per file.
   std::vector<fs::path> paths;
-  for (int i = 0; i < kDistinct; ++i) paths.push_back(scratch.path() / ("l" + std::to_string(i) + ".nrp"));
+  for (int i = 0; i < kDistinct; ++i)
+    paths.push_back(scratch.path() / ("l" + std::to_string(i) + ".nrp"));
   auto t0 = Clock::now();
-  for (const fs::path& p : paths) check(runProcess({NEROKA_SIM, "--verify", p.string()}).status == 0, "sim verify ok");
+  for (const fs::path& p : paths)
+    check(runProcess({NEROKA_SIM, "--verify", p.string()}).status == 0, "sim verify ok");
   double simPerSecond = kDistinct / (msSince(t0) / 1000.0);
 
   // 2. 2,000 uploads of the 50, ranking read all the while.
@@ -131,7 +141,8 @@ int main(int argc, char** argv) {
   std::map<int, int> statuses;
   std::set<int64_t> ids;
   {
-    BoardProcess board(scratch, db, {"--rate", "0", "--queue", "64", "--workers", std::to_string(workers)});
+    BoardProcess board(scratch, db,
+                       {"--rate", "0", "--queue", "64", "--workers", std::to_string(workers)});
     std::atomic<bool> loading{true};
     std::thread reader([&] {
       httplib::Client c("127.0.0.1", board.port());
@@ -170,8 +181,8 @@ int main(int argc, char** argv) {
       for (auto& e : j["entries"]) listed.insert(e["id"].get<int64_t>());
       check(listed == ids, "the ranking lists the ids the uploads got");
     }
-    std::printf("load_uploads %d\nload_wall_ms %.0f\nload_p50_ms %.2f\nload_p99_ms %.2f\n", kUploads, wallMs,
-                percentile(uploadMs, 0.5), percentile(uploadMs, 0.99));
+    std::printf("load_uploads %d\nload_wall_ms %.0f\nload_p50_ms %.2f\nload_p99_ms %.2f\n",
+                kUploads, wallMs, percentile(uploadMs, 0.5), percentile(uploadMs, 0.99));
   }
   std::printf("load_status");
   for (auto& [s, n] : statuses) std::printf(" %d:%d", s, n);
@@ -181,16 +192,19 @@ int main(int argc, char** argv) {
 
   // 3. Throughput: every upload new, so every one is verified.
   if (onPostgres() && db == std::getenv("NEROKA_BOARD_PG")) emptyPostgres();
-  std::string db2 = db.rfind("sqlite:", 0) == 0 ? "sqlite:" + (scratch.path() / "throughput.db").string() : db;
+  std::string db2 =
+      db.rfind("sqlite:", 0) == 0 ? "sqlite:" + (scratch.path() / "throughput.db").string() : db;
   std::vector<std::vector<uint8_t>> distinct;
   for (int n = 0; n < kNames; ++n) {
     for (const auto& f : files) distinct.push_back(renamed(f, "load " + std::to_string(n)));
   }
   {
-    BoardProcess board(scratch, db2, {"--rate", "0", "--queue", "64", "--workers", std::to_string(workers)});
+    BoardProcess board(scratch, db2,
+                       {"--rate", "0", "--queue", "64", "--workers", std::to_string(workers)});
     std::atomic<int> refused{0};
     double wallMs = 0;
-    std::vector<Upload> results = runUploads(board.port(), distinct, int(distinct.size()), refused, wallMs);
+    std::vector<Upload> results =
+        runUploads(board.port(), distinct, int(distinct.size()), refused, wallMs);
     int created = 0;
     std::vector<double> ms;
     for (const Upload& u : results) {
@@ -199,11 +213,12 @@ int main(int argc, char** argv) {
     }
     check(created == int(distinct.size()), "every distinct replay verified and stored");
     double perSecond = created / (wallMs / 1000.0);
-    std::printf("verify_workers %d\nverified_per_s %.1f\nverified_per_s_per_worker %.1f\n", workers, perSecond,
-                perSecond / workers);
+    std::printf("verify_workers %d\nverified_per_s %.1f\nverified_per_s_per_worker %.1f\n", workers,
+                perSecond, perSecond / workers);
     std::printf("sim_verify_alone_per_s %.1f\nratio_per_core %.2f\n", simPerSecond,
                 perSecond / workers / simPerSecond);
-    std::printf("verified_p50_ms %.2f\nverified_p99_ms %.2f\n", percentile(ms, 0.5), percentile(ms, 0.99));
+    std::printf("verified_p50_ms %.2f\nverified_p99_ms %.2f\n", percentile(ms, 0.5),
+                percentile(ms, 0.99));
   }
   std::printf("checks %s\n", ok ? "passed" : "FAILED");
   return ok ? 0 : 1;

@@ -58,11 +58,13 @@ bool sleepMs(int ms) {
   return true;
 }
 
-ProcessResult runProcess(const std::vector<std::string>& argv) {
+ProcessResult runProcess(const std::vector<std::string>& argv, bool quiet) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  pid_t pid = spawn(argv, fds[1], -1);
+  int devNull = quiet ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+  pid_t pid = spawn(argv, fds[1], devNull);
   close(fds[1]);
+  if (devNull >= 0) close(devNull);
   ProcessResult r;
   char buf[4096];
   for (;;) {
@@ -107,11 +109,13 @@ std::string playScript(int seed) {
   return s.str();
 }
 
-std::vector<uint8_t> recordReplay(const Scratch& scratch, const std::string& script, const std::string& tag) {
+std::vector<uint8_t> recordReplay(const Scratch& scratch, const std::string& script,
+                                  const std::string& tag) {
   fs::path scriptFile = scratch.path() / (tag + ".txt");
   fs::path replayFile = scratch.path() / (tag + ".nrp");
   writeFile(scriptFile, std::vector<uint8_t>(script.begin(), script.end()));
-  ProcessResult r = runProcess({NEROKA_SIM, "--play", scriptFile.string(), "--record", replayFile.string()});
+  ProcessResult r =
+      runProcess({NEROKA_SIM, "--play", scriptFile.string(), "--record", replayFile.string()});
   if (r.status != 0) throw std::runtime_error("neroka-sim --record failed for " + tag);
   return readFile(replayFile);
 }
@@ -148,14 +152,15 @@ std::string testDatabase(const Scratch& scratch) {
   return "sqlite:" + (scratch.path() / "board.db").string();
 }
 
-BoardProcess::BoardProcess(const Scratch& scratch, const std::string& db, std::vector<std::string> args) {
+BoardProcess::BoardProcess(const Scratch& scratch, const std::string& db,
+                           std::vector<std::string> args) {
   static int serial = 0;
   std::string tag = "board" + std::to_string(++serial);
   fs::path portFile = scratch.path() / (tag + ".port");
   logFile_ = scratch.path() / (tag + ".log");
   int logFd = open(logFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  std::vector<std::string> argv = {NEROKA_BOARD, "--listen", "127.0.0.1:0", "--db", db, "--port-file",
-                                   portFile.string()};
+  std::vector<std::string> argv = {NEROKA_BOARD, "--listen",    "127.0.0.1:0",    "--db",
+                                   db,           "--port-file", portFile.string()};
   argv.insert(argv.end(), args.begin(), args.end());
   pid_t pid = spawn(argv, -1, logFd);
   close(logFd);

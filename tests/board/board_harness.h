@@ -33,8 +33,9 @@ struct ProcessResult {
   std::string out;
 };
 
-// Runs a program to its end, standard output captured, standard error passed on.
-ProcessResult runProcess(const std::vector<std::string>& argv);
+// Runs a program to its end, standard output captured, standard error passed
+// on (or thrown away when quiet).
+ProcessResult runProcess(const std::vector<std::string>& argv, bool quiet = false);
 
 std::vector<uint8_t> readFile(const fs::path& file);
 void writeFile(const fs::path& file, const std::vector<uint8_t>& bytes);
@@ -44,7 +45,8 @@ void writeFile(const fs::path& file, const std::vector<uint8_t>& bytes);
 std::string playScript(int seed);
 
 // Records the play of `script` with neroka-sim; the replay file's bytes.
-std::vector<uint8_t> recordReplay(const Scratch& scratch, const std::string& script, const std::string& tag);
+std::vector<uint8_t> recordReplay(const Scratch& scratch, const std::string& script,
+                                  const std::string& tag);
 
 struct SimVerdict {
   int exitCode = -1;

@@ -18,7 +18,8 @@ struct Rgb {
 };
 
 // Pixels of a PNG within `tolerance` of each colour, in order.
-std::vector<int> countColours(const fs::path& file, const std::vector<Rgb>& colours, int tolerance) {
+std::vector<int> countColours(const fs::path& file, const std::vector<Rgb>& colours,
+                              int tolerance) {
   std::vector<int> counts(colours.size(), 0);
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
@@ -28,7 +29,8 @@ std::vector<int> countColours(const fs::path& file, const std::vector<Rgb>& colo
   if (!png_image_finish_read(&image, nullptr, px.data(), 0, nullptr)) return counts;
   for (size_t i = 0; i + 2 < px.size(); i += 3) {
     for (size_t c = 0; c < colours.size(); ++c) {
-      if (std::abs(px[i] - colours[c].r) <= tolerance && std::abs(px[i + 1] - colours[c].g) <= tolerance &&
+      if (std::abs(px[i] - colours[c].r) <= tolerance &&
+          std::abs(px[i + 1] - colours[c].g) <= tolerance &&
           std::abs(px[i + 2] - colours[c].b) <= tolerance) {
         ++counts[c];
       }
@@ -46,12 +48,20 @@ std::vector<uint8_t> named(const std::vector<uint8_t>& file, const std::string& 
 }
 
 ProcessResult chromium(const Scratch& scratch, const std::vector<std::string>& extra) {
-  std::vector<std::string> argv = {"/usr/bin/timeout", "300", "chromium", "--headless", "--no-sandbox",
-                                   "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                                   "--disable-component-update", "--disable-sync", "--hide-scrollbars",
+  std::vector<std::string> argv = {"/usr/bin/timeout",
+                                   "300",
+                                   "chromium",
+                                   "--headless",
+                                   "--no-sandbox",
+                                   "--disable-gpu",
+                                   "--no-first-run",
+                                   "--disable-background-networking",
+                                   "--disable-component-update",
+                                   "--disable-sync",
+                                   "--hide-scrollbars",
                                    "--user-data-dir=" + (scratch.path() / "chromium").string()};
   argv.insert(argv.end(), extra.begin(), extra.end());
-  return runProcess(argv);
+  return runProcess(argv, true);  // Chromium talks a lot about the missing D-Bus
 }
 
 TEST(BoardPage, ChromiumShowsTableHistogramAndEscapedNames) {
@@ -68,12 +78,14 @@ TEST(BoardPage, ChromiumShowsTableHistogramAndEscapedNames) {
   for (int i = 0; i < 5; ++i) {
     auto file = recordReplay(scratch, playScript(10 + i), "p" + std::to_string(i));
     std::vector<uint8_t> up = named(file, i < 4 ? names[i] : markup);
-    auto res = c.Post("/api/replays", std::string(up.begin(), up.end()), "application/octet-stream");
+    auto res =
+        c.Post("/api/replays", std::string(up.begin(), up.end()), "application/octet-stream");
     ASSERT_TRUE(res);
     ASSERT_EQ(res->status, 201) << res->body;
     if (i == 4) mine = nlohmann::json::parse(res->body)["id"];
   }
-  const std::string url = "http://127.0.0.1:" + std::to_string(board.port()) + "/?id=" + std::to_string(mine);
+  const std::string url =
+      "http://127.0.0.1:" + std::to_string(board.port()) + "/?id=" + std::to_string(mine);
 
   ProcessResult dom = chromium(scratch, {"--dump-dom", url});
   ASSERT_EQ(dom.status, 0);
@@ -84,19 +96,23 @@ TEST(BoardPage, ChromiumShowsTableHistogramAndEscapedNames) {
   EXPECT_NE(dom.out.find("<table id=\"ranking\">"), std::string::npos);
   EXPECT_NE(dom.out.find("<svg id=\"histogram\""), std::string::npos);
   size_t links = 0;
-  for (size_t p = 0; (p = dom.out.find("href=\"/api/replays/", p)) != std::string::npos; ++p) ++links;
+  for (size_t p = 0; (p = dom.out.find("href=\"/api/replays/", p)) != std::string::npos; ++p)
+    ++links;
   EXPECT_EQ(links, 5u);
 
   fs::path shot = scratch.path() / "page.png";
-  ProcessResult snap = chromium(scratch, {"--window-size=800,1000", "--screenshot=" + shot.string(), url});
+  ProcessResult snap =
+      chromium(scratch, {"--window-size=800,1000", "--screenshot=" + shot.string(), url});
   ASSERT_EQ(snap.status, 0);
   ASSERT_TRUE(fs::exists(shot));
   // Bars pale gold, the viewer's bar rose, the table's lacquer panel.
-  std::vector<int> n = countColours(shot, {{0xe8, 0xc8, 0x72}, {0xff, 0x7f, 0xb0}, {0x12, 0x0a, 0x18}}, 2);
+  std::vector<int> n =
+      countColours(shot, {{0xe8, 0xc8, 0x72}, {0xff, 0x7f, 0xb0}, {0x12, 0x0a, 0x18}}, 2);
   EXPECT_GT(n[0], 2000) << "histogram bars";
   EXPECT_GT(n[1], 500) << "the viewer's bar";
   EXPECT_GT(n[2], 40000) << "ranking table";
-  if (const char* keep = std::getenv("NEROKA_KEEP_SCREENSHOT")) fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
+  if (const char* keep = std::getenv("NEROKA_KEEP_SCREENSHOT"))
+    fs::copy_file(shot, keep, fs::copy_options::overwrite_existing);
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ class BoardServerTest : public ::testing::Test {
   }
   void SetUp() override {
     db_ = std::make_unique<Scratch>();
-    board_ = std::make_unique<BoardProcess>(*db_, freshDatabase(), std::vector<std::string>{"--rate", "0"});
+    board_ = std::make_unique<BoardProcess>(*db_, freshDatabase(),
+                                            std::vector<std::string>{"--rate", "0"});
     client_ = std::make_unique<httplib::Client>("127.0.0.1", board_->port());
     client_->set_read_timeout(120, 0);
   }
@@ -128,13 +129,19 @@ TEST_F(BoardServerTest, UploadTable) {
   };
   const Case refusals[] = {
       {"flipped input bit", edited(*honest_, flipDirection), 422, "desync"},
-      {"edited score", edited(*honest_, [](replay::Record& r) { r.score += 100; }), 422, "mismatch"},
+      {"edited score", edited(*honest_, [](replay::Record& r) { r.score += 100; }), 422,
+       "mismatch"},
       {"truncated", truncated, 422, "unreadable"},
       {"wrong version", wrongVersion, 422, "unreadable"},
       {"oversized", oversized, 413, "too large"},
       {"empty", {}, 422, "unreadable"},
       {"not a replay", std::vector<uint8_t>(500, 0xff), 422, "unreadable"},
-      {"control character in name", named(*honest_, "a\x01z"), 422, "name"},
+      {"control character in name", named(*honest_, "a\x01z"), 422, "unreadable"},
+      {"direction override in name",
+       named(*honest_,
+             "\xe2\x80\xae"
+             "abc"),
+       422, "name"},
   };
   const json before = ranking();
   ASSERT_EQ(before["total"], 1);
@@ -196,18 +203,29 @@ TEST_F(BoardServerTest, RankingOrderAndQueryChecks) {
   ASSERT_EQ(tail["entries"].size(), 1u);
   EXPECT_EQ(tail["entries"][0]["rank"], 2);
   EXPECT_EQ(tail["entries"][0]["id"], all["entries"][1]["id"]);
-  for (const char* key : {"rank", "name", "score", "date", "id"}) EXPECT_TRUE(tail["entries"][0].contains(key)) << key;
+  for (const char* key : {"rank", "name", "score", "date", "id"})
+    EXPECT_TRUE(tail["entries"][0].contains(key)) << key;
 
   struct Query {
     const char* path;
     int status;
   };
   const Query queries[] = {
-      {"/api/ranking?limit=0", 400},     {"/api/ranking?limit=101", 400},  {"/api/ranking?limit=-1", 400},
-      {"/api/ranking?limit=abc", 400},   {"/api/ranking?limit=1e3", 400},  {"/api/ranking?offset=-1", 400},
-      {"/api/ranking?offset=x", 400},    {"/api/ranking?limit=100", 200},  {"/api/ranking", 200},
-      {"/api/replays/999999", 404},      {"/api/replays/abc", 404},        {"/api/replays/0", 404},
-      {"/nothing/here", 404},            {"/healthz", 200},                {"/?id=abc", 200},
+      {"/api/ranking?limit=0", 400},
+      {"/api/ranking?limit=101", 400},
+      {"/api/ranking?limit=-1", 400},
+      {"/api/ranking?limit=abc", 400},
+      {"/api/ranking?limit=1e3", 400},
+      {"/api/ranking?offset=-1", 400},
+      {"/api/ranking?offset=x", 400},
+      {"/api/ranking?limit=100", 200},
+      {"/api/ranking", 200},
+      {"/api/replays/999999", 404},
+      {"/api/replays/abc", 404},
+      {"/api/replays/0", 404},
+      {"/nothing/here", 404},
+      {"/healthz", 200},
+      {"/?id=abc", 200},
       {"/api/replays/99999999999999999999999", 404},
   };
   for (const Query& q : queries) {
@@ -244,8 +262,8 @@ std::string rawExchange(int port, const std::string& request) {
 
 TEST_F(BoardServerTest, RefusesLargeBodyBeforeReadingItAndSurvivesJunk) {
   // Only the headers of a 10 MB upload: the answer comes without the body.
-  std::string answer = rawExchange(board_->port(),
-                                   "POST /api/replays HTTP/1.1\r\nHost: x\r\nContent-Length: 10000000\r\n\r\n");
+  std::string answer = rawExchange(
+      board_->port(), "POST /api/replays HTTP/1.1\r\nHost: x\r\nContent-Length: 10000000\r\n\r\n");
   EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer;
 
   const std::string junk[] = {

@@ -15,7 +15,9 @@
 namespace board_test {
 namespace {
 
-std::span<const uint8_t> bytesOf(const std::string& s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
+std::span<const uint8_t> bytesOf(const std::string& s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
 
 TEST(BoardSha256, KnownDigests) {
   struct Case {
@@ -28,9 +30,11 @@ TEST(BoardSha256, KnownDigests) {
       {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",  // 56 bytes: two tail blocks
        "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
       {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
-      {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+      {std::string(1000000, 'a'),
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
-  for (const Case& c : cases) EXPECT_EQ(board::sha256Hex(bytesOf(c.input)), c.hex) << c.input.size();
+  for (const Case& c : cases)
+    EXPECT_EQ(board::sha256Hex(bytesOf(c.input)), c.hex) << c.input.size();
 }
 
 TEST(BoardText, PlayerNames) {
@@ -51,8 +55,10 @@ TEST(BoardText, PlayerNames) {
       {"new\nline", false},
       {std::string("nul\0x", 5), false},
       {"del\x7f", false},
-      {"\xc2\x85", false},              // C1 control
-      {"\xe2\x80\xae" "abc", false},    // right-to-left override
+      {"\xc2\x85", false},  // C1 control
+      {"\xe2\x80\xae"
+       "abc",
+       false},                          // right-to-left override
       {"\xe2\x80\xa8", false},          // line separator
       {"\xff\xfe", false},              // not UTF-8
       {"\xc0\xaf", false},              // overlong
@@ -76,9 +82,16 @@ TEST(BoardText, EscapesAndNumbers) {
     const char* text;
     std::optional<int64_t> value;
   };
-  const Case cases[] = {{"0", 0},          {"100", 100},       {"101", std::nullopt}, {"-1", std::nullopt},
-                        {"", std::nullopt}, {"1e2", std::nullopt}, {" 5", std::nullopt}, {"5 ", std::nullopt},
-                        {"+5", std::nullopt}, {"99999999999999999999", std::nullopt}};
+  const Case cases[] = {{"0", 0},
+                        {"100", 100},
+                        {"101", std::nullopt},
+                        {"-1", std::nullopt},
+                        {"", std::nullopt},
+                        {"1e2", std::nullopt},
+                        {" 5", std::nullopt},
+                        {"5 ", std::nullopt},
+                        {"+5", std::nullopt},
+                        {"99999999999999999999", std::nullopt}};
   for (const Case& c : cases) EXPECT_EQ(board::parseBoundedInt(c.text, 0, 100), c.value) << c.text;
 }
 
@@ -146,7 +159,8 @@ class StoreContract : public ::testing::TestWithParam<const char*> {
   board::NewReplay replay(const std::string& tag, int32_t score) {
     files_.push_back(std::make_unique<std::string>("file of " + tag));
     const std::string& f = *files_.back();
-    return {board::sha256Hex(bytesOf(f)), "name " + tag, score, 3600, "2026-12-13T00:00:00Z", bytesOf(f)};
+    return {board::sha256Hex(bytesOf(f)), "name " + tag, score, 3600,
+            "2026-12-13T00:00:00Z",       bytesOf(f)};
   }
   Scratch scratch_;
   std::string url_;
@@ -223,7 +237,8 @@ TEST(BoardStore, RefusesUnknownUrlsAndNewerSchemas) {
   // A database a newer board migrated is left alone.
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open((scratch.path() / "s.db").c_str(), &db), SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(db, "UPDATE board_schema SET version = 99", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "UPDATE board_schema SET version = 99", nullptr, nullptr, nullptr),
+            SQLITE_OK);
   sqlite3_close(db);
   EXPECT_THROW(board::openStore(url), std::runtime_error);
 }

@@ -59,7 +59,8 @@ bool parseNumber(const std::string& text, double lo, double hi, double& out) {
 int main(int argc, char** argv) {
   // A worker or client that goes away must not take the board with it.
   signal(SIGPIPE, SIG_IGN);
-  if (argc == 2 && std::strcmp(argv[1], "--verify-worker") == 0) return board::runVerifyWorker(0, 1);
+  if (argc == 2 && std::strcmp(argv[1], "--verify-worker") == 0)
+    return board::runVerifyWorker(0, 1);
 
   board::ServerOptions o;
   char self[4096];
@@ -83,9 +84,9 @@ int main(int argc, char** argv) {
       std::fputs(kHelp, stdout);
       return 0;
     }
-    static const char* const kWithValue[] = {"--listen",  "--db",      "--workers", "--queue",
-                                             "--threads", "--rate",    "--burst",   "--timeout",
-                                             "--verify-timeout", "--port-file"};
+    static const char* const kWithValue[] = {
+        "--listen", "--db",    "--workers", "--queue",          "--threads",
+        "--rate",   "--burst", "--timeout", "--verify-timeout", "--port-file"};
     bool known = false;
     for (const char* k : kWithValue) known = known || key == k;
     if (!known) {
@@ -103,7 +104,9 @@ int main(int argc, char** argv) {
     bool ok = true;
     if (key == "--listen") {
       auto colon = value.rfind(':');
-      auto port = colon == std::string::npos ? std::nullopt : board::parseBoundedInt(value.substr(colon + 1), 0, 65535);
+      auto port = colon == std::string::npos
+                      ? std::nullopt
+                      : board::parseBoundedInt(value.substr(colon + 1), 0, 65535);
       ok = port.has_value() && colon > 0;
       if (ok) {
         o.host = value.substr(0, colon);

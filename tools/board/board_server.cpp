@@ -42,7 +42,8 @@ void sendJson(httplib::Response& res, int status, const json& body) {
   res.set_content(body.dump(), "application/json");
 }
 
-void sendError(httplib::Response& res, int status, const std::string& error, const std::string& detail = {}) {
+void sendError(httplib::Response& res, int status, const std::string& error,
+               const std::string& detail = {}) {
   json j = {{"error", error}};
   if (!detail.empty()) j["detail"] = detail;
   sendJson(res, status, j);
@@ -60,7 +61,8 @@ class Board {
     return false;
   }
 
-  void upload(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+  void upload(const httplib::Request& req, httplib::Response& res,
+              const httplib::ContentReader& reader) {
     // Decide on the declared length before reading any of the body.
     size_t declared = 0;
     bool tooLarge = false;
@@ -105,7 +107,10 @@ class Board {
       case Verification::Outcome::kWorkerFailed:
         return sendError(res, 500, "verifier failed", "the verifier stopped on this file");
       case Verification::Outcome::kMismatch: {
-        json j = {{"error", "mismatch"}, {"detail", v.error}, {"score", v.score}, {"recordedScore", v.recordedScore}};
+        json j = {{"error", "mismatch"},
+                  {"detail", v.error},
+                  {"score", v.score},
+                  {"recordedScore", v.recordedScore}};
         return sendJson(res, 422, j);
       }
       case Verification::Outcome::kDesync: {
@@ -114,7 +119,11 @@ class Board {
       }
       case Verification::Outcome::kUnreadable: return sendError(res, 422, "unreadable", v.error);
     }
-    NewReplay r{hash, record.name, v.score, v.frames, v.utcDate.empty() ? replay::formatUtc(record.utcSeconds) : v.utcDate,
+    NewReplay r{hash,
+                record.name,
+                v.score,
+                v.frames,
+                v.utcDate.empty() ? replay::formatUtc(record.utcSeconds) : v.utcDate,
                 file};
     InsertResult stored = store_.insertOrGet(r);
     answerStored(res, stored.created ? 201 : 200, stored.id);
@@ -141,7 +150,11 @@ class Board {
     json entries = json::array();
     int64_t rank = offset;
     for (const Entry& e : store_.ranking(limit, offset)) {
-      entries.push_back({{"rank", ++rank}, {"name", e.name}, {"score", e.score}, {"date", e.playedAt}, {"id", e.id}});
+      entries.push_back({{"rank", ++rank},
+                         {"name", e.name},
+                         {"score", e.score},
+                         {"date", e.playedAt},
+                         {"id", e.id}});
     }
     sendJson(res, 200, {{"total", store_.count()}, {"offset", offset}, {"entries", entries}});
   }
@@ -151,7 +164,8 @@ class Board {
     auto file = id ? store_.replayFile(*id) : std::nullopt;
     if (!file) return sendError(res, 404, "no such replay");
     res.status = 200;
-    res.set_header("Content-Disposition", "attachment; filename=\"neroka-" + std::to_string(*id) + ".nrp\"");
+    res.set_header("Content-Disposition",
+                   "attachment; filename=\"neroka-" + std::to_string(*id) + ".nrp\"");
     res.set_content(std::string(file->begin(), file->end()), "application/octet-stream");
   }
 
@@ -167,12 +181,14 @@ class Board {
       }
     }
     res.status = 200;
-    res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; img-src 'self'");
+    res.set_header("Content-Security-Policy",
+                   "default-src 'none'; style-src 'unsafe-inline'; img-src 'self'");
     res.set_content(renderPage(d), "text/html; charset=utf-8");
   }
 
   void health(httplib::Response& res) {
-    sendJson(res, 200, {{"status", "ok"}, {"replays", store_.count()}, {"workers", pool_.workers()}});
+    sendJson(res, 200,
+             {{"status", "ok"}, {"replays", store_.count()}, {"workers", pool_.workers()}});
   }
 
  private:
@@ -190,8 +206,8 @@ int runServer(const ServerOptions& o) {
   std::unique_ptr<VerifyPool> pool;
   std::unique_ptr<Store> store;
   try {
-    pool = std::make_unique<VerifyPool>(o.self, std::vector<std::string>{"--verify-worker"}, workers, o.queue,
-                                        o.verifyTimeout);
+    pool = std::make_unique<VerifyPool>(o.self, std::vector<std::string>{"--verify-worker"},
+                                        workers, o.queue, o.verifyTimeout);
     store = openStore(o.db);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "neroka-board: %s\n", e.what());
@@ -222,27 +238,31 @@ int runServer(const ServerOptions& o) {
     requestTimed = true;
     // Uploads are counted after their body is read (see upload); health
     // checks are never limited.
-    if (req.method == "POST" || req.path == "/healthz") return httplib::Server::HandlerResponse::Unhandled;
+    if (req.method == "POST" || req.path == "/healthz")
+      return httplib::Server::HandlerResponse::Unhandled;
     return board.admit(req, res) ? httplib::Server::HandlerResponse::Unhandled
                                  : httplib::Server::HandlerResponse::Handled;
   });
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-    double ms = requestTimed ? std::chrono::duration<double, std::milli>(Clock::now() - requestStart).count() : 0.0;
+    double ms = requestTimed
+                    ? std::chrono::duration<double, std::milli>(Clock::now() - requestStart).count()
+                    : 0.0;
     requestTimed = false;
-    std::fprintf(stderr, "%s %s %s %d %.1fms\n", req.remote_addr.c_str(), req.method.c_str(), req.path.c_str(),
-                 res.status, ms);
+    std::fprintf(stderr, "%s %s %s %d %.1fms\n", req.remote_addr.c_str(), req.method.c_str(),
+                 req.path.c_str(), res.status, ms);
   });
-  server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
-    std::string what = "internal error";
-    try {
-      if (ep) std::rethrow_exception(ep);
-    } catch (const std::exception& e) {
-      what = e.what();
-    } catch (...) {
-    }
-    std::fprintf(stderr, "neroka-board: %s\n", what.c_str());
-    sendError(res, 500, "internal error");
-  });
+  server.set_exception_handler(
+      [](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
+        std::string what = "internal error";
+        try {
+          if (ep) std::rethrow_exception(ep);
+        } catch (const std::exception& e) {
+          what = e.what();
+        } catch (...) {
+        }
+        std::fprintf(stderr, "neroka-board: %s\n", what.c_str());
+        sendError(res, 500, "internal error");
+      });
   server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
     if (res.body.empty()) {
       sendError(res, res.status, res.status == 404 ? "not found" : "error");
@@ -250,14 +270,17 @@ int runServer(const ServerOptions& o) {
   });
 
   server.Post("/api/replays",
-              [&](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
-                board.upload(req, res, reader);
-              });
-  server.Get("/api/ranking", [&](const httplib::Request& req, httplib::Response& res) { board.ranking(req, res); });
-  server.Get(R"(/api/replays/(\d{1,18}))",
-             [&](const httplib::Request& req, httplib::Response& res) { board.replayFile(req, res); });
-  server.Get("/healthz", [&](const httplib::Request&, httplib::Response& res) { board.health(res); });
-  server.Get("/", [&](const httplib::Request& req, httplib::Response& res) { board.page(req, res); });
+              [&](const httplib::Request& req, httplib::Response& res,
+                  const httplib::ContentReader& reader) { board.upload(req, res, reader); });
+  server.Get("/api/ranking",
+             [&](const httplib::Request& req, httplib::Response& res) { board.ranking(req, res); });
+  server.Get(
+      R"(/api/replays/(\d{1,18}))",
+      [&](const httplib::Request& req, httplib::Response& res) { board.replayFile(req, res); });
+  server.Get("/healthz",
+             [&](const httplib::Request&, httplib::Response& res) { board.health(res); });
+  server.Get("/",
+             [&](const httplib::Request& req, httplib::Response& res) { board.page(req, res); });
 
   int port = o.port;
   if (port == 0) {
@@ -275,8 +298,8 @@ int runServer(const ServerOptions& o) {
     { std::ofstream(tmp) << port << "\n"; }
     std::rename(tmp.c_str(), o.portFile.c_str());
   }
-  std::fprintf(stderr, "neroka-board: listening on http://%s:%d/ (%s, %d verify workers)\n", o.host.c_str(), port,
-               o.db.c_str(), workers);
+  std::fprintf(stderr, "neroka-board: listening on http://%s:%d/ (%s, %d verify workers)\n",
+               o.host.c_str(), port, o.db.c_str(), workers);
   std::atomic<bool> done{false};
   std::thread stopper([&] {
     int sig = 0;

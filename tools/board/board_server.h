@@ -10,16 +10,16 @@ struct ServerOptions {
   std::string host = "127.0.0.1";
   int port = 8077;
   std::string db = "sqlite:board.db";
-  int workers = 0;          // 0: one per core
-  int queue = 32;           // uploads that may wait for a worker
-  int threads = 24;         // request threads
-  double rate = 5;          // requests per second per address; <= 0 off
-  double burst = 60;        // bucket size per address
-  int readTimeout = 10;     // seconds
-  int writeTimeout = 10;    // seconds
-  int verifyTimeout = 60;   // seconds one verification may take
-  std::string portFile;     // written with the bound port once listening
-  std::string self;         // this program, started again as a worker
+  int workers = 0;         // 0: one per core
+  int queue = 32;          // uploads that may wait for a worker
+  int threads = 24;        // request threads
+  double rate = 5;         // requests per second per address; <= 0 off
+  double burst = 60;       // bucket size per address
+  int readTimeout = 10;    // seconds
+  int writeTimeout = 10;   // seconds
+  int verifyTimeout = 60;  // seconds one verification may take
+  std::string portFile;    // written with the bound port once listening
+  std::string self;        // this program, started again as a worker
 };
 
 inline constexpr size_t kMaxUploadBytes = 64 * 1024;

@@ -37,10 +37,10 @@ bool decodeOne(std::string_view s, size_t& i, uint32_t& cp) {
 }
 
 bool printable(uint32_t cp) {
-  if (cp < 0x20 || (cp >= 0x7f && cp < 0xa0)) return false;             // controls
-  if (cp == 0x2028 || cp == 0x2029) return false;                        // line/paragraph breaks
+  if (cp < 0x20 || (cp >= 0x7f && cp < 0xa0)) return false;  // controls
+  if (cp == 0x2028 || cp == 0x2029) return false;            // line/paragraph breaks
   if ((cp >= 0x202a && cp <= 0x202e) || (cp >= 0x2066 && cp <= 0x2069)) return false;  // bidi
-  if (cp == 0x200e || cp == 0x200f || cp == 0xfeff) return false;        // marks, BOM
+  if (cp == 0x200e || cp == 0x200f || cp == 0xfeff) return false;                      // marks, BOM
   if ((cp & 0xfffe) == 0xfffe || (cp >= 0xfdd0 && cp <= 0xfdef)) return false;  // noncharacters
   return true;
 }

@@ -55,7 +55,8 @@ std::string renderHistogram(const std::vector<int32_t>& scores, std::optional<in
   int counts[kBuckets] = {};
   for (int32_t s : scores) ++counts[std::min<int64_t>(kBuckets - 1, (s - lo) / width)];
   int most = *std::max_element(counts, counts + kBuckets);
-  int mineBucket = highlight ? int(std::clamp<int64_t>((*highlight - lo) / width, 0, kBuckets - 1)) : -1;
+  int mineBucket =
+      highlight ? int(std::clamp<int64_t>((*highlight - lo) / width, 0, kBuckets - 1)) : -1;
   double barW = double(kChartW - kPadL - 8) / kBuckets;
   char buf[512];
   for (int i = 0; i < kBuckets; ++i) {
@@ -64,18 +65,19 @@ std::string renderHistogram(const std::vector<int32_t>& scores, std::optional<in
     std::snprintf(buf, sizeof buf,
                   "<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\">"
                   "<title>%lld-%lld: %d</title></rect>",
-                  kPadL + i * barW + 1, kChartH - h, barW - 2, h, i == mineBucket ? "#ff7fb0" : "#e8c872",
-                  static_cast<long long>(lo + i * width), static_cast<long long>(lo + (i + 1) * width - 1),
-                  counts[i]);
+                  kPadL + i * barW + 1, kChartH - h, barW - 2, h,
+                  i == mineBucket ? "#ff7fb0" : "#e8c872", static_cast<long long>(lo + i * width),
+                  static_cast<long long>(lo + (i + 1) * width - 1), counts[i]);
     svg += buf;
   }
-  std::snprintf(buf, sizeof buf,
-                "<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"#b8944a\"/>"
-                "<text x=\"%d\" y=\"%d\" fill=\"#fff6e0\" font-size=\"12\">%lld</text>"
-                "<text x=\"%d\" y=\"%d\" fill=\"#fff6e0\" font-size=\"12\" text-anchor=\"end\">%lld</text>"
-                "<text x=\"4\" y=\"14\" fill=\"#e8c872\" font-size=\"12\">%d</text>",
-                kPadL, kChartH, kChartW - 8, kChartH, kPadL, kChartH + 16, static_cast<long long>(lo),
-                kChartW - 8, kChartH + 16, static_cast<long long>(lo + kBuckets * width - 1), most);
+  std::snprintf(
+      buf, sizeof buf,
+      "<line x1=\"%d\" y1=\"%d\" x2=\"%d\" y2=\"%d\" stroke=\"#b8944a\"/>"
+      "<text x=\"%d\" y=\"%d\" fill=\"#fff6e0\" font-size=\"12\">%lld</text>"
+      "<text x=\"%d\" y=\"%d\" fill=\"#fff6e0\" font-size=\"12\" text-anchor=\"end\">%lld</text>"
+      "<text x=\"4\" y=\"14\" fill=\"#e8c872\" font-size=\"12\">%d</text>",
+      kPadL, kChartH, kChartW - 8, kChartH, kPadL, kChartH + 16, static_cast<long long>(lo),
+      kChartW - 8, kChartH + 16, static_cast<long long>(lo + kBuckets * width - 1), most);
   svg += buf;
   return svg + "</svg>";
 }
@@ -91,8 +93,8 @@ std::string renderPage(const PageData& d) {
   h += numberText(d.total);
   h += " plays, every one re-run and verified</p>\n";
   if (d.mine) {
-    h += "<p class=\"mine\">" + htmlEscape(d.mine->name) + " — " + numberText(d.mine->score) + " — #" +
-         numberText(d.myRank) + "</p>\n";
+    h += "<p class=\"mine\">" + htmlEscape(d.mine->name) + " — " + numberText(d.mine->score) +
+         " — #" + numberText(d.myRank) + "</p>\n";
   }
   h += "<h2>とくてん分布</h2>\n";
   h += renderHistogram(d.scores, d.mine ? std::optional<int32_t>(d.mine->score) : std::nullopt);
@@ -106,10 +108,10 @@ std::string renderPage(const PageData& d) {
       const Entry& e = d.top[i];
       bool mine = d.mine && d.mine->id == e.id;
       h += mine ? "<tr class=\"mine\">" : "<tr>";
-      h += "<td class=\"num\">" + numberText(int64_t(i) + 1) + "</td><td class=\"name\">" + htmlEscape(e.name) +
-           "</td><td class=\"num\">" + numberText(e.score) + "</td><td>" + htmlEscape(e.playedAt) +
-           "</td><td><a href=\"/api/replays/" + numberText(e.id) + "\" download=\"neroka-" + numberText(e.id) +
-           ".nrp\">.nrp</a></td></tr>\n";
+      h += "<td class=\"num\">" + numberText(int64_t(i) + 1) + "</td><td class=\"name\">" +
+           htmlEscape(e.name) + "</td><td class=\"num\">" + numberText(e.score) + "</td><td>" +
+           htmlEscape(e.playedAt) + "</td><td><a href=\"/api/replays/" + numberText(e.id) +
+           "\" download=\"neroka-" + numberText(e.id) + ".nrp\">.nrp</a></td></tr>\n";
     }
     h += "</tbody></table>\n";
   }

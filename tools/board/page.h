@@ -12,10 +12,10 @@
 namespace board {
 
 struct PageData {
-  std::vector<Entry> top;        // in ranking order, from place 1
-  std::vector<int32_t> scores;   // every verified score, any order
-  int64_t total = 0;             // entries on the board
-  std::optional<Entry> mine;     // the entry a link named (?id=), shown in rose
+  std::vector<Entry> top;       // in ranking order, from place 1
+  std::vector<int32_t> scores;  // every verified score, any order
+  int64_t total = 0;            // entries on the board
+  std::optional<Entry> mine;    // the entry a link named (?id=), shown in rose
   int64_t myRank = 0;
 };
 

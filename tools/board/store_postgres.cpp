@@ -40,7 +40,8 @@ class PostgresStore final : public Store {
  public:
   explicit PostgresStore(const std::string& url) : url_(url) {
     try {
-      for (int i = 0; i < kConnections; ++i) idle_.push_back(std::make_unique<pqxx::connection>(url_));
+      for (int i = 0; i < kConnections; ++i)
+        idle_.push_back(std::make_unique<pqxx::connection>(url_));
       migrate(*idle_.front());
     } catch (const std::exception& e) {
       throw std::runtime_error(std::string("postgresql: ") + e.what());
@@ -71,8 +72,8 @@ class PostgresStore final : public Store {
 
   std::optional<Entry> entry(int64_t id) override {
     return run([&](pqxx::work& w) -> std::optional<Entry> {
-      pqxx::result r = w.exec_params(
-          "SELECT id, name, score, frames, played_at FROM replays WHERE id = $1", id);
+      pqxx::result r =
+          w.exec_params("SELECT id, name, score, frames, played_at FROM replays WHERE id = $1", id);
       if (r.empty()) return std::nullopt;
       return readEntry(r[0]);
     });
@@ -120,7 +121,8 @@ class PostgresStore final : public Store {
   }
 
   int64_t count() override {
-    return run([&](pqxx::work& w) { return w.exec("SELECT COUNT(*) FROM replays")[0][0].as<int64_t>(); });
+    return run(
+        [&](pqxx::work& w) { return w.exec("SELECT COUNT(*) FROM replays")[0][0].as<int64_t>(); });
   }
 
   int schemaVersion() override {

@@ -143,9 +143,10 @@ class SqliteStore final : public Store {
 
   int64_t rankOf(int64_t id) override {
     std::lock_guard lock(mutex_);
-    Statement st(db_,
-                 "SELECT COUNT(*) + 1 FROM replays r, (SELECT score, id FROM replays WHERE id = ?) me"
-                 " WHERE r.score > me.score OR (r.score = me.score AND r.id < me.id)");
+    Statement st(
+        db_,
+        "SELECT COUNT(*) + 1 FROM replays r, (SELECT score, id FROM replays WHERE id = ?) me"
+        " WHERE r.score > me.score OR (r.score = me.score AND r.id < me.id)");
     st.bind(1, id);
     st.step();
     return st.integer(0);

@@ -92,7 +92,8 @@ std::string toHex(const std::string& bytes) {
 std::string fromHex(const std::string& hex) {
   auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
   std::string s;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) s += char(nibble(hex[i]) << 4 | nibble(hex[i + 1]));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    s += char(nibble(hex[i]) << 4 | nibble(hex[i + 1]));
   return s;
 }
 
@@ -131,7 +132,8 @@ int64_t VerifyPool::restarts() const {
 
 void VerifyPool::start(Slot& slot) {
   int down[2], up[2];
-  if (pipe2(down, O_CLOEXEC) != 0) throw std::runtime_error("pipe: " + std::string(strerror(errno)));
+  if (pipe2(down, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe: " + std::string(strerror(errno)));
   if (pipe2(up, O_CLOEXEC) != 0) {
     close(down[0]);
     close(down[1]);
