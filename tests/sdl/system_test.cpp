@@ -55,13 +55,13 @@ TEST(VsyncStandIn, NeededWhereVsyncIsAskedAndNotGiven) {
 TEST_F(SystemTest, StandInVerticalBlankPacesPresenting) {
   EXPECT_FALSE(plat::sdl::vsyncStandInActive()) << "the dummy driver shows nothing to wait for";
   plat::sdl::startVsyncStandIn(60);
-  plat::present();
+  // The grid starts at the first present, which waits a whole refresh; each
+  // later one waits for a later tick. So from before the first, eleven
+  // presents span at least eleven refreshes, however late each wake-up is.
+  const uint64_t refresh = SDL_GetPerformanceFrequency() / 60;
   const uint64_t start = SDL_GetPerformanceCounter();
-  for (int i = 0; i < 10; ++i) plat::present();
-  const double seconds =
-      double(SDL_GetPerformanceCounter() - start) / double(SDL_GetPerformanceFrequency());
-  // Ten more presents span at least ten refreshes (a wait is never shorter).
-  EXPECT_GE(seconds, 10.0 / 60.0 - 0.001);
+  for (int i = 0; i < 11; ++i) plat::present();
+  EXPECT_GE(SDL_GetPerformanceCounter() - start, 11 * refresh);
   plat::shutdown();
   ASSERT_TRUE(plat::init());
   EXPECT_FALSE(plat::sdl::vsyncStandInActive());
