@@ -5,8 +5,10 @@
 # beside them): the machine may be busy with other work.
 set -euo pipefail
 cd "$(dirname "$0")"
+ROOT=$PWD
 BUILD_DIR=${BUILD_DIR:-build}
-cmake --build "$BUILD_DIR" -j2 --target neroka neroka_bench neroka_render_bench neroka_startup_probe >/dev/null
+cmake --build "$BUILD_DIR" -j2 --target neroka neroka_bench neroka_render_bench neroka_startup_probe \
+  neroka_board_load >/dev/null
 cd "$BUILD_DIR"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
@@ -77,6 +79,11 @@ else
   row "6 peak resident memory of the game (VmHWM)" "n/a" MiB "< 64" "-" 0
 fi
 echo "6 no allocation in the frame loop: a test, tests/unit/allocation_test.cpp (ctest -R Allocations)"
+
+# 7: neroka-board under a bounded load, on SQLite and on PostgreSQL.
+while IFS='|' read -r name figure unit goal ratio met; do
+  row "$name" "$figure" "$unit" "$goal" "$ratio" "$met"
+done < <("$ROOT/bench/board_load.sh")
 
 echo
 printf '%-42s %14s %-6s %-16s %8s  %s\n' figure "median (min)" unit goal ratio ""

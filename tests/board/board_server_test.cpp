@@ -80,6 +80,11 @@ class BoardServerTest : public ::testing::Test {
     return json::parse(res->body);
   }
 
+  int64_t storedCount() {
+    auto res = client_->Get("/healthz");
+    return res && res->status == 200 ? json::parse(res->body).value("replays", int64_t(-1)) : -1;
+  }
+
   static Scratch* scratch_;
   static std::vector<uint8_t>* honest_;
   static std::vector<uint8_t>* second_;
@@ -152,6 +157,7 @@ TEST_F(BoardServerTest, UploadTable) {
     EXPECT_EQ(r->status, c.status) << r->body;
     EXPECT_EQ(json::parse(r->body).value("error", ""), c.error) << r->body;
     EXPECT_EQ(ranking(), before) << "a refusal changed the ranking";
+    EXPECT_EQ(storedCount(), 1) << "a refusal stored something";  // read past any cache
   }
 
   // The same file again: the first id, nothing new stored.

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -33,6 +35,7 @@ constexpr size_t kDrainBytes = 1 << 20;
 constexpr int64_t kMaxLimit = 100;
 constexpr int64_t kMaxOffset = 1'000'000'000;
 constexpr int kPageEntries = 100;
+constexpr size_t kCachedRankings = 256;
 
 thread_local Clock::time_point requestStart;
 thread_local bool requestTimed = false;
@@ -126,6 +129,7 @@ class Board {
                 v.utcDate.empty() ? replay::formatUtc(record.utcSeconds) : v.utcDate,
                 file};
     InsertResult stored = store_.insertOrGet(r);
+    if (stored.created) forgetRankings();
     answerStored(res, stored.created ? 201 : 200, stored.id);
   }
 
@@ -147,6 +151,22 @@ class Board {
       if (!v) return sendError(res, 400, "offset", "offset is a whole number from 0");
       offset = *v;
     }
+    res.status = 200;
+    res.set_content(rankingJson(limit, offset), "application/json");
+  }
+
+  // Rankings are read far more often than they change: answers are kept
+  // until this board stores a replay, and at most a second (another board
+  // process may have stored one meanwhile).
+  std::string rankingJson(int64_t limit, int64_t offset) {
+    auto now = Clock::now();
+    std::pair<int64_t, int64_t> key{limit, offset};
+    {
+      std::lock_guard lock(cacheMutex_);
+      auto it = rankingCache_.find(key);
+      if (it != rankingCache_.end() && now - it->second.made < std::chrono::seconds(1))
+        return it->second.body;
+    }
     json entries = json::array();
     int64_t rank = offset;
     for (const Entry& e : store_.ranking(limit, offset)) {
@@ -156,7 +176,17 @@ class Board {
                          {"date", e.playedAt},
                          {"id", e.id}});
     }
-    sendJson(res, 200, {{"total", store_.count()}, {"offset", offset}, {"entries", entries}});
+    std::string body =
+        json{{"total", store_.count()}, {"offset", offset}, {"entries", entries}}.dump();
+    std::lock_guard lock(cacheMutex_);
+    if (rankingCache_.size() >= kCachedRankings) rankingCache_.clear();
+    rankingCache_[key] = {body, now};
+    return body;
+  }
+
+  void forgetRankings() {
+    std::lock_guard lock(cacheMutex_);
+    rankingCache_.clear();
   }
 
   void replayFile(const httplib::Request& req, httplib::Response& res) {
@@ -192,9 +222,15 @@ class Board {
   }
 
  private:
+  struct CachedRanking {
+    std::string body;
+    Clock::time_point made;
+  };
   Store& store_;
   VerifyPool& pool_;
   RateLimiter limiter_;
+  std::mutex cacheMutex_;
+  std::map<std::pair<int64_t, int64_t>, CachedRanking> rankingCache_;
 };
 
 }  // namespace

@@ -23,6 +23,7 @@ namespace {
 
 // Longer than any file the board takes; a bigger length is a broken pipe.
 constexpr uint32_t kMaxMessage = 2u << 20;
+constexpr int kWorkerNice = 10;
 
 bool writeAll(int fd, const void* data, size_t size) {
   auto p = static_cast<const uint8_t*>(data);
@@ -253,6 +254,10 @@ Verification VerifyPool::verify(std::span<const uint8_t> file) {
 }
 
 int runVerifyWorker(int in, int out) {
+  // Verification is the board's bulk work: a lower priority lets the request
+  // threads (ranking, page, downloads) answer at once while workers are busy.
+  errno = 0;
+  if (nice(kWorkerNice) == -1 && errno != 0) std::perror("neroka-board: nice");
   std::vector<uint8_t> file;
   for (;;) {
     if (!readMessage(in, file, -1)) return 0;  // the board closed the pipe
