@@ -20,7 +20,7 @@ int32_t uiFont = kNone;
 int32_t logoImage = kNone, titleImage = kNone, menuCursorImage = kNone;
 std::array<int32_t, 3> menuEntryImages{kNone, kNone, kNone};
 int32_t footerImage = kNone;
-int32_t backgroundImageA = kNone, backgroundImageB = kNone, startBannerImage = kNone;
+int32_t slowStripImage = kNone, fastStripImage = kNone, startBannerImage = kNone;
 int32_t moveSound = kNone, confirmSound = kNone, startSound = kNone, hitSound = kNone;
 int32_t bgmSound = kNone;
 
@@ -51,7 +51,7 @@ void loadImages() {
   // scenes cut them.
   logoImage = titleImage = menuCursorImage = footerImage = kNone;
   menuEntryImages.fill(kNone);
-  backgroundImageA = backgroundImageB = startBannerImage = kNone;
+  slowStripImage = fastStripImage = startBannerImage = kNone;
   bgmSound = kNone;
 }
 
@@ -63,7 +63,7 @@ void forgetAssetHandles() {
   sparkleImages.fill(kNone);
   logoImage = titleImage = menuCursorImage = footerImage = kNone;
   menuEntryImages.fill(kNone);
-  backgroundImageA = backgroundImageB = startBannerImage = kNone;
+  slowStripImage = fastStripImage = startBannerImage = kNone;
   moveSound = confirmSound = startSound = hitSound = bgmSound = kNone;
 }
 
@@ -101,8 +101,8 @@ void loadTitleMusic() {
 void loadGameSheet() {
   plat::deleteImage(sceneSheet);
   sceneSheet = plat::loadImage(data_files::kGameSheet);
-  backgroundImageA = cut(sprites::kSlowStrip, sceneSheet);
-  backgroundImageB = cut(sprites::kFastStrip, sceneSheet);
+  slowStripImage = cut(sprites::kSlowStrip, sceneSheet);
+  fastStripImage = cut(sprites::kFastStrip, sceneSheet);
   startBannerImage = cut(sprites::kStartBanner, sceneSheet);
 }
 

@@ -27,8 +27,8 @@ extern int32_t titleImage;
 extern int32_t menuCursorImage;
 extern std::array<int32_t, 3> menuEntryImages;
 extern int32_t footerImage;
-extern int32_t backgroundImageA;
-extern int32_t backgroundImageB;
+extern int32_t slowStripImage;
+extern int32_t fastStripImage;
 extern int32_t startBannerImage;
 
 // The font of every text on screen.

@@ -18,7 +18,7 @@ void spawnBullet(GameObject& obj, double x, double y, double speed, double angle
   obj.blendValue = 224.0;
   if (isHeadingImage(image)) obj.angle = angle;
   obj.collidable = 1;
-  obj.hitShape = kHitShapeCircle;
+  obj.hitShape = HitShape::kCircle;
   obj.radius = radius;
   // Sine and cosine once, at launch: the velocity never changes.
   obj.vx = speed * std::cos(degToRad(angle));

@@ -78,7 +78,7 @@ void move(GameObject& p) {
 // Takes the first touching bullet in slot order; at most one a frame.
 bool catchBullet(GameObject& p) {
   for (GameObject& b : BulletPool) {
-    if (!b.active || b.collidable != 1 || b.hitShape != kHitShapeCircle) continue;
+    if (!b.active || b.collidable != 1 || b.hitShape != HitShape::kCircle) continue;
     if (!circlesTouch(p.x, p.y, kRadius, b.x, b.y, b.radius)) continue;
     spawnSparkleBurst(p.x, p.y);
     killObject(b);

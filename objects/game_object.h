@@ -52,6 +52,9 @@ enum class DrawLayer : int32_t {
   kFront = 1000,  // effects, banners, the HUD, the title pictures
 };
 
+// What a bullet hits with: the player catches only circles.
+enum class HitShape : int32_t { kNone = 0, kCircle = 1 };
+
 struct GameObject {
   uint8_t active = 0;
   ObjectKind kind = ObjectKind::kPlayer;
@@ -72,9 +75,7 @@ struct GameObject {
   double blendValue = 0.0;
   std::array<double, 4> rect{};  // x1, y1, x2, y2 of a stretched drawing
   uint8_t collidable = 0;
-  int32_t hitShape = 0;
+  HitShape hitShape = HitShape::kNone;
   int32_t kindInt = 0;
   double radius = 0.0;
 };
-
-inline constexpr int32_t kHitShapeCircle = 1;

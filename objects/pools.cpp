@@ -32,7 +32,7 @@ void spawnObject(GameObject& obj, ObjectKind kind, double x, double y, int32_t i
   obj.phase.stepFrames = 0;
   obj.phase.previous = 0;
   obj.collidable = 0;
-  obj.hitShape = 0;
+  obj.hitShape = HitShape::kNone;
 }
 
 void killObject(GameObject& obj) {

@@ -16,26 +16,26 @@ int findFreeText() {
 }
 
 void spawnTextRef(TextObject& t, double x, double y, const char* text, int32_t font,
-                  int32_t drawKind) {
+                  TextPlacement placement) {
   t.active = 1;
-  t.textKind = kTextReferenced;
+  t.textKind = TextKind::kReferenced;
   t.x = x;
   t.y = y;
   t.visible = 1;
-  t.drawKind = drawKind;
+  t.placement = placement;
   t.textRef = text;
   t.font = font;
   t.colour = plat::makeColour(255, 255, 255);
 }
 
-void spawnTextCopy(TextObject& t, int32_t textKind, double x, double y, const char* text,
-                   int32_t font, int32_t drawKind) {
+void spawnTextCopy(TextObject& t, TextKind textKind, double x, double y, const char* text,
+                   int32_t font, TextPlacement placement) {
   t.active = 1;
   t.textKind = textKind;
   t.x = x;
   t.y = y;
   t.visible = 1;
-  t.drawKind = drawKind;
+  t.placement = placement;
   size_t n = std::strlen(text);
   if (n > kTextBufSize - 1) {
     n = kTextBufSize - 1;
@@ -50,20 +50,19 @@ void spawnTextCopy(TextObject& t, int32_t textKind, double x, double y, const ch
 
 void drawText(const TextObject& t) {
   plat::setBlend(t.blendMode, int(t.blendValue));
-  const char* text = t.textKind == kTextReferenced ? t.textRef : t.textBuf.data();
+  const char* text = t.textKind == TextKind::kReferenced ? t.textRef : t.textBuf.data();
   if (text == nullptr) return;
   const int x = roundToInt(t.x);
   const int y = roundToInt(t.y);
-  switch (t.drawKind) {
-    case kTextInPlayfield:
+  switch (t.placement) {
+    case TextPlacement::kInPlayfield:
       plat::drawString(x + kPlayfieldLeft, y + kPlayfieldTop, text, t.colour, t.font);
       break;
-    case kTextOnScreen:
+    case TextPlacement::kOnScreen:
       plat::setClip(0, 0, plat::kScreenWidth, plat::kScreenHeight);
       plat::drawString(x, y, text, t.colour, t.font);
       setTextClip();
       break;
-    default: break;
   }
 }
 

@@ -9,14 +9,15 @@
 inline constexpr int kTextPoolSize = 128;
 inline constexpr int kTextBufSize = 64;
 
-enum TextKind : int32_t { kTextReferenced = 0, kTextCopied = 2 };
-enum TextPlacement : int32_t { kTextInPlayfield = 1, kTextOnScreen = 2 };
+// A referenced text points at a string constant; any other kind draws its own copy.
+enum class TextKind : int32_t { kReferenced = 0, kCopied = 2 };
+enum class TextPlacement : int32_t { kInPlayfield = 1, kOnScreen = 2 };
 
 struct TextObject {
   uint8_t active = 0;
-  int32_t textKind = 0;
+  TextKind textKind = TextKind::kReferenced;
   uint8_t visible = 0;
-  int32_t drawKind = 0;
+  TextPlacement placement = TextPlacement(0);
   plat::BlendMode blendMode =
       plat::kBlendNone;  // not set by the spawns: a slot keeps its last value
   double blendValue = 0.0;
@@ -32,10 +33,10 @@ extern std::array<TextObject, kTextPoolSize> TextPool;
 // Returns kTextPoolSize when every slot is busy.
 int findFreeText();
 void spawnTextRef(TextObject& t, double x, double y, const char* text, int32_t font,
-                  int32_t drawKind);
+                  TextPlacement placement);
 // Copies at most 63 bytes, cut on a whole UTF-8 character.
-void spawnTextCopy(TextObject& t, int32_t textKind, double x, double y, const char* text,
-                   int32_t font, int32_t drawKind);
+void spawnTextCopy(TextObject& t, TextKind textKind, double x, double y, const char* text,
+                   int32_t font, TextPlacement placement);
 void drawText(const TextObject& t);
 // Per-frame update of every text: the game's texts are static.
 void updateTexts();

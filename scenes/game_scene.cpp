@@ -32,11 +32,11 @@ void supplyBackground() {
   // Strips run from the fade-in on, after the set-up has cut their pictures.
   if (ScenePhase <= int32_t(PlayPhase::kSetUp)) return;
   if (SceneFrames % kStripAEvery == kStripAt) {
-    if (GameObject* s = freeEffectSlot()) spawnBackgroundStrip(*s, kStripASpeed, backgroundImageA);
+    if (GameObject* s = freeEffectSlot()) spawnBackgroundStrip(*s, kStripASpeed, slowStripImage);
   }
   if (SceneFrames % kStripBEvery == kStripAt) {
     if (GameObject* s = freeEffectSlot()) {
-      spawnBackgroundStrip(*s, kStripBSpeed, backgroundImageB);
+      spawnBackgroundStrip(*s, kStripBSpeed, fastStripImage);
       s->blendMode = plat::kBlendAdd;
       s->blendValue = 96;
       s->layer = DrawLayer::kBackOverlay;

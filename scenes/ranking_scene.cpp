@@ -13,7 +13,8 @@ namespace {
 
 void spawnRef(double x, double y, const char* text) {
   const int slot = findFreeText();
-  if (slot < kTextPoolSize) spawnTextRef(TextPool[slot], x, y, text, uiFont, kTextOnScreen);
+  if (slot < kTextPoolSize)
+    spawnTextRef(TextPool[slot], x, y, text, uiFont, TextPlacement::kOnScreen);
 }
 
 void showRanking() {
@@ -28,7 +29,8 @@ void showRanking() {
     }
     const int slot = findFreeText();
     if (slot < kTextPoolSize) {
-      spawnTextCopy(TextPool[slot], kTextCopied, 150, 100 + 20 * i, line, uiFont, kTextOnScreen);
+      spawnTextCopy(TextPool[slot], TextKind::kCopied, 150, 100 + 20 * i, line, uiFont,
+                    TextPlacement::kOnScreen);
     }
   }
   spawnRef(150, 330, "ボタン(2)で戻ります");

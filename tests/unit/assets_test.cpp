@@ -81,8 +81,8 @@ TEST_F(Assets, StartUpLoadsThreeSheetsAndCutsEverySprite) {
   expectCuts(cuts, spriteSheet);
 
   // The scene pictures are cut later, by the scenes.
-  for (int32_t later : {logoImage, titleImage, menuCursorImage, footerImage, backgroundImageA,
-                        backgroundImageB, startBannerImage, bgmSound}) {
+  for (int32_t later : {logoImage, titleImage, menuCursorImage, footerImage, slowStripImage,
+                        fastStripImage, startBannerImage, bgmSound}) {
     EXPECT_EQ(later, plat::kInvalidHandle);
   }
 }
@@ -112,8 +112,8 @@ TEST_F(Assets, SceneSheetSwapsInvalidateWhatWasCutBefore) {
   EXPECT_TRUE(isSheet(sceneSheet));
   EXPECT_FALSE(hl::imageInfo(titleSheet).valid);
   for (const Cut& c : title) EXPECT_FALSE(hl::imageInfo(c.handle).valid) << c.name;
-  expectCuts({{"slow strip", backgroundImageA, sprites::kSlowStrip},
-              {"fast strip", backgroundImageB, sprites::kFastStrip},
+  expectCuts({{"slow strip", slowStripImage, sprites::kSlowStrip},
+              {"fast strip", fastStripImage, sprites::kFastStrip},
               {"start banner", startBannerImage, sprites::kStartBanner}},
              sceneSheet);
 
@@ -215,7 +215,7 @@ TEST_F(Assets, WithoutAnyFileEveryHandleIsInvalidAndNothingIsCut) {
   const Loaded none{};
   EXPECT_TRUE(loadEverything() == none);
   for (int32_t cut : {playerUprightImage, bulletImage, digitImages[0], sparkleImages[9], haloImage,
-                      startBannerImage, backgroundImageA}) {
+                      startBannerImage, slowStripImage}) {
     EXPECT_FALSE(hl::imageInfo(cut).valid);
   }
 }

@@ -69,15 +69,15 @@ TEST_F(PlayTest, BackgroundStripsFollowTheSceneFrames) {
   std::vector<int> spawnsA, spawnsB;
   for (int frame = 1; frame <= 500; ++frame) {
     step();
-    if (newStrips(backgroundImageA, 1.65) > 0) spawnsA.push_back(frame);
-    if (newStrips(backgroundImageB, 3.47) > 0) spawnsB.push_back(frame);
+    if (newStrips(slowStripImage, 1.65) > 0) spawnsA.push_back(frame);
+    if (newStrips(fastStripImage, 3.47) > 0) spawnsB.push_back(frame);
   }
   // Both kinds start together on the third step, when the fade-in phase begins.
   EXPECT_EQ(spawnsA, (std::vector<int>{3, 245, 487}));
   EXPECT_EQ(spawnsB, (std::vector<int>{3, 118, 233, 348, 463}));
   for (const GameObject& e : EffectPool) {
     if (!e.active || e.kind != ObjectKind::kBackgroundStrip) continue;
-    if (e.image == backgroundImageB) {
+    if (e.image == fastStripImage) {
       EXPECT_EQ(e.layer, DrawLayer::kBackOverlay);
       EXPECT_EQ(e.blendMode, plat::kBlendAdd);
       EXPECT_EQ(e.blendValue, 96.0);

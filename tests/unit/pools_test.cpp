@@ -46,7 +46,7 @@ GameObject littered() {
   o.blendValue = 17.0;
   o.rect = {1.0, 2.0, 3.0, 4.0};
   o.collidable = 1;
-  o.hitShape = 1;
+  o.hitShape = HitShape::kCircle;
   o.kindInt = 42;
   o.radius = 6.5;
   return o;
@@ -89,7 +89,7 @@ TEST_F(Pools, SpawnFillsItsFieldsAndLeavesTheRestToTheKind) {
   EXPECT_EQ(o.phase.stepFrames, 0);
   EXPECT_EQ(o.phase.previous, 0);
   EXPECT_EQ(o.collidable, 0);
-  EXPECT_EQ(o.hitShape, 0);
+  EXPECT_EQ(o.hitShape, HitShape::kNone);
   expectLeftovers(o);
 }
 

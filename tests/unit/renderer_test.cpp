@@ -123,7 +123,7 @@ TEST_F(Renderer, AFrameDrawsObjectsThenTextsThenOverlayThenLabels) {
   o.blendMode = plat::kBlendNone;
   fileForDrawing(o);
   TextObject& t = TextPool[0];
-  spawnTextRef(t, 20.0, 30.0, "これまでの成績です。", uiFont, kTextInPlayfield);
+  spawnTextRef(t, 20.0, 30.0, "これまでの成績です。", uiFont, TextPlacement::kInPlayfield);
   FadeLevel = 100.7;
   nowLoadingVisible = 1;
   measuredFps = 59.5;

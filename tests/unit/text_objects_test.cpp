@@ -40,13 +40,13 @@ TEST_F(TextObjects, CreationSetsItsFieldsButNotTheBlend) {
   t.blendMode = plat::kBlendAlpha;
   t.blendValue = 100.0;
   t.colour = 0x123456;
-  spawnTextRef(t, 150.0, 50.0, "これまでの成績です。", font_, kTextOnScreen);
+  spawnTextRef(t, 150.0, 50.0, "これまでの成績です。", font_, TextPlacement::kOnScreen);
   EXPECT_EQ(t.active, 1);
   EXPECT_EQ(t.visible, 1);
-  EXPECT_EQ(t.textKind, kTextReferenced);
+  EXPECT_EQ(t.textKind, TextKind::kReferenced);
   EXPECT_EQ(t.x, 150.0);
   EXPECT_EQ(t.y, 50.0);
-  EXPECT_EQ(t.drawKind, kTextOnScreen);
+  EXPECT_EQ(t.placement, TextPlacement::kOnScreen);
   EXPECT_STREQ(t.textRef, "これまでの成績です。");
   EXPECT_EQ(t.font, font_);
   EXPECT_EQ(t.colour, kWhite);
@@ -56,9 +56,9 @@ TEST_F(TextObjects, CreationSetsItsFieldsButNotTheBlend) {
   TextObject c;
   c.blendMode = plat::kBlendAdd;
   char line[] = " 1位      10点";
-  spawnTextCopy(c, kTextCopied, 150.0, 100.0, line, font_, kTextOnScreen);
+  spawnTextCopy(c, TextKind::kCopied, 150.0, 100.0, line, font_, TextPlacement::kOnScreen);
   line[1] = '9';  // the copy must not follow its source
-  EXPECT_EQ(c.textKind, kTextCopied);
+  EXPECT_EQ(c.textKind, TextKind::kCopied);
   EXPECT_STREQ(c.textBuf.data(), " 1位      10点");
   EXPECT_EQ(c.active, 1);
   EXPECT_EQ(c.visible, 1);
@@ -89,34 +89,34 @@ TEST_F(TextObjects, ACopyKeepsAtMostSixtyThreeBytesAndNoHalfCharacter) {
   for (const auto& c : cases) {
     TextObject t;
     t.textBuf.fill('#');
-    spawnTextCopy(t, kTextCopied, 0.0, 0.0, c.text.c_str(), font_, kTextOnScreen);
+    spawnTextCopy(t, TextKind::kCopied, 0.0, 0.0, c.text.c_str(), font_, TextPlacement::kOnScreen);
     EXPECT_EQ(std::string(t.textBuf.data()), c.kept) << c.name;
   }
 }
 
 TEST_F(TextObjects, WhereEachPlacementDrawsAndWhichClipItLeaves) {
   struct Case {
-    int32_t drawKind;
+    TextPlacement placement;
     bool drawn;
     int x, y;
     hl::ClipRect clip;
   };
   // (10.5, -0.5) rounds to (11, -1).
   const Case cases[] = {
-      {kTextInPlayfield, true, 151, 39, kTextClip},
-      {kTextOnScreen, true, 11, -1, kFullClip},
-      {0, false, 0, 0, {}},
-      {3, false, 0, 0, {}},
+      {TextPlacement::kInPlayfield, true, 151, 39, kTextClip},
+      {TextPlacement::kOnScreen, true, 11, -1, kFullClip},
+      {TextPlacement(0), false, 0, 0, {}},
+      {TextPlacement(3), false, 0, 0, {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.drawKind);
+    SCOPED_TRACE(int(c.placement));
     plat::clearScreen();
     setTextClip();
     TextObject t;
-    spawnTextRef(t, 10.5, -0.5, "きゅう", font_, c.drawKind);
+    spawnTextRef(t, 10.5, -0.5, "きゅう", font_, c.placement);
     drawText(t);
     TextObject next;  // a field text after it is clipped to the field again
-    spawnTextRef(next, 0.0, 0.0, "next", font_, kTextInPlayfield);
+    spawnTextRef(next, 0.0, 0.0, "next", font_, TextPlacement::kInPlayfield);
     drawText(next);
 
     const auto calls = hl::drawCalls();
@@ -133,18 +133,18 @@ TEST_F(TextObjects, WhereEachPlacementDrawsAndWhichClipItLeaves) {
 }
 
 TEST_F(TextObjects, OnlyKindZeroDrawsTheReferencedString) {
-  for (int32_t kind : {int32_t(kTextReferenced), int32_t(kTextCopied), int32_t(5)}) {
-    SCOPED_TRACE(kind);
+  for (TextKind kind : {TextKind::kReferenced, TextKind::kCopied, TextKind(5)}) {
+    SCOPED_TRACE(int(kind));
     plat::clearScreen();
     TextObject t;
-    spawnTextCopy(t, kind, 0.0, 0.0, "copied", font_, kTextOnScreen);
+    spawnTextCopy(t, kind, 0.0, 0.0, "copied", font_, TextPlacement::kOnScreen);
     t.textRef = "referenced";
     t.blendMode = plat::kBlendAlpha;
     t.blendValue = 99.9;
     drawText(t);
     const auto calls = hl::drawCalls();
     ASSERT_EQ(calls.size(), 1U);
-    EXPECT_STREQ(calls[0].text.data(), kind == kTextReferenced ? "referenced" : "copied");
+    EXPECT_STREQ(calls[0].text.data(), kind == TextKind::kReferenced ? "referenced" : "copied");
     EXPECT_EQ(calls[0].blend, plat::kBlendAlpha);
     EXPECT_EQ(calls[0].blendValue, 99);
   }
@@ -152,11 +152,11 @@ TEST_F(TextObjects, OnlyKindZeroDrawsTheReferencedString) {
 
 TEST_F(TextObjects, TextsAreDrawnInSlotOrderWhilePausedToo) {
   uiFont = font_;
-  spawnTextRef(TextPool[5], 0.0, 0.0, "later", font_, kTextOnScreen);
-  spawnTextRef(TextPool[1], 0.0, 0.0, "earlier", font_, kTextOnScreen);
-  spawnTextRef(TextPool[3], 0.0, 0.0, "hidden", font_, kTextOnScreen);
+  spawnTextRef(TextPool[5], 0.0, 0.0, "later", font_, TextPlacement::kOnScreen);
+  spawnTextRef(TextPool[1], 0.0, 0.0, "earlier", font_, TextPlacement::kOnScreen);
+  spawnTextRef(TextPool[3], 0.0, 0.0, "hidden", font_, TextPlacement::kOnScreen);
   TextPool[3].visible = 0;
-  spawnTextRef(TextPool[4], 0.0, 0.0, "freed", font_, kTextOnScreen);
+  spawnTextRef(TextPool[4], 0.0, 0.0, "freed", font_, TextPlacement::kOnScreen);
   TextPool[4].active = 0;
   paused = 1;
   FadeLevel = 255.0;
