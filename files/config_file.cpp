@@ -2,6 +2,7 @@
 #include "files/config_file.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "files/le_bytes.h"
 #include "platform/platform.h"
@@ -10,14 +11,19 @@ GameConfig gameConfig;
 
 namespace {
 
-char configPath[320] = "sysdata/config.hsd";
-char scorePath[320] = "sysdata/score.hsd";
+// Fixed buffers, as the frame loop never allocates; a folder name that does
+// not fit is refused whole rather than cut short.
+constexpr size_t kPathBytes = kMaxSysdataFolder + sizeof "/config.hsd";
+char configPath[kPathBytes] = "sysdata/config.hsd";
+char scorePath[kPathBytes] = "sysdata/score.hsd";
 
 }  // namespace
 
-void setSysdataFolder(const char* folder) {
+bool setSysdataFolder(const char* folder) {
+  if (std::strlen(folder) > kMaxSysdataFolder) return false;
   std::snprintf(configPath, sizeof configPath, "%s/config.hsd", folder);
   std::snprintf(scorePath, sizeof scorePath, "%s/score.hsd", folder);
+  return true;
 }
 
 const char* configFilePath() { return configPath; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -11,8 +12,10 @@
 inline constexpr int kConfigFileSize = 36;
 
 // Folder of the settings and ranking files; "sysdata" unless a tool says
-// otherwise.
-void setSysdataFolder(const char* folder);
+// otherwise. A name longer than kMaxSysdataFolder bytes is refused (false)
+// and the paths stay as they were.
+inline constexpr size_t kMaxSysdataFolder = 1024;
+bool setSysdataFolder(const char* folder);
 const char* configFilePath();
 const char* scoreFilePath();
 

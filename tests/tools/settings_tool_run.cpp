@@ -43,6 +43,7 @@ ToolRun GameFolder::run(const std::vector<std::string>& args) const {
         ::chdir(game().c_str()) != 0) {
       ::_exit(127);
     }
+    ::alarm(300);  // a tool that hangs fails its test instead of holding it up
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }

@@ -1,14 +1,16 @@
 // neroka-settings: shows sysdata/config.hsd in words and changes it, writing
 // the file with the game's own writer so the game reads back exactly what was
 // asked for. Run with --help for the options.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
 #include "files/config_file.h"
+#include "platform/platform.h"
 #include "tools/settings/settings_file.h"
 #include "tools/settings/settings_help.h"
 #include "tools/settings/settings_options.h"
@@ -23,13 +25,32 @@ bool settingsPath(const SettingsRequest& request, std::string& path) {
     return true;
   }
   if (!request.sysdata.empty()) {
-    setSysdataFolder(request.sysdata.c_str());
+    if (!setSysdataFolder(request.sysdata.c_str())) return false;
     path = configFilePath();
-    // The game keeps the path in a fixed buffer; a folder that does not fit
-    // would be cut short there.
-    return path == request.sysdata + "/config.hsd";
+    return true;
   }
   path = configFilePath();
+  return true;
+}
+
+// The file must be a regular file or not there yet: a FIFO would block the
+// tool, and a device or folder named by mistake must never be replaced.
+bool refuseOddFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return false;
+    std::fprintf(stderr, "neroka-settings: cannot look at %s: %s\n", path.c_str(),
+                 std::strerror(errno));
+    return true;
+  }
+  if (S_ISREG(st.st_mode)) return false;
+  const char* kind = S_ISDIR(st.st_mode)                          ? "a folder"
+                     : S_ISFIFO(st.st_mode)                       ? "a FIFO"
+                     : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                     : S_ISSOCK(st.st_mode)                       ? "a socket"
+                                                                  : "not a plain file";
+  std::fprintf(stderr, "neroka-settings: %s is %s, not a settings file: left alone\n", path.c_str(),
+               kind);
   return true;
 }
 
@@ -52,6 +73,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (refuseOddFile(path)) return 1;
   const SettingsFile before = readSettingsFile(path);
   if (!request.writes()) {
     std::fputs(describeSettings(path, before).c_str(), stdout);
@@ -68,7 +90,7 @@ int main(int argc, char** argv) {
   const auto bytes = serializeConfig(config);
   if (!plat::writeFileAtomic(path.c_str(), bytes)) {
     std::fprintf(stderr, "neroka-settings: cannot write %s: %s\n", path.c_str(),
-                 std::strerror(errno));
+                 plat::lastFileError());
     return 1;
   }
   // Shown as read back from the disk, the way the game will see it.

@@ -33,6 +33,20 @@ std::string describe(char c) {
 
 // One frame line (comment already cut, blanks kept). False with a reason.
 bool parseLine(std::string_view line, ScriptRun& run, std::string& why) {
+  // Blanks may stand around the count, never inside it: "1 0*U" is a
+  // mistake, not ten frames.
+  const size_t starAt = line.find('*');
+  if (starAt != std::string_view::npos) {
+    std::string_view count = line.substr(0, starAt);
+    while (!count.empty() && isBlank(count.front())) count.remove_prefix(1);
+    while (!count.empty() && isBlank(count.back())) count.remove_suffix(1);
+    for (char c : count) {
+      if (isBlank(c)) {
+        why = "the frame count before '*' must be one whole number, without blanks inside";
+        return false;
+      }
+    }
+  }
   std::string compact;
   for (char c : line) {
     if (!isBlank(c)) compact += c;

@@ -3,14 +3,19 @@
 //   neroka-sim --boot SCRIPT --frames N [--trace FILE] [--sysdata DIR]
 //   neroka-sim --play SCRIPT --record FILE [--name NAME]: also writes the play's replay
 //   neroka-sim --verify FILE: re-runs a replay; exit 0 ok, 1 mismatch or desync, 2 unreadable
-// SCRIPT may be "-" for standard input. Prints one JSON object.
+// SCRIPT is a file, /dev/null or "-" for standard input. Prints one JSON object.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
+
+#include "files/config_file.h"
 
 #include "files/replay_file.h"
 #include "tools/sim/input_script.h"
@@ -28,19 +33,63 @@ int usage() {
   return 2;
 }
 
-bool readAll(const std::string& path, std::string& text) {
-  if (path == "-") {
-    std::ostringstream s;
-    s << std::cin.rdbuf();
-    text = s.str();
-    return true;
+// No script of ours comes near this; anything larger is a mistake (a device,
+// a log) and is refused rather than read without end.
+constexpr size_t kMaxScriptBytes = size_t(64) << 20;
+
+// Reads the whole script: a regular file or "-" (standard input). False with
+// the reason.
+bool readScript(const std::string& path, std::string& text, std::string& why) {
+  int fd = STDIN_FILENO;
+  if (path != "-") {
+    // O_NONBLOCK: a FIFO must not block the open; it is refused just below.
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      why = std::strerror(errno);
+      return false;
+    }
+    // The null device is the usual way to say "an empty script".
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0 &&
+                    (S_ISREG(st.st_mode) || (S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3)));
+    if (!ok) {
+      why = "not a regular file (a script is a file, or - for standard input)";
+      ::close(fd);
+      return false;
+    }
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  text = s.str();
-  return true;
+  text.clear();
+  char chunk[65536];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = std::strerror(errno);
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    if (text.size() + size_t(n) > kMaxScriptBytes) {
+      why = "longer than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
+      ok = false;
+      break;
+    }
+    text.append(chunk, size_t(n));
+  }
+  if (fd != STDIN_FILENO) ::close(fd);
+  return ok;
+}
+
+// Digits only, and no larger than a long long: anything else is refused.
+bool parseCount(const char* text, long long& out) {
+  if (*text == '\0') return false;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return false;
+  }
+  errno = 0;
+  out = std::strtoll(text, nullptr, 10);
+  return errno == 0;
 }
 
 }  // namespace
@@ -65,9 +114,10 @@ int main(int argc, char** argv) {
     } else if (arg == "--sysdata" && hasValue) {
       sysdata = argv[++i];
     } else if (arg == "--frames" && hasValue) {
-      char* end = nullptr;
-      frames = std::strtoll(argv[++i], &end, 10);
-      if (end == nullptr || *end != '\0' || frames < 0) return usage();
+      if (!parseCount(argv[++i], frames)) {
+        std::fprintf(stderr, "--frames: '%s' is not a whole number of frames\n", argv[i]);
+        return 2;
+      }
     } else {
       return usage();
     }
@@ -85,9 +135,13 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::string text;
-  if (!readAll(scriptPath, text)) {
-    std::fprintf(stderr, "%s: cannot read\n", scriptPath.c_str());
+  if (!sysdata.empty() && !setSysdataFolder(sysdata.c_str())) {
+    std::fprintf(stderr, "--sysdata: folder name longer than %zu bytes\n", kMaxSysdataFolder);
+    return 2;
+  }
+  std::string text, unread;
+  if (!readScript(scriptPath, text, unread)) {
+    std::fprintf(stderr, "%s: cannot read: %s\n", scriptPath.c_str(), unread.c_str());
     return 2;
   }
   sim::InputScript script;
@@ -113,14 +167,28 @@ int main(int argc, char** argv) {
   const bool boot = mode == "--boot";
   const sim::SimResult result =
       boot ? sim::runBoot(script, options) : sim::runPlay(script, options);
-  if (trace != nullptr) std::fclose(trace);
+  // Output that did not reach the disk (a full disk, a closed pipe) is a
+  // failed run, not a quiet success.
+  if (trace != nullptr && (std::ferror(trace) != 0 || std::fclose(trace) != 0)) {
+    std::fprintf(stderr, "%s: cannot write: %s\n", tracePath.c_str(), std::strerror(errno));
+    return 1;
+  }
   if (!recordPath.empty() && !sim::writeRecording(recordPath, name)) {
     std::fprintf(stderr, "%s: cannot write\n", recordPath.c_str());
     return 2;
   }
   sim::printResult(stdout, result, boot);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fprintf(stderr, "standard output: cannot write: %s\n", std::strerror(errno));
+    return 1;
+  }
   if (!result.finished) {
-    std::fputs("the play did not end (paused when the script ran out?)\n", stderr);
+    std::fprintf(stderr,
+                 result.paused ? "the play did not end: it was still paused %lld frames after "
+                                 "the script's last line\n"
+                               : "the play did not end within %lld frames after the script's "
+                                 "last line\n",
+                 static_cast<long long>(sim::kPlayGraceFrames));
     return 1;
   }
   return 0;

@@ -45,6 +45,7 @@ void prepare(const SimOptions& options) {
   resetProgramState();
   plat::headless::reset();
   plat::headless::setRecording(false);
+  // The command line has refused a folder name too long to keep.
   setSysdataFolder(options.sysdata != nullptr ? options.sysdata : "sysdata");
   setRankingOnDisk(options.sysdata != nullptr);
 }
@@ -89,6 +90,7 @@ SimResult collect(int64_t frames) {
   r.launched = bulletsLaunched;
   for (int i = 0; i < kRankPlaces; ++i) r.ranking[size_t(i)] = rankEntries[size_t(i)].score;
   r.scene = int32_t(SceneId);
+  r.paused = paused != 0;
   return r;
 }
 

@@ -23,6 +23,7 @@ struct SimOptions {
 
 struct SimResult {
   bool finished = false;  // play mode: the play reached its save
+  bool paused = false;    // at the end
   int64_t frames = 0;
   int32_t score = 0;
   int32_t hitCount = 0;
