@@ -161,8 +161,10 @@ class Board {
   std::string rankingJson(int64_t limit, int64_t offset) {
     auto now = Clock::now();
     std::pair<int64_t, int64_t> key{limit, offset};
+    uint64_t generation;
     {
       std::lock_guard lock(cacheMutex_);
+      generation = cacheGeneration_;
       auto it = rankingCache_.find(key);
       if (it != rankingCache_.end() && now - it->second.made < std::chrono::seconds(1))
         return it->second.body;
@@ -179,13 +181,17 @@ class Board {
     std::string body =
         json{{"total", store_.count()}, {"offset", offset}, {"entries", entries}}.dump();
     std::lock_guard lock(cacheMutex_);
-    if (rankingCache_.size() >= kCachedRankings) rankingCache_.clear();
-    rankingCache_[key] = {body, now};
+    // Kept only if nothing was stored while it was read: it might be missing that.
+    if (generation == cacheGeneration_) {
+      if (rankingCache_.size() >= kCachedRankings) rankingCache_.clear();
+      rankingCache_[key] = {body, now};
+    }
     return body;
   }
 
   void forgetRankings() {
     std::lock_guard lock(cacheMutex_);
+    ++cacheGeneration_;
     rankingCache_.clear();
   }
 
@@ -231,6 +237,7 @@ class Board {
   RateLimiter limiter_;
   std::mutex cacheMutex_;
   std::map<std::pair<int64_t, int64_t>, CachedRanking> rankingCache_;
+  uint64_t cacheGeneration_ = 0;
 };
 
 }  // namespace
