@@ -2,6 +2,8 @@
 // of a sheet. Handles are never reused, so a stale one stays invalid.
 #include <SDL.h>
 
+#include <new>
+
 #include "platform/sdl/sdl_internal.h"
 
 namespace plat::sdl {
@@ -62,7 +64,12 @@ int loadImage(const char* path) {
   RgbaPicture picture;
   if (!decodePng(path, picture)) return kInvalidHandle;
   // ARGB like the target, the format SDL's renderers take without converting.
-  std::vector<uint32_t> argb(picture.pixels.size() / 4);
+  std::vector<uint32_t> argb;
+  try {
+    argb.resize(picture.pixels.size() / 4);
+  } catch (const std::bad_alloc&) {
+    return kInvalidHandle;
+  }
   for (size_t i = 0; i < argb.size(); ++i) {
     const uint8_t* p = &picture.pixels[i * 4];
     argb[i] = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
@@ -75,7 +82,8 @@ int loadImage(const char* path) {
     return kInvalidHandle;
   }
   sheets.push_back(Sheet{texture});
-  return addImage(Image{int(sheets.size() - 1), SDL_Rect{0, 0, picture.width, picture.height}, true, true});
+  return addImage(
+      Image{int(sheets.size() - 1), SDL_Rect{0, 0, picture.width, picture.height}, true, true});
 }
 
 int deriveImage(int left, int top, int width, int height, int sheet) {

@@ -116,7 +116,12 @@ int openPadCount() { return int(pads.size()); }
 void openInput() {
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   // Players can bring mappings for pads SDL does not know yet.
-  SDL_GameControllerAddMappingsFromFile("gamecontrollerdb.txt");
+  // Read by us: only a regular file (a FIFO there must not block start-up).
+  std::vector<uint8_t> mappings;
+  if (readWholeFile("gamecontrollerdb.txt", size_t(16) << 20, mappings) && !mappings.empty()) {
+    SDL_GameControllerAddMappingsFromRW(SDL_RWFromConstMem(mappings.data(), int(mappings.size())),
+                                        1);
+  }
   for (int i = 0; i < SDL_NumJoysticks(); ++i) openPad(i);
 }
 

@@ -4,7 +4,9 @@
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/platform.h"
@@ -47,8 +49,8 @@ void applyDrawState(SDL_Texture* texture, Colour tint);
 // Draws a turned or scaled picture from the software renderer's cache of
 // them (sdl_sprite_cache.cpp); false when it must be drawn the usual way.
 // The texture's draw state is left to the caller.
-bool drawCachedEx(SDL_Texture* texture, const SDL_Rect& source, const SDL_FRect& dest,
-                  double angle, SDL_RendererFlip flip);
+bool drawCachedEx(SDL_Texture* texture, const SDL_Rect& source, const SDL_FRect& dest, double angle,
+                  SDL_RendererFlip flip);
 // A new picture begins: cells used from now on are this frame's.
 void spriteCacheNextFrame();
 void closeSpriteCache();
@@ -67,7 +69,22 @@ struct RgbaPicture {
   int height = 0;
   std::vector<uint8_t> pixels;
 };
+// No picture of this game is larger than this either way; a file claiming
+// more is taken as missing before any pixel memory is asked for.
+inline constexpr uint32_t kMaxPictureSide = 2048;
+// Pictures and sounds of this game are a few megabytes at most.
+inline constexpr size_t kMaxAssetFileBytes = size_t(64) << 20;
+// Longest sound, decoded: the music is under three minutes.
+inline constexpr int64_t kMaxSoundSeconds = 600;
+
+// Reads a regular file of at most maxBytes whole; false for anything else.
+bool readWholeFile(const char* path, size_t maxBytes, std::vector<uint8_t>& out);
+bool decodePngBytes(std::span<const uint8_t> bytes, RgbaPicture& out);
 bool decodePng(const char* path, RgbaPicture& out);
+// WAV or MP3 bytes to 16-bit stereo samples at the mixer's rate, through
+// SDL_mixer (which must be open). False for an undecodable sound or one
+// longer than kMaxSoundSeconds, told from its header where it has one.
+bool decodeSoundBytes(std::span<const uint8_t> bytes, std::vector<int16_t>& samples);
 bool encodePng(const char* path, const RgbaPicture& picture);
 
 }  // namespace plat::sdl

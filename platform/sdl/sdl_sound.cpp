@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "platform/sdl/sdl_internal.h"
 #include "platform/sdl/sdl_testing.h"
@@ -116,21 +117,18 @@ namespace plat {
 using namespace plat::sdl;
 
 int loadSound(const char* path, int buffers) {
-  auto sound = std::make_unique<Sound>();
-  SDL_RWops* file = SDL_RWFromFile(path, "rb");
-  if (file == nullptr) return kInvalidHandle;
-  if (audio.open) {
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(file, 1);
-    if (chunk == nullptr) return kInvalidHandle;
-    const auto* samples = reinterpret_cast<const int16_t*>(chunk->abuf);
-    sound->data.samples.assign(samples, samples + chunk->alen / sizeof(int16_t));
-    Mix_FreeChunk(chunk);
-  } else {
-    SDL_RWclose(file);  // nothing will ever be heard: keep no samples
+  std::vector<uint8_t> bytes;
+  if (!readWholeFile(path, kMaxAssetFileBytes, bytes)) return kInvalidHandle;
+  try {
+    auto sound = std::make_unique<Sound>();
+    // Without a device nothing will ever be heard: keep no samples.
+    if (audio.open && !decodeSoundBytes(bytes, sound->data.samples)) return kInvalidHandle;
+    sound->voices.resize(size_t(std::max(buffers, 1)));
+    const std::lock_guard guard(audio.lock);
+    audio.sounds.push_back(std::move(sound));
+  } catch (const std::bad_alloc&) {
+    return kInvalidHandle;
   }
-  sound->voices.resize(size_t(std::max(buffers, 1)));
-  const std::lock_guard guard(audio.lock);
-  audio.sounds.push_back(std::move(sound));
   return int(audio.sounds.size() - 1);
 }
 
