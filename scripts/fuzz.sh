@@ -26,9 +26,15 @@ for target in "${TARGETS[@]}"; do
   work=$BUILD_DIR/corpus/${target#fuzz_}  # grows between runs; the seeds stay as committed
   mkdir -p "$work"
   log=$BUILD_DIR/$target.log
+  # The decoders must stay within their size limits: a tight memory cap
+  # turns any decode bomb that gets past them into a failure.
+  case $target in
+    fuzz_png | fuzz_wav) rss=512 ;;
+    *) rss=2048 ;;
+  esac
   if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       "$BUILD_DIR/fuzz/$target" -max_total_time="$SECONDS_EACH" -max_len=4096 -timeout=10 \
-      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$BUILD_DIR/artifacts/$target-" \
+      -rss_limit_mb="$rss" -print_final_stats=1 -artifact_prefix="$BUILD_DIR/artifacts/$target-" \
       "$work" "$seeds" >"$log" 2>&1; then
     echo "$target: FAILED (see $log)"
     grep -E "ERROR|runtime error|SUMMARY|Test unit written" "$log" | head -20 || true
