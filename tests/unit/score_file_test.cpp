@@ -101,6 +101,17 @@ TEST_F(ScoreFile, WithoutAFileTheDefaultRankingIsWrittenAtOnce) {
   EXPECT_FALSE(fs::exists(temp())) << "no temporary file is left behind";
 }
 
+TEST_F(ScoreFile, StartUpWithoutARankingBeginsAtTheLogoWithNothingScored) {
+  // The ranking only reports a fresh file; start-up does the resets.
+  score = 77;
+  SceneId = SceneCode::kGame;
+  ASSERT_TRUE(startUp());
+  EXPECT_EQ(score, 0);
+  EXPECT_EQ(SceneId, SceneCode::kLogo);
+  EXPECT_EQ(SceneFrames, 0);
+  EXPECT_EQ(readBytes(file()), scoreBytes(kDefaults));
+}
+
 TEST_F(ScoreFile, ReadsEveryFieldFromItsOffsetAndKeepsTheFileAsItIs) {
   // Not in order, so a rewrite (which sorts) would show; scores holding
   // bytes 0x0A, 0x0D and 0x1A, which are plain data in this layout.
