@@ -212,6 +212,10 @@ void present() { state.presents += 1; }
 int loadImage(const char* path) {
   int width = 0, height = 0;
   if (!headless::pngSize(path, width, height)) return kInvalidHandle;
+  // Over-large pictures are missing, as on the SDL platform, which refuses
+  // them before decoding: the same files give the same handles on both.
+  constexpr int kMaxSide = 2048;
+  if (width > kMaxSide || height > kMaxSide) return kInvalidHandle;
   const int handle = state.images.add(headless::Image{kInvalidHandle, 0, 0, width, height});
   if (headless::Image* img = state.images.find(handle)) img->sheet = handle;
   return handle;

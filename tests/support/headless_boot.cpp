@@ -63,6 +63,9 @@ ChildOutcome inChild(const std::function<BootOutcome()>& fn, bool unprivileged) 
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
+    // A child that hangs (a file that blocks for ever) is ended and fails the
+    // test instead of holding it up; no play of a test takes this long.
+    ::alarm(600);
     if (unprivileged && ::geteuid() == 0) {
       constexpr uid_t kNobody = 65534;
       if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
