@@ -6,6 +6,7 @@
 #include "files/config_file.h"
 #include "files/game_config.h"
 #include "files/ranking_file.h"
+#include "files/replay_store.h"
 #include "game/assets.h"
 #include "game/object_update.h"
 #include "game/play_recorder.h"
@@ -18,6 +19,7 @@
 #include "objects/renderer.h"
 #include "platform/platform.h"
 #include "scenes/game_scene.h"
+#include "scenes/replay_watch.h"
 #include "scenes/scene_state.h"
 
 int32_t frameCount, lastFrameTime, frameTimeSum;
@@ -33,7 +35,7 @@ int32_t frameSlotMs(int32_t frame) { return frame % 3 == 0 ? 16 : 17; }
 
 // After the frame's logic: the frame's input and state go into the replay.
 int recordPlayStep() {
-  recordFrameEnd(playInputBits(), SceneId == SceneCode::kGame);
+  if (recordFrameEnd(playInputBits(), SceneId == SceneCode::kGame)) keepRecordedPlay();
   return 0;
 }
 
@@ -47,6 +49,7 @@ bool startUp() {
     SceneFrames = 0;
     SceneId = SceneCode::kLogo;
   }
+  readReplayIndex();
   plat::setWindowCaption("ネロカ V1.00");
   plat::DisplaySettings display;
   display.colourDepth = gameConfig.colourDepth;
@@ -85,7 +88,38 @@ void loadStartUpAssets() {
   loadSounds();
 }
 
+// A frame while watching a replay: no, one or four frames of the play, then
+// one picture. Effects are muted while fast, and nothing is recorded.
+bool runWatchedFrame() {
+  clearSoundCues();
+  const int frames = watchFramesNow();
+  if (watch.on && frames == 0) {
+    // Held: the objects are shown where they stand, under the pause cover.
+    const uint8_t was = paused;
+    paused = 1;
+    updatePools();
+    renderFrame();
+    paused = was;
+    return true;
+  }
+  for (int i = 0; i < frames && watch.on; ++i) {
+    if (i > 0) emptyDrawList();
+    if (!feedWatchedFrame()) {
+      stopWatching();
+      break;
+    }
+    sampleInput();
+    runScene();
+    updatePools();
+    endPlayIfOver();
+    afterWatchedFrame();
+    if (watch.fast) clearSoundCues();
+  }
+  return renderFrame() == 0 && playSoundCues() == 0;
+}
+
 bool runFrameSteps() {
+  if (watch.on) return runWatchedFrame();
   // Each step reports 0 to go on; anything else ends the loop.
   return clearSoundCues() == 0 && sampleInput() == 0 && runScene() == 0 && updatePools() == 0 &&
          endPlayIfOver() == 0 && recordPlayStep() == 0 && renderFrame() == 0 &&
@@ -126,9 +160,18 @@ void shutDown() {
   plat::shutdown();
 }
 
-int runProgram() {
+int runProgram(const char* replayFile) {
   resetProgramState();
   if (!startUp()) return 1;
+  if (replayFile != nullptr) {
+    if (!startWatching(replayFile, true)) {
+      plat::shutdown();
+      return 2;
+    }
+    // What the dispatcher does after a scene step that changed the scene.
+    SceneFrames = 1;
+    PhaseFrames = 1;
+  }
   while (runFrame()) {
   }
   shutDown();

@@ -16,11 +16,14 @@ bool startUp();
 bool runFrame();
 // The middle of a frame: cues, input, scene, pools, drawing, sounds.
 bool runFrameSteps();
+// runFrameSteps while a replay is watched.
+bool runWatchedFrame();
 // Creates the font and loads the start-up pictures and sounds.
 void loadStartUpAssets();
 // Presents and waits for the frame's slot; -1 when the program must end.
 int presentAndPace();
 // The closing wait and platform shut-down.
 void shutDown();
-// The whole program; returns its exit code.
-int runProgram();
+// The whole program; returns its exit code. With a replay file, watches it
+// and ends (neroka --replay FILE); 2 when the file cannot be watched.
+int runProgram(const char* replayFile = nullptr);

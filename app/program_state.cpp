@@ -4,6 +4,7 @@
 #include "app/frame_loop.h"
 #include "files/game_config.h"
 #include "files/ranking_file.h"
+#include "files/replay_store.h"
 #include "game/assets.h"
 #include "game/play_recorder.h"
 #include "game/play_state.h"
@@ -16,6 +17,7 @@
 #include "objects/text_objects.h"
 #include "platform/platform.h"
 #include "scenes/game_scene.h"
+#include "scenes/replay_watch.h"
 #include "scenes/scene_state.h"
 
 void resetProgramState() {
@@ -46,6 +48,9 @@ void resetProgramState() {
   rankMagic = 0;
   forgetAssetHandles();
   resetRecorder();
+  resetWatch();
+  setPlayerName("player1");
+  for (auto& r : rankReplays) r.fill('\0');
 }
 
 void enterPlayAsTitleLeavesIt() {

@@ -11,6 +11,7 @@
 #include "objects/renderer.h"
 #include "objects/text_objects.h"
 #include "platform/platform.h"
+#include "scenes/replay_watch.h"
 
 namespace {
 
@@ -51,6 +52,13 @@ int renderFrame() {
     drawOverlay(int(255.0 - FadeLevel));
   }
   plat::setBlend(plat::kBlendNone, 256);
+
+  if (watch.on) {
+    // The replay's mark and whose play it is, in the panel beside the field.
+    plat::drawString(548, 400, "リプレイ", kWhite, uiFont);
+    plat::drawString(548, 420, watch.name.data(), kWhite, uiFont);
+    if (watch.fast) plat::drawString(548, 380, ">> x4", kWhite, uiFont);
+  }
 
   char fps[32];
   std::snprintf(fps, sizeof fps, "FPS = %.2f", measuredFps);

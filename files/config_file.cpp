@@ -14,6 +14,7 @@ namespace {
 // Fixed buffers, as the frame loop never allocates; a folder name that does
 // not fit is refused whole rather than cut short.
 constexpr size_t kPathBytes = kMaxSysdataFolder + sizeof "/config.hsd";
+char sysdataPath[kMaxSysdataFolder + 1] = "sysdata";
 char configPath[kPathBytes] = "sysdata/config.hsd";
 char scorePath[kPathBytes] = "sysdata/score.hsd";
 
@@ -21,11 +22,13 @@ char scorePath[kPathBytes] = "sysdata/score.hsd";
 
 bool setSysdataFolder(const char* folder) {
   if (std::strlen(folder) > kMaxSysdataFolder) return false;
+  std::snprintf(sysdataPath, sizeof sysdataPath, "%s", folder);
   std::snprintf(configPath, sizeof configPath, "%s/config.hsd", folder);
   std::snprintf(scorePath, sizeof scorePath, "%s/score.hsd", folder);
   return true;
 }
 
+const char* sysdataFolder() { return sysdataPath; }
 const char* configFilePath() { return configPath; }
 const char* scoreFilePath() { return scorePath; }
 

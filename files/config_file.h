@@ -16,6 +16,7 @@ inline constexpr int kConfigFileSize = 36;
 // and the paths stay as they were.
 inline constexpr size_t kMaxSysdataFolder = 1024;
 bool setSysdataFolder(const char* folder);
+const char* sysdataFolder();
 const char* configFilePath();
 const char* scoreFilePath();
 

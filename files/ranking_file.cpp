@@ -16,8 +16,8 @@ namespace {
 
 constexpr int kEntryBytes = 72;
 constexpr int kNameBytes = 64;
-constexpr int32_t kEnteredStage = 1;  // scores of a play are entered with stage 1
 bool rankingOnDisk = true;
+std::array<char, 64> enteredName{"player1"};
 
 struct DefaultEntry {
   const char* name;
@@ -40,7 +40,7 @@ constexpr std::array<DefaultEntry, kRankPlaces> kDefaultRanking{{
 
 void setName(RankEntry& e, const char* name) {
   e.name.fill('\0');
-  std::strncpy(e.name.data(), name, e.name.size() - 1);
+  std::memcpy(e.name.data(), name, strnlen(name, e.name.size() - 1));
 }
 
 // What this copy last read from or wrote to the file. When the file still
@@ -127,6 +127,14 @@ void saveRanking() {
 }  // namespace
 
 void setRankingOnDisk(bool onDisk) { rankingOnDisk = onDisk; }
+bool rankingIsOnDisk() { return rankingOnDisk; }
+
+void setPlayerName(const char* name) {
+  enteredName.fill('\0');
+  std::memcpy(enteredName.data(), name, strnlen(name, enteredName.size() - 1));
+}
+
+const char* playerName() { return enteredName.data(); }
 
 void setDefaultRanking() {
   for (int i = 0; i < kRankPlaces; ++i) {
@@ -204,7 +212,7 @@ bool readScoreFile() {
 void enterScore(int32_t score) {
   RankEntry& scratch = rankEntries[kRankPlaces];
   scratch.score = score;
-  setName(scratch, "player1");
+  setName(scratch, enteredName.data());
   scratch.stage = kEnteredStage;
   rememberUnsaved(scratch);
   sortEntries();

@@ -24,6 +24,12 @@ extern int32_t rankMagic;
 
 // Off: the ranking starts from the defaults and never touches the disk.
 void setRankingOnDisk(bool onDisk);
+bool rankingIsOnDisk();
+
+// The name a play's entry gets: "player1" until the player sets one.
+void setPlayerName(const char* name);
+const char* playerName();
+inline constexpr int32_t kEnteredStage = 1;  // scores of a play are entered with stage 1
 
 void setDefaultRanking();
 // Reads the file's bytes into the ranking. A short file keeps what it has

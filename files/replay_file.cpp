@@ -25,10 +25,6 @@ constexpr std::array<uint32_t, 256> makeCrcTable() {
 }
 constexpr std::array<uint32_t, 256> kCrcTable = makeCrcTable();
 
-void put(std::vector<uint8_t>& out, uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
-}
-
 // Reads little-endian fields front to back; any read past the end fails and
 // names the section it was in.
 class Reader {
@@ -112,45 +108,81 @@ bool validName(std::string_view name, std::string* why) {
   return true;
 }
 
-std::vector<uint8_t> writeReplay(const Record& r) {
-  std::vector<uint8_t> out;
-  out.reserve(64 + r.name.size() + 3 * r.runs.size() + 8 * r.digests.size());
-  for (uint8_t b : kMagic) out.push_back(b);
-  put(out, kFormatVersion, 2);
-  put(out, r.rulesVersion, 2);
-  put(out, r.incomplete ? kFlagIncomplete : 0, 1);
-  put(out, r.heldBefore, 1);
-  put(out, r.name.size(), 1);
-  for (char c : r.name) out.push_back(uint8_t(c));
-  put(out, uint64_t(r.utcSeconds), 8);
-  put(out, uint32_t(r.score), 4);
-  put(out, r.frames, 4);
-  const size_t inputSizeAt = out.size();
-  put(out, 0, 4);
+namespace {
+
+// Appends to a caller's buffer; remembers running out instead of writing past it.
+class Writer {
+ public:
+  explicit Writer(std::span<uint8_t> out) : out_(out) {}
+  void byte(uint8_t b) {
+    if (at_ < out_.size()) out_[at_] = b;
+    ++at_;
+  }
+  void le(uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) byte(uint8_t(v >> (8 * i)));
+  }
+  void patchLe32(size_t at, uint32_t v) {
+    for (size_t i = 0; i < 4; ++i) {
+      if (at + i < out_.size()) out_[at + i] = uint8_t(v >> (8 * i));
+    }
+  }
+  size_t size() const { return at_; }
+  bool fits() const { return at_ <= out_.size(); }
+  std::span<const uint8_t> written() const { return out_.first(std::min(at_, out_.size())); }
+
+ private:
+  std::span<uint8_t> out_;
+  size_t at_ = 0;
+};
+
+}  // namespace
+
+size_t writeReplayInto(std::span<uint8_t> out, const View& r) {
+  Writer w(out);
+  for (uint8_t b : kMagic) w.byte(b);
+  w.le(kFormatVersion, 2);
+  w.le(r.rulesVersion, 2);
+  w.le(r.incomplete ? kFlagIncomplete : 0, 1);
+  w.le(r.heldBefore, 1);
+  w.le(r.name.size(), 1);
+  for (char c : r.name) w.byte(uint8_t(c));
+  w.le(uint64_t(r.utcSeconds), 8);
+  w.le(uint32_t(r.score), 4);
+  w.le(r.frames, 4);
+  const size_t inputSizeAt = w.size();
+  w.le(0, 4);
   for (size_t i = 0; i < r.runs.size();) {
     if (r.runs[i].frames == 1) {
       size_t n = 1;
       while (n < kMaxLiterals && i + n < r.runs.size() && r.runs[i + n].frames == 1) ++n;
-      out.push_back(uint8_t(n - 1));
-      for (size_t k = 0; k < n; ++k) out.push_back(r.runs[i + k].input);
+      w.byte(uint8_t(n - 1));
+      for (size_t k = 0; k < n; ++k) w.byte(r.runs[i + k].input);
       i += n;
       continue;
     }
-    out.push_back(kRunCode);
-    out.push_back(r.runs[i].input);
+    w.byte(kRunCode);
+    w.byte(r.runs[i].input);
     uint32_t n = r.runs[i].frames;
     do {
       const auto low = uint8_t(n & 0x7FU);
       n >>= 7;
-      out.push_back(n != 0 ? uint8_t(low | 0x80U) : low);
+      w.byte(n != 0 ? uint8_t(low | 0x80U) : low);
     } while (n != 0);
     ++i;
   }
-  const uint64_t inputBytes = out.size() - inputSizeAt - 4;
-  for (int i = 0; i < 4; ++i) out[inputSizeAt + size_t(i)] = uint8_t(inputBytes >> (8 * i));
-  put(out, r.digests.size(), 4);
-  for (uint64_t d : r.digests) put(out, d, 8);
-  put(out, crc32(out), 4);
+  w.patchLe32(inputSizeAt, uint32_t(w.size() - inputSizeAt - 4));
+  w.le(r.digests.size(), 4);
+  for (uint64_t d : r.digests) w.le(d, 8);
+  if (!w.fits()) return w.size() + 4;
+  w.le(crc32(w.written()), 4);
+  return w.size();
+}
+
+std::vector<uint8_t> writeReplay(const Record& r) {
+  const View v{r.rulesVersion, r.incomplete, r.heldBefore, r.name,   r.utcSeconds,
+               r.score,        r.frames,     r.runs,       r.digests};
+  std::vector<uint8_t> out(writeReplayInto({}, v));
+  writeReplayInto(out, v);
   return out;
 }
 

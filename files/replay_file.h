@@ -55,7 +55,23 @@ struct Record {
 // control character. Says why not in `why`.
 bool validName(std::string_view name, std::string* why = nullptr);
 
+// The same fields over someone else's storage, for writing without allocating.
+struct View {
+  uint16_t rulesVersion = 0;
+  bool incomplete = false;
+  uint8_t heldBefore = 0;
+  std::string_view name;
+  int64_t utcSeconds = 0;
+  int32_t score = 0;
+  uint32_t frames = 0;
+  std::span<const Run> runs;
+  std::span<const uint64_t> digests;
+};
+
 std::vector<uint8_t> writeReplay(const Record& record);
+// Writes into `out` and returns the file's size; when that is more than
+// out.size(), nothing usable was written (call again with room for it).
+size_t writeReplayInto(std::span<uint8_t> out, const View& view);
 // False with a one-line reason on anything a writer of this or an older
 // format version could not have written.
 bool readReplay(std::span<const uint8_t> bytes, Record& out, std::string& error);

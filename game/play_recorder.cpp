@@ -3,10 +3,14 @@
 
 #include <array>
 #include <bit>
+#include <cstring>
 
+#include "files/ranking_file.h"
+#include "files/replay_store.h"
 #include "game/play_state.h"
 #include "objects/pools.h"
 #include "objects/random.h"
+#include "platform/platform.h"
 
 PlayRecording playRecording;
 
@@ -14,6 +18,9 @@ namespace {
 
 std::array<replay::Run, kRecorderRuns> runs;
 std::array<uint64_t, kRecorderDigests> digests;
+// Room for the longest file: every run seven bytes, every digest eight.
+constexpr size_t kRecorderFileBytes =
+    128 + 7 * size_t(kRecorderRuns) + 8 * size_t(kRecorderDigests);
 
 struct Fnv {
   uint64_t h = 0xcbf29ce484222325ULL;
@@ -30,37 +37,43 @@ struct Fnv {
 
 void startRecording(uint8_t heldBefore) {
   playRecording = PlayRecording{};
+  playRecording.pending = true;
   playRecording.active = true;
   playRecording.heldBefore = heldBefore;
 }
 
-void stopRecording() { playRecording.active = false; }
+void stopRecording() {
+  playRecording.active = false;
+  playRecording.pending = false;
+}
 
 void resetRecorder() { playRecording = PlayRecording{}; }
 
-void recordFrameEnd(uint8_t input, bool stillInPlay) {
+bool recordFrameEnd(uint8_t input, bool stillInPlay) {
   PlayRecording& r = playRecording;
-  if (!r.active) return;
-  if (r.frames >= replay::kMaxFrames) {
-    r.incomplete = true;
-    r.active = false;
-    return;
+  if (!r.pending) return false;
+  if (r.active) {
+    if (r.frames >= replay::kMaxFrames) {
+      r.incomplete = true;
+      r.active = false;
+    } else if (r.runCount > 0 && runs[size_t(r.runCount - 1)].input == input) {
+      runs[size_t(r.runCount - 1)].frames += 1;
+    } else if (r.runCount < kRecorderRuns) {
+      runs[size_t(r.runCount++)] = replay::Run{input, 1};
+    } else {
+      r.incomplete = true;
+      r.active = false;
+    }
   }
-  if (r.runCount > 0 && runs[size_t(r.runCount - 1)].input == input) {
-    runs[size_t(r.runCount - 1)].frames += 1;
-  } else if (r.runCount < kRecorderRuns) {
-    runs[size_t(r.runCount++)] = replay::Run{input, 1};
-  } else {
-    r.incomplete = true;
-    r.active = false;
-    return;
+  if (r.active) {
+    r.frames += 1;
+    if (r.frames % replay::kDigestEvery == 0) digests[size_t(r.digestCount++)] = playStateDigest();
   }
-  r.frames += 1;
-  if (r.frames % replay::kDigestEvery == 0) digests[size_t(r.digestCount++)] = playStateDigest();
-  if (!stillInPlay) {
-    r.finished = true;
-    r.active = false;
-  }
+  if (stillInPlay) return false;
+  r.finished = !r.incomplete;
+  r.active = false;
+  r.pending = false;
+  return true;
 }
 
 std::span<const replay::Run> recordedRuns() {
@@ -86,6 +99,28 @@ replay::Record recordingAsRecord(const char* name, int64_t utcSeconds) {
   const auto ds = recordedDigests();
   rec.digests.assign(ds.begin(), ds.end());
   return rec;
+}
+
+void keepRecordedPlay() {
+  if (!rankingIsOnDisk() || playRecording.frames == 0) return;
+  static std::array<uint8_t, kRecorderFileBytes> file;
+  replay::View v;
+  v.rulesVersion = kRulesVersion;
+  v.incomplete = !playRecording.finished;
+  v.heldBefore = playRecording.heldBefore;
+  v.name = playerName();
+  v.utcSeconds = plat::utcNow();
+  v.score = score;
+  v.frames = playRecording.frames;
+  v.runs = recordedRuns();
+  v.digests = recordedDigests();
+  const size_t n = replay::writeReplayInto(file, v);
+  if (n > file.size()) return;
+  RankEntry entry;
+  entry.score = score;
+  entry.stage = kEnteredStage;
+  std::memcpy(entry.name.data(), playerName(), strnlen(playerName(), entry.name.size() - 1));
+  keepPlayReplay(std::span(file).first(n), entry);
 }
 
 uint64_t playStateDigest() {

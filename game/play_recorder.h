@@ -16,6 +16,7 @@ inline constexpr int kRecorderRuns = 32768;
 inline constexpr int kRecorderDigests = int(replay::kMaxFrames) / replay::kDigestEvery;
 
 struct PlayRecording {
+  bool pending = false;     // a play started and has not ended yet
   bool active = false;      // recording this play now
   bool finished = false;    // the play reached the title; the recording is whole
   bool incomplete = false;  // the buffers ran full before the play ended
@@ -31,8 +32,8 @@ extern PlayRecording playRecording;
 // the input (playInputBits) of the frame that started the play.
 void startRecording(uint8_t heldBefore);
 // The end of each frame: records its input and, every 60th frame, the digest.
-// Stops at the frame the play leaves the game scene.
-void recordFrameEnd(uint8_t input, bool stillInPlay);
+// Stops at the frame the play leaves the game scene, and then returns true.
+bool recordFrameEnd(uint8_t input, bool stillInPlay);
 void stopRecording();
 void resetRecorder();
 
@@ -42,6 +43,10 @@ std::span<const uint64_t> recordedDigests();
 // The recording as a replay record of the play's final score. Allocates:
 // call it after the play, never during one.
 replay::Record recordingAsRecord(const char* name, int64_t utcSeconds);
+
+// Writes the ended play's replay beside the ranking (when the ranking is on
+// disk), dated now, under the entry enterScore made. Allocates nothing.
+void keepRecordedPlay();
 
 // A hash of the player's place, the live bullets' places, the play's
 // counters and the number of random draws.

@@ -74,16 +74,21 @@ void primePlayInput(uint8_t bits) {
   playBits = bits;
 }
 
-int sampleInput() {
+uint32_t readDeviceBits(uint8_t* escape) {
   const int pad = plat::readPad1();
   std::array<uint8_t, 256> keys{};
   plat::readKeys(keys);
-  const uint8_t escape = keys[plat::kScanEscape] == 1 ? 1 : 0;
-
+  if (escape != nullptr) *escape = keys[plat::kScanEscape] == 1 ? 1 : 0;
   uint32_t bits = 0;
   for (const ButtonSource& s : kSources) {
     if (keys[s.scanCode] == 1 || (pad & s.padBit) != 0) bits |= s.bit;
   }
+  return bits;
+}
+
+int sampleInput() {
+  uint8_t escape = 0;
+  const uint32_t bits = readDeviceBits(&escape);
   currentBits = bits;
 
   uint8_t logical = uint8_t(bits & kDirectionBits);

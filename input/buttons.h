@@ -36,6 +36,8 @@ void resetInput();
 // kBitLeft) and logical button k as kBitButton1 << (k - 1). This is what a
 // replay records, so it plays the same whatever the button assignment.
 uint8_t playInputBits();
+// The raw button bits the keyboard and pad hold now, counters untouched.
+uint32_t readDeviceBits(uint8_t* escape = nullptr);
 // While fed, sampleInput takes the directions and the logical buttons from
 // here instead of the keyboard and pad; the raw buttons still come from the
 // devices (a watcher's own keys). Stays until stopFeedingPlayInput.

@@ -151,5 +151,12 @@ const char* lastFileError();
 // Tells the player about a problem that the game works around (a ranking
 // that cannot be saved): one line on standard error.
 void reportProblem(const char* utf8);
+// False when the file was there and could not be removed.
+bool removeFile(const char* path);
+// Calls each(name, context) for every entry of the folder but "." and "..".
+// False when the folder cannot be read.
+bool listFolder(const char* folder, void (*each)(const char* name, void* context), void* context);
+// The wall clock: seconds since 1970-01-01 00:00 UTC.
+int64_t utcNow();
 
 }  // namespace plat

@@ -13,6 +13,7 @@
 #include "objects/random.h"
 #include "objects/renderer.h"
 #include "platform/platform.h"
+#include "scenes/replay_watch.h"
 #include "scenes/scene_state.h"
 
 int32_t bulletsLaunched;
@@ -153,7 +154,7 @@ void waveStep(const Wave& w) {
 int endPlayIfOver() {
   if (!playOver) return 0;
   playOver = 0;
-  enterScore(score);
+  if (!watch.on) enterScore(score);  // a watched play is no new score
   clearAllObjects();
   setScene(SceneCode::kTitle);
   return 0;

@@ -1,15 +1,26 @@
-// The ranking scene: the ten places as text until button 2.
+// The ranking scene: the ten places as text until button 2. Up or down
+// brings out a cursor over the places; button 1 on a place with a replay
+// watches it.
 #include <cstdio>
 
 #include "files/ranking_file.h"
+#include "files/replay_store.h"
 #include "game/assets.h"
+#include "game/sound_cues.h"
 #include "input/buttons.h"
 #include "objects/pools.h"
 #include "objects/text_objects.h"
 #include "scenes/front_scenes.h"
+#include "scenes/replay_watch.h"
 #include "scenes/scene_state.h"
 
 namespace {
+
+// The place under the cursor (rankingCursorPlace) is -1 until up or down is
+// first pressed, so that untouched the screen is as it always was.
+int& cursorPlace = rankingCursorPlace;
+int cursorText = kTextPoolSize;
+constexpr double kCursorX = 128, kMarkX = 360, kFirstLineY = 100, kLineStep = 20;
 
 void spawnRef(double x, double y, const char* text) {
   const int slot = findFreeText();
@@ -36,6 +47,38 @@ void showRanking() {
   spawnRef(150, 330, "ボタン(2)で戻ります");
 }
 
+// The cursor and, beside each place, whether it can be watched.
+void showCursor() {
+  for (int i = 0; i < kRankPlaces; ++i) {
+    spawnRef(kMarkX, kFirstLineY + kLineStep * i, rankReplays[size_t(i)][0] != '\0' ? "▶" : "-");
+  }
+  cursorText = findFreeText();
+  if (cursorText < kTextPoolSize) {
+    spawnTextRef(TextPool[cursorText], kCursorX, kFirstLineY, "→", uiFont, TextPlacement::kOnScreen);
+  }
+}
+
+void moveCursor() {
+  const int before = cursorPlace;
+  if (cursorPlace < 0) {
+    if (pressUp != kButtonPressed && pressDown != kButtonPressed) return;
+    cursorPlace = 0;
+    showCursor();
+  } else {
+    if (pressUp == kButtonPressed && cursorPlace > 0) cursorPlace -= 1;
+    if (pressDown == kButtonPressed && cursorPlace < kRankPlaces - 1) cursorPlace += 1;
+  }
+  if (cursorText < kTextPoolSize) TextPool[cursorText].y = kFirstLineY + kLineStep * cursorPlace;
+  if (cursorPlace != before) cueMove = 1;
+}
+
+void watchChosen() {
+  if (cursorPlace < 0 || pressRaw[0] != kButtonPressed) return;
+  std::array<char, kReplayPathSize> path;
+  if (!replayPath(cursorPlace, path)) return;  // a dash: nothing to watch
+  if (startWatching(path.data(), false)) cueConfirm = 1;
+}
+
 }  // namespace
 
 void rankingSceneStep() {
@@ -44,13 +87,18 @@ void rankingSceneStep() {
       clearAllObjects();
       releaseMusic();
       showRanking();
+      if (cursorPlace >= 0) showCursor();  // back from watching: where it was
       setPhase(RankingPhase::kWaitForButton);
       break;
     case RankingPhase::kWaitForButton:
+      moveCursor();
+      watchChosen();
+      if (SceneId != SceneCode::kRanking) break;
       if (pressRaw[1] == kButtonPressed) {
         // Back to the title, which reloads its pictures and restarts its music.
         setPhase(RankingPhase::kShowRanking);
         setScene(SceneCode::kTitle);
+        cursorPlace = -1;
       }
       break;
   }

@@ -11,6 +11,7 @@
 #include "files/config_file.h"
 #include "files/ranking_file.h"
 #include "files/replay_file.h"
+#include "files/replay_store.h"
 #include "game/assets.h"
 #include "game/play_recorder.h"
 #include "game/play_state.h"
@@ -100,6 +101,7 @@ void beginPlay(const SimOptions& options) {
   prepare(options);
   if (options.sysdata != nullptr) readConfigFile();
   readScoreFile();
+  readReplayIndex();
   plat::init();
   loadStartUpAssets();
   enterPlayAsTitleLeavesIt();

@@ -1,0 +1,28 @@
+// Folder listing, file removal and the wall clock, shared by both platforms.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "platform/platform.h"
+
+namespace plat {
+
+bool removeFile(const char* path) { return ::unlink(path) == 0 || errno == ENOENT; }
+
+bool listFolder(const char* folder, void (*each)(const char* name, void* context), void* context) {
+  DIR* dir = ::opendir(folder);
+  if (dir == nullptr) return false;
+  while (const dirent* e = ::readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    each(e->d_name, context);
+  }
+  ::closedir(dir);
+  return true;
+}
+
+int64_t utcNow() { return int64_t(std::time(nullptr)); }
+
+}  // namespace plat

@@ -1,0 +1,141 @@
+#include "scenes/replay_watch.h"
+
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <string>
+
+#include "files/replay_file.h"
+#include "game/play_recorder.h"
+#include "game/play_state.h"
+#include "input/buttons.h"
+#include "objects/pools.h"
+#include "objects/random.h"
+#include "objects/renderer.h"
+#include "platform/platform.h"
+#include "scenes/scene_state.h"
+
+WatchState watch;
+int32_t rankingCursorPlace = -1;
+
+namespace {
+
+constexpr uint32_t kBackButton = kBitButton1 << 1;
+constexpr uint32_t kFastButton = kBitButton1 << 2;
+constexpr uint32_t kHoldButton = kBitButton1 << 3;
+
+std::array<replay::Run, kRecorderRuns> runs;
+std::array<uint8_t, replay::kMaxFileBytes + 1> fileBytes;
+
+void refuse(const char* path, const std::string& why) {
+  char line[600];
+  std::snprintf(line, sizeof line, "cannot watch %s: %s", path, why.c_str());
+  plat::reportProblem(line);
+}
+
+}  // namespace
+
+void resetWatch() {
+  watch = WatchState{};
+  rankingCursorPlace = -1;
+  stopFeedingPlayInput();
+}
+
+bool startWatching(const char* path, bool quitAfter) {
+  const int n = plat::readFile(path, fileBytes);
+  if (n < 0) {
+    refuse(path, "the file cannot be read");
+    return false;
+  }
+  replay::Record rec;
+  std::string error;
+  if (!replay::readReplay(std::span(fileBytes).first(size_t(n)), rec, error)) {
+    refuse(path, error);
+    return false;
+  }
+  if (rec.rulesVersion != kRulesVersion) {
+    refuse(path, "made by another version of the game");
+    return false;
+  }
+  if (rec.runs.size() > runs.size()) {
+    refuse(path, "too long to watch");
+    return false;
+  }
+  std::copy(rec.runs.begin(), rec.runs.end(), runs.begin());
+  watch = WatchState{};
+  watch.on = true;
+  watch.quitAfter = quitAfter;
+  watch.frames = rec.frames;
+  std::memcpy(watch.name.data(), rec.name.data(), std::min(rec.name.size(), watch.name.size() - 1));
+  watch.lastButtons = readDeviceBits();
+
+  // The play as the title's start entry leaves it, with the recorded input
+  // that was held on that frame.
+  stopRecording();
+  clearAllObjects();
+  FadeLevel = 255.0;
+  hitCount = 0;
+  timeLeft = kPlayFrames;
+  score = 0;
+  secondsLeft = 0;
+  paused = 0;
+  playOver = 0;
+  setScene(SceneCode::kGame);
+  setPhase(0);
+  seedRandom(777777);
+  primePlayInput(rec.heldBefore);
+  return true;
+}
+
+int watchFramesNow() {
+  const uint32_t bits = readDeviceBits();
+  const uint32_t pressed = bits & ~watch.lastButtons;
+  watch.lastButtons = bits;
+  if ((pressed & kBackButton) != 0) {
+    stopWatching();
+    return 0;
+  }
+  if ((pressed & kFastButton) != 0) watch.fast = !watch.fast;
+  if ((pressed & kHoldButton) != 0) watch.held = !watch.held;
+  if (watch.held) return 0;
+  return watch.fast ? kFastForwardFrames : 1;
+}
+
+bool feedWatchedFrame() {
+  if (watch.played >= watch.frames) return false;
+  const replay::Run& r = runs[size_t(watch.run)];
+  feedPlayInput(r.input);
+  if (++watch.usedInRun == r.frames) {
+    watch.run += 1;
+    watch.usedInRun = 0;
+  }
+  watch.played += 1;
+  return true;
+}
+
+void afterWatchedFrame() {
+  if (SceneId == SceneCode::kGame) return;
+  watch.ended = true;
+  watch.score = score;
+  stopWatching();
+}
+
+void stopWatching() {
+  if (!watch.on) return;
+  if (!watch.ended) watch.score = score;
+  watch.on = false;
+  watch.fast = watch.held = false;
+  stopFeedingPlayInput();
+  clearAllObjects();
+  paused = 0;
+  playOver = 0;
+  if (watch.quitAfter) {
+    quitRequested = 1;
+    return;
+  }
+  // Between frames, not in a scene step: as the dispatcher leaves a change.
+  setScene(SceneCode::kRanking);
+  setPhase(0);
+  SceneFrames = 1;
+  PhaseFrames = 1;
+}

@@ -1,0 +1,43 @@
+// Watching a replay: the game scene plays the recorded input in place of the
+// devices, while the watcher's own buttons fast-forward (3), pause (4) or
+// leave (2). The watched play changes neither the ranking nor the replays.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+struct WatchState {
+  bool on = false;
+  bool fast = false;       // four frames of the play a frame
+  bool held = false;       // paused by the watcher
+  bool quitAfter = false;  // neroka --replay: the program ends with the replay
+  bool ended = false;      // the replay reached its end (not left early)
+  int32_t score = 0;       // the watched play's score when it ended
+  std::array<char, 68> name{};
+  uint32_t frames = 0;  // of the replay
+  uint32_t played = 0;  // frames fed so far
+  int32_t run = 0;      // the run being fed, and the frames used of it
+  uint32_t usedInRun = 0;
+  uint32_t lastButtons = 0;  // the watcher's raw buttons on the last frame
+};
+
+extern WatchState watch;
+// The ranking screen's cursor place, kept while a replay is watched; -1 hidden.
+extern int32_t rankingCursorPlace;
+
+inline constexpr int kFastForwardFrames = 4;
+
+// Loads a replay file and starts it in the game scene. False, with nothing
+// changed, when the file cannot be read or was made by other rules.
+bool startWatching(const char* path, bool quitAfter);
+// Once a frame while watching: reads the watcher's buttons and says how many
+// frames of the play to run now (0 while held).
+int watchFramesNow();
+// Before each frame of the play: feeds its recorded input. False when the
+// replay is used up.
+bool feedWatchedFrame();
+// After each frame of the play: ends the watch when the play is over.
+void afterWatchedFrame();
+// Back to the ranking (or the end of the program) at once.
+void stopWatching();
+void resetWatch();

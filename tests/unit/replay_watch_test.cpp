@@ -1,0 +1,174 @@
+// Watching replays from the ranking screen, driven through the whole program
+// with scripted keys: a cursor over the places, a chosen replay played to its
+// end (at normal speed and fast), held, left early; the ranking and its
+// replays untouched by any of it.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/frame_loop.h"
+#include "app/program_state.h"
+#include "files/config_file.h"
+#include "files/ranking_file.h"
+#include "files/replay_store.h"
+#include "game/play_state.h"
+#include "game/sound_cues.h"
+#include "platform/headless/headless.h"
+#include "scenes/replay_watch.h"
+#include "scenes/scene_state.h"
+#include "tools/sim/input_script.h"
+#include "tools/sim/sim_runner.h"
+#include "unit_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::map<std::string, std::vector<uint8_t>> snapshot(const fs::path& folder) {
+  std::map<std::string, std::vector<uint8_t>> all;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    if (e.is_regular_file()) all[e.path().string()] = unit_support::readBytes(e.path());
+  }
+  return all;
+}
+
+class WatchTest : public unit_support::ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    // Three plays of different scores, kept with the ranking as the game keeps them.
+    const char* scripts[] = {"700*\n400*R1\n900*UL\n", "300*\n1*P\n1*\n1*P\n2000*DR\n",
+                             "500*\n600*L2\n600*U1\n"};
+    for (const char* text : scripts) {
+      sim::InputScript script;
+      std::string error;
+      ASSERT_TRUE(sim::parseInputScript(text, script, error));
+      sim::SimOptions options;
+      options.sysdata = sysdata().c_str();
+      ASSERT_TRUE(sim::runPlay(script, options).finished);
+    }
+    before_ = snapshot(sysdata());
+    ProgramTest::SetUp();
+    ASSERT_TRUE(startUp());
+    toRanking();
+  }
+  // Straight to the ranking screen, shown and waiting for a button.
+  void toRanking() {
+    setScene(SceneCode::kRanking);
+    setPhase(0);
+    // Changed outside a scene step, the scene runs its first phase twice.
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(frame());
+  }
+  void TearDown() override {
+    EXPECT_EQ(snapshot(sysdata()), before_) << "watching changed the ranking or its replays";
+    ProgramTest::TearDown();
+  }
+  bool frame(uint32_t buttons = 0) {
+    sim::holdScriptButtons(buttons);
+    return runFrame();
+  }
+  void press(uint32_t buttons) {
+    ASSERT_TRUE(frame(buttons));
+    ASSERT_TRUE(frame());
+  }
+  // The first place that has (or has not) a replay.
+  int placeWith(bool replay) {
+    for (int i = 0; i < kRankPlaces; ++i) {
+      if ((rankReplays[size_t(i)][0] != '\0') == replay) return i;
+    }
+    return -1;
+  }
+  void choose(int place) {
+    press(sim::kDown);  // brings out the cursor on the first place
+    for (int i = 0; i < place; ++i) press(sim::kDown);
+    ASSERT_EQ(rankingCursorPlace, place);
+    press(sim::kButton1);
+  }
+  // Frames until the watch ends, at most limit.
+  int watchToTheEnd(int limit = 20000) {
+    int n = 0;
+    while (watch.on && n < limit) {
+      EXPECT_TRUE(frame());
+      ++n;
+    }
+    return n;
+  }
+  std::map<std::string, std::vector<uint8_t>> before_;
+};
+
+TEST_F(WatchTest, AChosenReplayPlaysToItsEndWithTheEntrysScoreAtBothSpeeds) {
+  int ranked = 0;
+  for (int i = 0; i < kRankPlaces; ++i) ranked += rankReplays[size_t(i)][0] != '\0';
+  ASSERT_EQ(ranked, 3);
+  int normalFrames = 0;
+  for (const bool fast : {false, true}) {
+    for (int place = 0; place < kRankPlaces; ++place) {
+      if (rankReplays[size_t(place)][0] == '\0') continue;
+      SCOPED_TRACE("place " + std::to_string(place) + (fast ? " fast" : ""));
+      choose(place);
+      ASSERT_TRUE(watch.on);
+      EXPECT_EQ(SceneId, SceneCode::kGame);
+      EXPECT_STREQ(watch.name.data(), "player1");
+      if (fast) press(sim::kButton3);
+      EXPECT_EQ(watch.fast, fast);
+      const int frames = watchToTheEnd();
+      EXPECT_FALSE(watch.on);
+      EXPECT_TRUE(watch.ended);
+      EXPECT_EQ(watch.played, watch.frames);
+      EXPECT_EQ(watch.score, rankEntries[size_t(place)].score);
+      if (place == placeWith(true)) {
+        if (!fast) normalFrames = frames;
+        if (fast) {
+          EXPECT_LT(frames, normalFrames / 3);  // four frames a frame
+        }
+      }
+      // Back on the ranking with the cursor where it was.
+      ASSERT_TRUE(frame());
+      EXPECT_EQ(SceneId, SceneCode::kRanking);
+      EXPECT_EQ(rankingCursorPlace, place);
+      press(sim::kButton2);  // to the title, and back for the next place
+      EXPECT_EQ(SceneId, SceneCode::kTitle);
+      toRanking();
+    }
+  }
+}
+
+TEST_F(WatchTest, HoldStopsThePlayAndButtonTwoLeavesAtOnce) {
+  choose(placeWith(true));
+  ASSERT_TRUE(watch.on);
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(frame());
+  press(sim::kButton4);
+  const uint32_t played = watch.played;
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(frame());
+  EXPECT_EQ(watch.played, played);
+  press(sim::kButton4);
+  ASSERT_TRUE(frame());
+  EXPECT_GT(watch.played, played);
+  ASSERT_TRUE(frame(sim::kButton2));
+  EXPECT_FALSE(watch.on);
+  EXPECT_FALSE(watch.ended);
+  ASSERT_TRUE(frame());
+  EXPECT_EQ(SceneId, SceneCode::kRanking);
+}
+
+TEST_F(WatchTest, APlaceWithoutAReplayDoesNothing) {
+  const int place = placeWith(false);
+  ASSERT_GE(place, 0);
+  choose(place);
+  EXPECT_FALSE(watch.on);
+  EXPECT_EQ(SceneId, SceneCode::kRanking);
+}
+
+TEST_F(WatchTest, UntouchedTheRankingScreenHasNoCursor) {
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(frame());
+  EXPECT_EQ(rankingCursorPlace, -1);
+  press(sim::kButton1);
+  EXPECT_FALSE(watch.on);
+  press(sim::kButton2);
+  EXPECT_EQ(SceneId, SceneCode::kTitle);
+}
+
+}  // namespace
