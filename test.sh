@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# The whole test suite: installs what is missing, builds, runs every test;
-# then the same game code and its headless and reliability tests under
+# The whole test suite: installs what is missing (unless NEROKA_SKIP_DEPS=1),
+# checks the C/C++ sources are formatted, builds, runs every test; then the
+# same game code and its headless and reliability tests under
 # AddressSanitizer, LeakSanitizer and UBSan; then each fuzz target for
-# FUZZ_SECONDS (default 30). Stops at the first stage that fails.
+# FUZZ_SECONDS (default 30). JOBS (default: the number of cores) bounds the
+# compile and test jobs of every stage. Stops at the first stage that fails.
 set -euo pipefail
 cd "$(dirname "$0")"
+export JOBS=${JOBS:-$(nproc)}
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
@@ -18,8 +21,21 @@ stage() {
   echo "==== $name: passed in $((SECONDS - start)) s"
 }
 
-scripts/install-deps.sh
-stage "build and tests" bash -c 'scripts/build.sh && cd "${BUILD_DIR:-build}" && ctest --output-on-failure -j2'
+# Every C/C++ source the repository holds, as .clang-format says.
+format_check() {
+  local files
+  if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    files=$(git ls-files '*.c' '*.cpp' '*.h' '*.hpp')
+  else
+    files=$(find . -path ./build\* -prune -o -type f \( -name '*.c' -o -name '*.cpp' -o -name '*.h' -o -name '*.hpp' \) -print)
+  fi
+  echo "$files" | xargs clang-format --dry-run --Werror
+  echo "$(echo "$files" | wc -l) files formatted"
+}
+
+[ "${NEROKA_SKIP_DEPS:-0}" = 1 ] || scripts/install-deps.sh
+stage "format" format_check
+stage "build and tests" bash -c 'scripts/build.sh && cd "${BUILD_DIR:-build}" && ctest --output-on-failure -j"$JOBS"'
 stage "sanitizer build and tests" scripts/sanitize.sh
 stage "fuzzing" scripts/fuzz.sh
 

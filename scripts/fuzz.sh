@@ -17,7 +17,7 @@ done
 
 CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DNEROKA_FUZZ=ON >/dev/null
-cmake --build "$BUILD_DIR" -j"$(nproc)" --target fuzz_targets
+cmake --build "$BUILD_DIR" -j"${JOBS:-$(nproc)}" --target fuzz_targets
 
 mkdir -p "$BUILD_DIR/artifacts"
 status=0

@@ -13,9 +13,8 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "game/asset_layout.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -277,9 +276,8 @@ std::string readBytes(const fs::path& p) {
 }
 
 TEST(Pictures, SameSourceGivesTheSameBytes) {
-  const fs::path root =
-      fs::temp_directory_path() / ("neroka_pictures_" + std::to_string(::getpid()));
-  fs::remove_all(root);
+  const test_support::Scratch scratch;
+  const fs::path& root = scratch.path();
   for (const char* run : {"a", "b"}) {
     const std::string cmd =
         std::string("'") + ASSETGEN_PATH + "' '" + (root / run).string() + "' > /dev/null";
@@ -291,7 +289,6 @@ TEST(Pictures, SameSourceGivesTheSameBytes) {
     EXPECT_FALSE(a.empty()) << name;
     EXPECT_TRUE(a == b) << name << " differs between two runs";
   }
-  fs::remove_all(root);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch.h"
 #include "tools/assetgen/audio_synth.h"
 #include "tools/assetgen/music.h"
 #include "tools/assetgen/sound_effects.h"
@@ -468,7 +469,8 @@ TEST(GameTune, SeamFromTheEndBackTo14_5sIsSmooth) {
 
 // Generating again gives the same bytes as the build's mirt/.
 TEST(Sounds, SameSourceGivesTheSameBytes) {
-  const fs::path dir = fs::temp_directory_path() / ("neroka_sounds_" + std::to_string(::getpid())) / "mirt";
+  const test_support::Scratch scratch;
+  const fs::path dir = scratch.path() / "mirt";
   fs::create_directories(dir);
   ASSERT_TRUE(assetgen::writeSoundEffects(dir));
   ASSERT_TRUE(assetgen::writeMusic(dir));
@@ -477,7 +479,6 @@ TEST(Sounds, SameSourceGivesTheSameBytes) {
     EXPECT_FALSE(fresh.empty()) << name;
     EXPECT_TRUE(fresh == readBytes(kMirt / name)) << name << " differs from the build's copy";
   }
-  fs::remove_all(dir.parent_path());
 }
 
 }  // namespace

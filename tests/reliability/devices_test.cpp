@@ -21,10 +21,12 @@
 #include "platform/sdl/sdl_testing.h"
 #include "scenes/scene_state.h"
 #include "tests/reliability/play_script.h"
-#include "tests/reliability/scratch.h"
+#include "tests/support/scratch.h"
 #include "tools/sim/input_script.h"
 
 namespace reliability {
+
+using namespace test_support;
 namespace {
 
 constexpr uint32_t kSeed = 99;

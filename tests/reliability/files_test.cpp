@@ -9,12 +9,14 @@
 #include <fstream>
 #include <string>
 
-#include "tests/reliability/headless_boot.h"
 #include "tests/reliability/play_script.h"
 #include "tests/reliability/ranking_file.h"
-#include "tests/reliability/scratch.h"
+#include "tests/support/headless_boot.h"
+#include "tests/support/scratch.h"
 
 namespace reliability {
+
+using namespace test_support;
 namespace {
 
 namespace fs = std::filesystem;

@@ -23,9 +23,11 @@
 #include <vector>
 
 #include "tests/reliability/ranking_file.h"
-#include "tests/reliability/scratch.h"
+#include "tests/support/scratch.h"
 
 namespace reliability {
+
+using namespace test_support;
 namespace {
 
 // Long enough for a saver on a machine under any load; only a saver that

@@ -10,13 +10,15 @@
 #include <span>
 
 #include "files/ranking_file.h"
-#include "tests/reliability/headless_boot.h"
 #include "tests/reliability/play_script.h"
 #include "tests/reliability/ranking_file.h"
-#include "tests/reliability/scratch.h"
+#include "tests/support/headless_boot.h"
+#include "tests/support/scratch.h"
 #include "tools/sim/sim_runner.h"
 
 namespace reliability {
+
+using namespace test_support;
 namespace {
 
 constexpr int kPlays = 40;

@@ -28,10 +28,7 @@ class PlatformEnvironment : public ::testing::Environment {
     plat::setWindowCaption("ネロカ test");
     ASSERT_TRUE(plat::init());
   }
-  void TearDown() override {
-    plat::shutdown();
-    std::filesystem::remove_all(scratchFolder());
-  }
+  void TearDown() override { plat::shutdown(); }
 };
 
 void put16(std::string& out, int value) {
@@ -46,13 +43,8 @@ void put32(std::string& out, uint32_t value) {
 }  // namespace
 
 std::filesystem::path scratchFolder() {
-  static const std::filesystem::path folder = [] {
-    auto path =
-        std::filesystem::temp_directory_path() / ("neroka_sdl_tests_" + std::to_string(getpid()));
-    std::filesystem::create_directories(path);
-    return path;
-  }();
-  return folder;
+  static const test_support::Scratch folder;  // removed as the program ends
+  return folder.path();
 }
 
 std::string writePng(const std::string& name, int width, int height,

@@ -35,7 +35,7 @@ BootOutcome bootHeadless(const sim::InputScript& script, const std::string& sysd
   setRankingOnDisk(true);
   if (!startUp()) return out;
   sim::ScriptCursor cursor(script);
-  int32_t scene = SceneId;
+  SceneCode scene = SceneId;
   out.ranThrough = true;
   for (int64_t f = 0; f < script.totalFrames; ++f) {
     sim::holdScriptButtons(cursor.next());
@@ -44,7 +44,7 @@ BootOutcome bootHeadless(const sim::InputScript& script, const std::string& sysd
       break;
     }
     out.pausedFrames += paused;
-    if (scene == kSceneGame && SceneId == kSceneTitle) {
+    if (scene == SceneCode::kGame && SceneId == SceneCode::kTitle) {
       if (size_t(out.plays) < out.scores.size()) out.scores[size_t(out.plays)] = score;
       ++out.plays;
       if (afterPlay) afterPlay(out.plays, score);
@@ -52,7 +52,7 @@ BootOutcome bootHeadless(const sim::InputScript& script, const std::string& sysd
     scene = SceneId;
   }
   plat::shutdown();
-  out.scene = SceneId;
+  out.scene = int32_t(SceneId);
   for (size_t i = 0; i < out.ranking.size(); ++i) out.ranking[i] = rankEntries[i].score;
   return out;
 }

@@ -13,11 +13,11 @@
 namespace test_support {
 
 struct BootOutcome {
-  bool ranThrough = false;  // every frame ran; nothing ended the program
-  int plays = 0;            // plays that went back to the title
+  bool ranThrough = false;           // every frame ran; nothing ended the program
+  int plays = 0;                     // plays that went back to the title
   std::array<int32_t, 64> scores{};  // of the first plays
   int64_t pausedFrames = 0;
-  int32_t scene = -1;               // at the end
+  int32_t scene = -1;                 // at the end
   std::array<int32_t, 10> ranking{};  // in memory at the end
 };
 

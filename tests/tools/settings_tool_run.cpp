@@ -14,16 +14,9 @@
 
 namespace settings_test {
 
-GameFolder::GameFolder() {
-  std::string pattern = (fs::temp_directory_path() / "neroka_settings_XXXXXX").string();
-  if (::mkdtemp(pattern.data()) != nullptr) root_ = pattern;
-  fs::create_directory(game());
-}
+GameFolder::GameFolder() : root_(scratch_.path()) { fs::create_directory(game()); }
 
-GameFolder::~GameFolder() {
-  std::error_code ec;
-  if (!root_.empty()) fs::remove_all(root_, ec);
-}
+GameFolder::~GameFolder() = default;
 
 ToolRun GameFolder::run(const std::vector<std::string>& args) const {
   const fs::path outFile = root_ / "stdout.txt";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/game_config.h"
+#include "tests/support/scratch.h"
 
 namespace settings_test {
 
@@ -39,6 +40,7 @@ class GameFolder {
   ToolRun run(const std::vector<std::string>& args) const;
 
  private:
+  test_support::Scratch scratch_;
   fs::path root_;
 };
 

@@ -69,7 +69,7 @@ TEST(Allocations, TheCounterSeesAnAllocation) {
 }
 
 TEST(Allocations, NoneFromTheFirstStepOfAPlayToItsSave) {
-  unit_support::TempDir dir;
+  unit_support::Scratch dir;
   const std::string sysdata = dir / "sysdata";
   sim::SimOptions options;
   options.sysdata = sysdata.c_str();

@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace hl = plat::headless;
 using unit_support::ProgramTest;
-using unit_support::TempDir;
+using unit_support::Scratch;
 using unit_support::WorkingDir;
 
 struct Cut {
@@ -201,7 +201,7 @@ TEST_F(Assets, EachHandleComesFromItsOwnFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     SetUp();
-    TempDir dir;
+    Scratch dir;
     fs::create_directories((dir.path() / c.file).parent_path());
     fs::copy_file(build / c.file, dir.path() / c.file);
     WorkingDir there(dir.path());
@@ -210,7 +210,7 @@ TEST_F(Assets, EachHandleComesFromItsOwnFile) {
 }
 
 TEST_F(Assets, WithoutAnyFileEveryHandleIsInvalidAndNothingIsCut) {
-  TempDir empty;
+  Scratch empty;
   WorkingDir there(empty.path());
   const Loaded none{};
   EXPECT_TRUE(loadEverything() == none);
@@ -244,7 +244,7 @@ TEST_F(Assets, MissingFilesLeaveTheGameRunningUnseenAndUnheard) {
   EXPECT_GT(withFiles, 0) << "with the data folder the play shows pictures";
 
   SetUp();
-  TempDir empty;
+  Scratch empty;
   WorkingDir there(empty.path());
   EXPECT_EQ(picturesDrawnInAPlay(), 0);
   EXPECT_TRUE(hl::soundPlays().empty()) << "no sound can start";

@@ -73,7 +73,7 @@ TEST_F(DrawListTest, ACrowdedLayerSpillsUpwardsAndLaterLayersStayOnTop) {
 }
 
 TEST_F(DrawListTest, DrawingFollowsSlotOrderAndEmptiesTheList) {
-  unit_support::TempDir dir;
+  unit_support::Scratch dir;
   const int image = unit_support::loadBlankSheet(dir, 64, 64);
   ASSERT_TRUE(hl::imageInfo(image).valid);
   // Filed out of order on purpose; each gets an x of its own to tell them

@@ -9,11 +9,13 @@
 #include "game/play_state.h"
 #include "objects/pools.h"
 #include "objects/renderer.h"
-#include "play_fixture.h"
 #include "scenes/game_scene.h"
 #include "scenes/scene_state.h"
+#include "tests/support/program.h"
 
 namespace {
+
+using test_support::PlayTest;
 
 TEST_F(PlayTest, PhasesLastAndLaunchAsScheduledUntilTheTimeRunsOut) {
   std::map<PlayPhase, int> steps, launches;

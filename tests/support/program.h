@@ -1,0 +1,72 @@
+// The fixtures that start a fresh program for each test: the game's state
+// back to its start, a fresh headless platform, and the settings and ranking
+// files in a scratch folder of the test's own, so that tests never see each
+// other's files, the build folder's or the player's.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/frame_loop.h"
+#include "app/program_state.h"
+#include "files/config_file.h"
+#include "files/ranking_file.h"
+#include "platform/headless/headless.h"
+#include "platform/platform.h"
+#include "scenes/scene_state.h"
+#include "tests/support/scratch.h"
+#include "tools/sim/sim_runner.h"
+
+namespace test_support {
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetProgramState();
+    plat::headless::reset();
+    sysdata_ = temp_.path() / "sysdata";
+    setSysdataFolder(sysdata_.c_str());
+    setRankingOnDisk(true);
+  }
+  void TearDown() override {
+    setSysdataFolder("sysdata");
+    setRankingOnDisk(true);
+  }
+
+  // The sysdata folder of this test; it does not exist until written.
+  const std::filesystem::path& sysdata() const { return sysdata_; }
+
+  Scratch temp_;
+  std::filesystem::path sysdata_;
+};
+
+// One play of the game scene frame by frame, starting as the title's start
+// entry leaves things; the ranking stays in memory.
+class PlayTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    sim::beginPlay(sim::SimOptions{});  // as the headless runner plays: the ranking in memory
+    setSysdataFolder(sysdata_.c_str());
+  }
+
+  // One frame holding buttons (sim::kUp ... sim::kButton4).
+  void step(uint32_t buttons = 0) {
+    sim::holdScriptButtons(buttons);
+    ASSERT_TRUE(runFrameSteps());
+    plat::present();
+  }
+
+  // Steps until the game scene has ended (the save); returns frames run.
+  int runToEnd(uint32_t buttons = 0) {
+    int frames = 0;
+    while (SceneId == SceneCode::kGame && frames < 20000) {
+      step(buttons);
+      ++frames;
+    }
+    return frames;
+  }
+};
+
+}  // namespace test_support
