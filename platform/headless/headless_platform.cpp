@@ -51,12 +51,13 @@ struct State {
 State state;
 
 void record(DrawOp op, int x, int y, int x2, int y2, int image, double scale = 1.0,
-            double angle = 0.0, bool transparent = false, bool flipped = false,
-            Colour colour = 0, const char* text = nullptr) {
+            double angle = 0.0, bool transparent = false, bool flipped = false, Colour colour = 0,
+            const char* text = nullptr) {
   if (!state.recording || state.callCount == kMaxDrawCalls) return;
   DrawCall& c = state.calls[state.callCount++];
-  c = DrawCall{op, x, y, x2, y2, image, state.blend, state.blendValue, state.filter, state.clip,
-               scale, angle, transparent, flipped, colour, {}};
+  c = DrawCall{
+      op,           x,          y,     x2,    y2,          image,   state.blend, state.blendValue,
+      state.filter, state.clip, scale, angle, transparent, flipped, colour,      {}};
   if (text != nullptr) std::strncpy(c.text.data(), text, c.text.size() - 1);
 }
 
@@ -174,7 +175,9 @@ bool waitMs(int32_t ms) {
   }
 }
 
-void readKeys(std::span<uint8_t, 256> keys) { std::copy(state.keys.begin(), state.keys.end(), keys.begin()); }
+void readKeys(std::span<uint8_t, 256> keys) {
+  std::copy(state.keys.begin(), state.keys.end(), keys.begin());
+}
 int readPad1() { return state.pad; }
 
 void clearScreen() { state.callCount = 0; }

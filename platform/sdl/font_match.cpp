@@ -17,7 +17,8 @@ namespace {
 constexpr FcChar32 kProbeGlyph = 0x660E;  // 明
 
 bool isMinchoName(std::string_view name) {
-  return name.find("Mincho") != std::string_view::npos || name.find("mincho") != std::string_view::npos ||
+  return name.find("Mincho") != std::string_view::npos ||
+         name.find("mincho") != std::string_view::npos ||
          name.find("明朝") != std::string_view::npos;
 }
 

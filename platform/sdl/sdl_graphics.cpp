@@ -123,8 +123,8 @@ void drawRotated(int x, int y, double scale, double angleRad, int image, bool /*
 void drawFilledBox(int x1, int y1, int x2, int y2, Colour colour) {
   Video& v = video();
   if (v.renderer == nullptr || clipIsEmpty()) return;
-  SDL_SetRenderDrawBlendMode(v.renderer,
-                             v.blendMode == kBlendNone ? SDL_BLENDMODE_NONE : sdlBlendMode(v.blendMode));
+  SDL_SetRenderDrawBlendMode(
+      v.renderer, v.blendMode == kBlendNone ? SDL_BLENDMODE_NONE : sdlBlendMode(v.blendMode));
   SDL_SetRenderDrawColor(v.renderer, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour),
                          currentAlpha());
   const SDL_Rect box{std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1), std::abs(y2 - y1)};

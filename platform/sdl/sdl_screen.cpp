@@ -19,7 +19,8 @@ constexpr double kWholeScaleShare = 0.85;
 
 PictureRect pictureRectFor(int outputWidth, int outputHeight) {
   if (outputWidth <= 0 || outputHeight <= 0) return {};
-  const double fit = std::min(double(outputWidth) / kScreenWidth, double(outputHeight) / kScreenHeight);
+  const double fit =
+      std::min(double(outputWidth) / kScreenWidth, double(outputHeight) / kScreenHeight);
   const double whole = std::floor(fit);
   const double scale = (whole >= 1 && whole / fit >= kWholeScaleShare) ? whole : fit;
   const int width = std::min(outputWidth, int(std::lround(kScreenWidth * scale)));
@@ -53,7 +54,8 @@ bool saveScreenshotPng(const char* path) {
   RgbaPicture picture{kScreenWidth, kScreenHeight, {}};
   picture.pixels.reserve(screen.size() * 4);
   for (uint32_t p : screen) {
-    picture.pixels.insert(picture.pixels.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), 255});
+    picture.pixels.insert(picture.pixels.end(),
+                          {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), 255});
   }
   return encodePng(path, picture);
 }

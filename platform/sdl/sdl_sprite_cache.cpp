@@ -58,7 +58,7 @@ struct Entry {
   Key key;
   bool filled = false;
   uint64_t lastUsed = 0;
-  SDL_Rect visible{};  // inside the cell; empty when nothing shows
+  SDL_Rect visible{};            // inside the cell; empty when nothing shows
   int offsetX = 0, offsetY = 0;  // of visible from the destination's whole-pixel corner
 };
 
@@ -98,7 +98,8 @@ size_t setOf(const Key& k) {
 }
 
 SDL_Rect cellRect(size_t index) {
-  return SDL_Rect{int(index % kCellsPerRow) * kCell, int(index / kCellsPerRow) * kCell, kCell, kCell};
+  return SDL_Rect{int(index % kCellsPerRow) * kCell, int(index / kCellsPerRow) * kCell, kCell,
+                  kCell};
 }
 
 bool ready() {
@@ -108,7 +109,8 @@ bool ready() {
     closeSpriteCache();
     cache.renderer = renderer;
     SDL_RendererInfo info{};
-    cache.software = SDL_GetRendererInfo(renderer, &info) == 0 && std::strcmp(info.name, "software") == 0;
+    cache.software =
+        SDL_GetRendererInfo(renderer, &info) == 0 && std::strcmp(info.name, "software") == 0;
     if (cache.software) {
       cache.atlas = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
                                       kAtlasWidth, kAtlasHeight);
@@ -159,8 +161,8 @@ void fill(Entry& e, size_t index, SDL_Texture* texture, const SDL_Rect& source,
 
 }  // namespace
 
-bool drawCachedEx(SDL_Texture* texture, const SDL_Rect& source, const SDL_FRect& dest,
-                  double angle, SDL_RendererFlip flip) {
+bool drawCachedEx(SDL_Texture* texture, const SDL_Rect& source, const SDL_FRect& dest, double angle,
+                  SDL_RendererFlip flip) {
   // Unturned and unmirrored, SDL scales instead of turning: a scaled copy
   // that depends on the clip, and cheap enough at the game's sizes.
   if (flip == SDL_FLIP_NONE && double(int(angle / 360)) == angle / 360) return false;
@@ -201,8 +203,8 @@ bool drawCachedEx(SDL_Texture* texture, const SDL_Rect& source, const SDL_FRect&
   found->lastUsed = cache.frame;
   if (found->visible.w == 0) return true;
   applyDrawState(cache.atlas, 0xFFFFFF);
-  const SDL_Rect to{int(std::floor(dest.x)) + found->offsetX, int(std::floor(dest.y)) + found->offsetY,
-                    found->visible.w, found->visible.h};
+  const SDL_Rect to{int(std::floor(dest.x)) + found->offsetX,
+                    int(std::floor(dest.y)) + found->offsetY, found->visible.w, found->visible.h};
   SDL_RenderCopy(video().renderer, cache.atlas, &found->visible, &to);
   return true;
 }

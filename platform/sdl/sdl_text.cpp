@@ -38,8 +38,10 @@ const Glyph& glyphOf(Font& font, char32_t ch) {
   if (cached != font.glyphs.end()) return cached->second;
   Glyph glyph;
   int minX = 0, maxX = 0, minY = 0, maxY = 0;
-  if (TTF_GlyphMetrics32(font.ttf, ch, &minX, &maxX, &minY, &maxY, &glyph.advance) != 0) glyph.advance = 0;
-  if (SDL_Surface* surface = TTF_RenderGlyph32_Blended(font.ttf, ch, SDL_Color{255, 255, 255, 255})) {
+  if (TTF_GlyphMetrics32(font.ttf, ch, &minX, &maxX, &minY, &maxY, &glyph.advance) != 0)
+    glyph.advance = 0;
+  if (SDL_Surface* surface =
+          TTF_RenderGlyph32_Blended(font.ttf, ch, SDL_Color{255, 255, 255, 255})) {
     glyph.texture = SDL_CreateTextureFromSurface(video().renderer, surface);
     glyph.width = surface->w;
     glyph.height = surface->h;

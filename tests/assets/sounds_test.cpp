@@ -53,7 +53,8 @@ std::uint32_t le32(const std::string& b, std::size_t at) {
          static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
 }
 std::uint16_t le16(const std::string& b, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
+                                    static_cast<unsigned char>(b[at + 1]) << 8);
 }
 
 Pcm readWav(const fs::path& path) {
@@ -84,7 +85,8 @@ Pcm readWav(const fs::path& path) {
       for (std::size_t i = 0; i < frames; ++i) {
         const std::size_t f = body + i * 2u * static_cast<unsigned>(pcm.channels);
         pcm.sound.left[i] = static_cast<std::int16_t>(le16(b, f)) / 32768.0f;
-        pcm.sound.right[i] = static_cast<std::int16_t>(le16(b, pcm.channels > 1 ? f + 2 : f)) / 32768.0f;
+        pcm.sound.right[i] =
+            static_cast<std::int16_t>(le16(b, pcm.channels > 1 ? f + 2 : f)) / 32768.0f;
       }
       return pcm;
     }
@@ -116,7 +118,8 @@ Pcm decodeMp3(const fs::path& path, long long startFrame = 0) {
   int encoding = 0;
   mpg123_getformat(mh, &pcm.rate, &pcm.channels, &encoding);
   pcm.bits = 32;
-  if (startFrame > 0 && mpg123_seek(mh, static_cast<off_t>(startFrame), SEEK_SET) != static_cast<off_t>(startFrame)) {
+  if (startFrame > 0 &&
+      mpg123_seek(mh, static_cast<off_t>(startFrame), SEEK_SET) != static_cast<off_t>(startFrame)) {
     pcm.error = std::string("cannot seek: ") + mpg123_strerror(mh);
     mpg123_close(mh);
     mpg123_delete(mh);
@@ -127,7 +130,8 @@ Pcm decodeMp3(const fs::path& path, long long startFrame = 0) {
     std::size_t done = 0;
     const int rc = mpg123_read(mh, buffer.data(), buffer.size() * sizeof(float), &done);
     const std::size_t samples = done / sizeof(float);
-    for (std::size_t i = 0; pcm.channels > 0 && i + static_cast<std::size_t>(pcm.channels) <= samples;
+    for (std::size_t i = 0;
+         pcm.channels > 0 && i + static_cast<std::size_t>(pcm.channels) <= samples;
          i += static_cast<std::size_t>(pcm.channels)) {
       pcm.sound.left.push_back(buffer[i]);
       pcm.sound.right.push_back(buffer[pcm.channels > 1 ? i + 1 : i]);
@@ -147,7 +151,8 @@ Pcm decodeMp3(const fs::path& path, long long startFrame = 0) {
 
 float peak(const Stereo& s) {
   float p = 0.0f;
-  for (std::size_t i = 0; i < s.frames(); ++i) p = std::max({p, std::fabs(s.left[i]), std::fabs(s.right[i])});
+  for (std::size_t i = 0; i < s.frames(); ++i)
+    p = std::max({p, std::fabs(s.left[i]), std::fabs(s.right[i])});
   return p;
 }
 
@@ -157,8 +162,8 @@ double rms(const std::vector<float>& v, std::size_t from, std::size_t count) {
   return std::sqrt(sum / static_cast<double>(count));
 }
 
-double rmsDifference(const std::vector<float>& a, std::size_t fromA, const std::vector<float>& b, std::size_t fromB,
-                     std::size_t count) {
+double rmsDifference(const std::vector<float>& a, std::size_t fromA, const std::vector<float>& b,
+                     std::size_t fromB, std::size_t count) {
   double sum = 0.0;
   for (std::size_t i = 0; i < count; ++i) {
     const double d = static_cast<double>(a[fromA + i]) - b[fromB + i];
@@ -169,14 +174,16 @@ double rmsDifference(const std::vector<float>& a, std::size_t fromA, const std::
 
 // The lag (decoded relative to reference) with the highest correlation over
 // a window centred on `centre`.
-int bestLag(const std::vector<float>& decoded, const std::vector<float>& reference, std::size_t centre, int maxLag) {
+int bestLag(const std::vector<float>& decoded, const std::vector<float>& reference,
+            std::size_t centre, int maxLag) {
   constexpr std::size_t kHalf = 2048;
   double best = -1e300;
   int bestAt = 0;
   for (int lag = -maxLag; lag <= maxLag; ++lag) {
     double c = 0.0;
     for (std::size_t i = centre - kHalf; i < centre + kHalf; ++i)
-      c += static_cast<double>(reference[i]) * decoded[static_cast<std::size_t>(static_cast<long long>(i) + lag)];
+      c += static_cast<double>(reference[i]) *
+           decoded[static_cast<std::size_t>(static_cast<long long>(i) + lag)];
     if (c > best) {
       best = c;
       bestAt = lag;
@@ -186,7 +193,8 @@ int bestLag(const std::vector<float>& decoded, const std::vector<float>& referen
 }
 
 // The size of the sample-to-sample step that `fraction` of all steps stay under.
-double stepQuantile(const std::vector<float>& v, std::size_t from, std::size_t to, double fraction) {
+double stepQuantile(const std::vector<float>& v, std::size_t from, std::size_t to,
+                    double fraction) {
   std::vector<float> steps;
   steps.reserve(to - from);
   for (std::size_t i = from + 1; i < to; ++i) steps.push_back(std::fabs(v[i] - v[i - 1]));
@@ -250,11 +258,10 @@ TEST_P(SoundEffect, StartsAndEndsInSilence) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Mirt, SoundEffect, ::testing::ValuesIn(kEffects),
-                         [](const auto& info) {
-                           const std::string file = info.param.file;
-                           return file.substr(0, file.find('.'));
-                         });
+INSTANTIATE_TEST_SUITE_P(Mirt, SoundEffect, ::testing::ValuesIn(kEffects), [](const auto& info) {
+  const std::string file = info.param.file;
+  return file.substr(0, file.find('.'));
+});
 
 // Catches can come every frame: three overlapping catches (and a fourth on
 // its way) must leave plenty of room for the music.
@@ -359,7 +366,8 @@ TEST_P(Tune, DecodedIsAlignedWithSynthesizedToTheSample) {
     const std::size_t from = c.checkFrame - 1102;
     const double signal = rms(ref.*side, from, 2204);
     EXPECT_LT(rmsDifference(pcm.sound.*side, from, ref.*side, from, 2204), 0.1 * signal + 1e-3);
-    EXPECT_LT(rmsDifference(pcm.sound.*side, c.checkFrame - 22, ref.*side, c.checkFrame - 22, 44), 0.0316);
+    EXPECT_LT(rmsDifference(pcm.sound.*side, c.checkFrame - 22, ref.*side, c.checkFrame - 22, 44),
+              0.0316);
   }
   for (const auto side : {&Stereo::left, &Stereo::right})
     EXPECT_NEAR((pcm.sound.*side)[c.checkFrame], (ref.*side)[c.checkFrame], 0.03);
@@ -399,9 +407,11 @@ TEST(TitleTune, StartsFromSilenceAndEndsInSilence) {
 
 TEST(GameTune, LoopIsAWholeNumberOfBarsAfterAnEightBarIntro) {
   constexpr double kBar = 1.8125;
-  EXPECT_EQ(assetgen::kGameLoopStartFrame, static_cast<std::size_t>(std::llround(8 * kBar * kRate)));
+  EXPECT_EQ(assetgen::kGameLoopStartFrame,
+            static_cast<std::size_t>(std::llround(8 * kBar * kRate)));
   const Stereo& ref = synthesized("bgm.mp3");
-  const double loopBars = static_cast<double>(ref.frames() - assetgen::kGameLoopStartFrame) / (kBar * kRate);
+  const double loopBars =
+      static_cast<double>(ref.frames() - assetgen::kGameLoopStartFrame) / (kBar * kRate);
   EXPECT_NEAR(loopBars, std::round(loopBars), 1e-6);
   EXPECT_GE(loopBars, 16.0);
   EXPECT_EQ(ref.frames(), assetgen::kGameFrames);
@@ -418,7 +428,8 @@ TEST(GameTune, LastBarLeadsIntoTheLoopLikeTheIntro) {
   const std::size_t window = kRate;
   for (const auto side : {&Stereo::left, &Stereo::right}) {
     const double signal = rms(ref.*side, end - window, window);
-    const double difference = rmsDifference(ref.*side, end - window, ref.*side, loop - window, window);
+    const double difference =
+        rmsDifference(ref.*side, end - window, ref.*side, loop - window, window);
     EXPECT_GT(signal, 0.01);
     EXPECT_LT(difference, 0.0316 * signal);
   }
@@ -447,7 +458,8 @@ TEST(GameTune, SeamFromTheEndBackTo14_5sIsSmooth) {
     for (std::size_t i = 1; i < seam.size(); ++i) {
       const auto k = static_cast<std::ptrdiff_t>(i);
       const double step = static_cast<double>(seam[i]) - seam[i - 1];
-      EXPECT_NEAR(step, static_cast<double>(firstPass[k]) - firstPass[k - 1], 0.005) << "step " << i << " of the seam";
+      EXPECT_NEAR(step, static_cast<double>(firstPass[k]) - firstPass[k - 1], 0.005)
+          << "step " << i << " of the seam";
     }
     // What the decoder gives at the join is the synthesized join plus only
     // coding noise (under -30 dBFS) ...
@@ -457,10 +469,12 @@ TEST(GameTune, SeamFromTheEndBackTo14_5sIsSmooth) {
     for (const std::vector<float>* v : {&(ref.*side), &(pcm.sound.*side)}) {
       const std::vector<float> join = seamOf(*v, loop, kSide);
       double worst = 0.0;
-      for (std::size_t i = 1; i < join.size(); ++i) worst = std::max(worst, std::fabs(double(join[i]) - join[i - 1]));
+      for (std::size_t i = 1; i < join.size(); ++i)
+        worst = std::max(worst, std::fabs(double(join[i]) - join[i - 1]));
       const double typical = stepQuantile(*v, loop, v->size(), 0.99);
-      EXPECT_LE(worst, 2.0 * typical) << (v == &(ref.*side) ? "synthesized" : "decoded") << ": step " << worst
-                                      << " at the seam, 99% of steps are below " << typical;
+      EXPECT_LE(worst, 2.0 * typical)
+          << (v == &(ref.*side) ? "synthesized" : "decoded") << ": step " << worst
+          << " at the seam, 99% of steps are below " << typical;
     }
   }
 }

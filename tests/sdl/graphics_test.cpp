@@ -36,8 +36,8 @@ struct Quadrants {
 };
 Quadrants quadrantsAround(int cx, int cy, int d) {
   const auto pixels = screen();
-  return {at(pixels, cx - d, cy - d), at(pixels, cx + d - 1, cy - d), at(pixels, cx - d, cy + d - 1),
-          at(pixels, cx + d - 1, cy + d - 1)};
+  return {at(pixels, cx - d, cy - d), at(pixels, cx + d - 1, cy - d),
+          at(pixels, cx - d, cy + d - 1), at(pixels, cx + d - 1, cy + d - 1)};
 }
 
 using GraphicsTest = PlatformTest;
@@ -83,7 +83,8 @@ uint32_t rgb(double r, double g, double b) {
 
 const BlendCase kBlendCases[] = {
     {"none_ignores_value", plat::kBlendNone, 100, 0x0064C8},
-    {"alpha_half", plat::kBlendAlpha, 128, rgb(100 + (0 - 100) * 128 / 255.0, 50 + 50 * 128 / 255.0, 200 * 128 / 255.0)},
+    {"alpha_half", plat::kBlendAlpha, 128,
+     rgb(100 + (0 - 100) * 128 / 255.0, 50 + 50 * 128 / 255.0, 200 * 128 / 255.0)},
     {"alpha_zero_leaves_background", plat::kBlendAlpha, 0, 0x643200},
     {"alpha_over_255_is_opaque", plat::kBlendAlpha, 400, 0x0064C8},
     {"add_half", plat::kBlendAdd, 128, rgb(100, 50 + 100 * 128 / 255.0, 200 * 128 / 255.0)},
@@ -142,7 +143,8 @@ TEST_F(GraphicsTest, ClipKeepsDrawingInsideAndSurvivesPresent) {
   plat::setClip(10, 10, 20, 30);
   plat::present();  // switching to the window and back must not lose the clip
   plat::drawFilledBox(0, 0, 640, 480, kWhite);
-  const int red = plat::loadImage(writePng("red.png", 16, 16, std::vector<uint32_t>(256, 0xFFFF0000)).c_str());
+  const int red =
+      plat::loadImage(writePng("red.png", 16, 16, std::vector<uint32_t>(256, 0xFFFF0000)).c_str());
   plat::drawStretched(0, 0, 32, 32, red, true);
   const auto pixels = screen();
   EXPECT_TRUE(near(at(pixels, 10, 10), kRed));
@@ -312,15 +314,12 @@ struct LetterboxCase {
 
 TEST(Letterbox, PictureKeepsItsShapeAndPrefersWholeScales) {
   const LetterboxCase cases[] = {
-      {640, 480, {0, 0, 640, 480}},
-      {1280, 960, {0, 0, 1280, 960}},
+      {640, 480, {0, 0, 640, 480}},       {1280, 960, {0, 0, 1280, 960}},
       {1300, 980, {10, 10, 1280, 960}},    // a whole 2x, a little border
       {1920, 1080, {320, 60, 1280, 960}},  // 2x is close enough to the 2.25x that would fit
       {1024, 768, {0, 0, 1024, 768}},      // 1x would waste too much: smooth 1.6x
-      {1366, 768, {171, 0, 1024, 768}},
-      {800, 480, {80, 0, 640, 480}},
-      {640, 600, {0, 60, 640, 480}},
-      {320, 240, {0, 0, 320, 240}},
+      {1366, 768, {171, 0, 1024, 768}},   {800, 480, {80, 0, 640, 480}},
+      {640, 600, {0, 60, 640, 480}},      {320, 240, {0, 0, 320, 240}},
   };
   for (const LetterboxCase& c : cases) {
     const plat::sdl::PictureRect r = plat::sdl::pictureRectFor(c.outputWidth, c.outputHeight);

@@ -15,11 +15,18 @@ struct KeyCase {
   int game;
 };
 constexpr std::array<KeyCase, 13> kGameKeys{{
-    {SDL_SCANCODE_ESCAPE, plat::kScanEscape}, {SDL_SCANCODE_A, plat::kScanA},
-    {SDL_SCANCODE_S, plat::kScanS}, {SDL_SCANCODE_D, plat::kScanD}, {SDL_SCANCODE_F, plat::kScanF},
-    {SDL_SCANCODE_Z, plat::kScanZ}, {SDL_SCANCODE_X, plat::kScanX}, {SDL_SCANCODE_C, plat::kScanC},
-    {SDL_SCANCODE_V, plat::kScanV}, {SDL_SCANCODE_UP, plat::kScanUp},
-    {SDL_SCANCODE_LEFT, plat::kScanLeft}, {SDL_SCANCODE_RIGHT, plat::kScanRight},
+    {SDL_SCANCODE_ESCAPE, plat::kScanEscape},
+    {SDL_SCANCODE_A, plat::kScanA},
+    {SDL_SCANCODE_S, plat::kScanS},
+    {SDL_SCANCODE_D, plat::kScanD},
+    {SDL_SCANCODE_F, plat::kScanF},
+    {SDL_SCANCODE_Z, plat::kScanZ},
+    {SDL_SCANCODE_X, plat::kScanX},
+    {SDL_SCANCODE_C, plat::kScanC},
+    {SDL_SCANCODE_V, plat::kScanV},
+    {SDL_SCANCODE_UP, plat::kScanUp},
+    {SDL_SCANCODE_LEFT, plat::kScanLeft},
+    {SDL_SCANCODE_RIGHT, plat::kScanRight},
     {SDL_SCANCODE_DOWN, plat::kScanDown},
 }};
 
@@ -44,7 +51,8 @@ TEST(Keys, KeyboardStateTranslatesKeyByKey) {
     plat::sdl::translateKeys(sdlState, keys);
     for (int code = 0; code < 256; ++code) {
       const bool down = code == key.game || code == 0x2A;
-      EXPECT_EQ(keys[size_t(code)], down ? 1 : 0) << SDL_GetScancodeName(key.sdl) << " code " << code;
+      EXPECT_EQ(keys[size_t(code)], down ? 1 : 0)
+          << SDL_GetScancodeName(key.sdl) << " code " << code;
     }
   }
 }
@@ -121,8 +129,10 @@ const PadCase kPadCases[] = {
     {"right_shoulder", SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, {}, 0, 0x200},
     {"back", SDL_CONTROLLER_BUTTON_BACK, {}, 0, 0x400},
     {"start", SDL_CONTROLLER_BUTTON_START, {}, 0, 0x800},
-    {"stick_left", SDL_CONTROLLER_BUTTON_INVALID, SDL_CONTROLLER_AXIS_LEFTX, -20000, plat::kPadLeft},
-    {"stick_right", SDL_CONTROLLER_BUTTON_INVALID, SDL_CONTROLLER_AXIS_LEFTX, 20000, plat::kPadRight},
+    {"stick_left", SDL_CONTROLLER_BUTTON_INVALID, SDL_CONTROLLER_AXIS_LEFTX, -20000,
+     plat::kPadLeft},
+    {"stick_right", SDL_CONTROLLER_BUTTON_INVALID, SDL_CONTROLLER_AXIS_LEFTX, 20000,
+     plat::kPadRight},
     {"stick_up", SDL_CONTROLLER_BUTTON_INVALID, SDL_CONTROLLER_AXIS_LEFTY, -20000, plat::kPadUp},
     {"stick_down", SDL_CONTROLLER_BUTTON_INVALID, SDL_CONTROLLER_AXIS_LEFTY, 20000, plat::kPadDown},
     {"stick_inside_dead_zone", SDL_CONTROLLER_BUTTON_INVALID, SDL_CONTROLLER_AXIS_LEFTX, 8000, 0},

@@ -18,9 +18,11 @@ namespace sdltest {
 std::filesystem::path scratchFolder();
 
 // Writes an RGBA PNG (pixels as 0xAARRGGBB, row after row).
-std::string writePng(const std::string& name, int width, int height, const std::vector<uint32_t>& argb);
+std::string writePng(const std::string& name, int width, int height,
+                     const std::vector<uint32_t>& argb);
 // Writes a 16-bit PCM WAV.
-std::string writeWav(const std::string& name, int frequency, int channels, const std::vector<int16_t>& samples);
+std::string writeWav(const std::string& name, int frequency, int channels,
+                     const std::vector<int16_t>& samples);
 std::string writeBytes(const std::string& name, const std::string& bytes);
 
 // The picture as drawn so far.

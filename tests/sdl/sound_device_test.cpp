@@ -10,8 +10,8 @@
 namespace sdltest {
 namespace {
 
-constexpr int kFrames = 4410;     // 100 ms at the mixer's rate
-constexpr int kLoopMs = 50;       // frame 2205
+constexpr int kFrames = 4410;  // 100 ms at the mixer's rate
+constexpr int kLoopMs = 50;    // frame 2205
 constexpr int kLoopFrame = 2205;
 
 // Restarts the platform with its audio going into a file, and back.
@@ -56,7 +56,8 @@ TEST_F(SoundDeviceTest, LoopingPlayReachesTheDeviceWithoutAGap) {
     ASSERT_NE(sound, plat::kInvalidHandle);
     plat::setLoopPositionMs(sound, kLoopMs);
     plat::playSound(sound, plat::kPlayLoop);
-    for (int tries = 0; tries < 10000 && std::filesystem::file_size(output) < wantedFrames * 4; ++tries) {
+    for (int tries = 0; tries < 10000 && std::filesystem::file_size(output) < wantedFrames * 4;
+         ++tries) {
       SDL_Delay(1);
     }
   }

@@ -111,10 +111,12 @@ TEST_F(SoundTest, WavDecodesWholeAtTheMixerRate) {
     int frequency, channels, frames;
   };
   for (const Case c : {Case{rate, 2, 4410}, Case{rate, 1, 1000}, Case{rate / 2, 1, 2205}}) {
-    const int sound = plat::loadSound(writeWav("tone.wav", c.frequency, c.channels, tone(c.frames, c.channels)).c_str(), 3);
+    const int sound = plat::loadSound(
+        writeWav("tone.wav", c.frequency, c.channels, tone(c.frames, c.channels)).c_str(), 3);
     ASSERT_NE(sound, plat::kInvalidHandle);
     const double expected = double(c.frames) * rate / c.frequency;
-    EXPECT_NEAR(plat::sdl::soundFrames(sound), expected, 2) << c.frequency << " Hz, " << c.channels << " ch";
+    EXPECT_NEAR(plat::sdl::soundFrames(sound), expected, 2)
+        << c.frequency << " Hz, " << c.channels << " ch";
     plat::deleteSound(sound);
     EXPECT_EQ(plat::sdl::soundFrames(sound), -1);
   }
@@ -139,7 +141,8 @@ TEST_F(SoundTest, AtMostBuffersPlaysOverlapAndStopEndsThemAll) {
 
 TEST_F(SoundTest, BadFilesAndHandlesDoNothing) {
   EXPECT_EQ(plat::loadSound((scratchFolder() / "missing.wav").c_str(), 3), plat::kInvalidHandle);
-  EXPECT_EQ(plat::loadSound(writeBytes("broken.wav", "RIFF....WAVEjunk").c_str(), 3), plat::kInvalidHandle);
+  EXPECT_EQ(plat::loadSound(writeBytes("broken.wav", "RIFF....WAVEjunk").c_str(), 3),
+            plat::kInvalidHandle);
   for (const int handle : {plat::kInvalidHandle, 999}) {
     plat::playSound(handle, plat::kPlayLoop);
     plat::setLoopPositionMs(handle, 100);

@@ -50,7 +50,8 @@ std::vector<uint32_t> drawCrowd(int image) {
 using SpriteCache = PlatformTest;
 
 TEST_F(SpriteCache, TurnedPicturesComeOutTheSameAsSdlDrawsThem) {
-  if (std::string(plat::sdl::rendererName()) != "software") GTEST_SKIP() << "not the software renderer";
+  if (std::string(plat::sdl::rendererName()) != "software")
+    GTEST_SKIP() << "not the software renderer";
   const int image = loadSoftPicture();
   plat::sdl::setSpriteCacheEnabled(false);
   const std::vector<uint32_t> reference = drawCrowd(image);

@@ -7,11 +7,12 @@ namespace sdltest {
 namespace {
 
 bool isMincho(std::string_view family) {
-  return family.find("Mincho") != std::string_view::npos || family.find("明朝") != std::string_view::npos;
+  return family.find("Mincho") != std::string_view::npos ||
+         family.find("明朝") != std::string_view::npos;
 }
 
 struct Region {
-  int lit = 0;        // pixels not black
+  int lit = 0;  // pixels not black
   int maxRed = 0, maxGreen = 0, maxBlue = 0;
   int left = 9999, right = -1, top = 9999, bottom = -1;
 };
