@@ -29,7 +29,7 @@ format_check() {
   else
     files=$(find . -path ./build\* -prune -o -type f \( -name '*.c' -o -name '*.cpp' -o -name '*.h' -o -name '*.hpp' \) -print)
   fi
-  echo "$files" | xargs clang-format --dry-run --Werror
+  echo "$files" | xargs clang-format --dry-run --Werror || return 1
   echo "$(echo "$files" | wc -l) files formatted"
 }
 

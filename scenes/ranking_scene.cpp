@@ -54,7 +54,8 @@ void showCursor() {
   }
   cursorText = findFreeText();
   if (cursorText < kTextPoolSize) {
-    spawnTextRef(TextPool[cursorText], kCursorX, kFirstLineY, "→", uiFont, TextPlacement::kOnScreen);
+    spawnTextRef(TextPool[cursorText], kCursorX, kFirstLineY, "→", uiFont,
+                 TextPlacement::kOnScreen);
   }
 }
 
