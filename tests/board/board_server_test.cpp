@@ -64,6 +64,11 @@ class BoardServerTest : public ::testing::Test {
   }
   void TearDown() override {
     client_.reset();
+    // A sanitizer build's board reports on its standard error, which is its log.
+    board_->stop();
+    std::string log = board_->log();
+    EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
+    EXPECT_EQ(log.find("runtime error"), std::string::npos) << log;
     board_.reset();
   }
 
