@@ -5,6 +5,7 @@
 #include "app/screen.h"
 #include "files/config_file.h"
 #include "files/game_config.h"
+#include "files/options_file.h"
 #include "files/ranking_file.h"
 #include "files/replay_store.h"
 #include "game/assets.h"
@@ -43,6 +44,7 @@ int recordPlayStep() {
 
 bool startUp() {
   readConfigFile();
+  readOptionsFile();
   if (!readScoreFile()) {
     // A fresh ranking: start from the logo with nothing scored.
     score = 0;

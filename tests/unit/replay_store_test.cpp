@@ -133,4 +133,35 @@ TEST(ReplayStore, AStaleOrDamagedIndexNeverGivesAnEntryAnotherPlaysReplay) {
   }
 }
 
+TEST(ReplayStore, ThePlayersNameGoesToTheEntryAndTheReplay) {
+  const struct {
+    std::string options;
+    const char* name;
+  } cases[] = {
+      {"", "player1"},
+      {"board=http://127.0.0.1:8077\nname=ネロカ\n", "ネロカ"},
+      {"name=first\nname=Ann Lee\r\n", "Ann Lee"},
+      {"name=\n", "player1"},                   // empty: not a name
+      {"name=0123456789abcdefg\n", "player1"},  // 17 characters
+      {"name=tab\there\n", "player1"},
+  };
+  for (const auto& c : cases) {
+    unit_support::TempDir dir;
+    const std::string sysdata = dir / "sysdata";
+    unit_support::writeBytes(dir.path() / "sysdata" / "options.txt",
+                             std::vector<uint8_t>(c.options.begin(), c.options.end()));
+    const sim::SimResult r = play(sysdata, scriptFor(1));
+    ASSERT_TRUE(r.finished);
+    const replay::VerifyReport last = verifyFile(dir.path() / "sysdata" / "replays" / "last.nrp");
+    EXPECT_EQ(last.verdict, replay::Verdict::kOk) << c.options;
+    EXPECT_EQ(last.name, c.name) << c.options;
+    const Kept kept = readKept(sysdata);
+    bool entered = false;
+    for (const RankEntry& e : kept.entries) {
+      entered = entered || (e.score == r.score && std::string(e.name.data()) == c.name);
+    }
+    EXPECT_TRUE(entered) << c.options;
+  }
+}
+
 }  // namespace

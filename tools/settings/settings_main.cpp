@@ -3,13 +3,17 @@
 // asked for. Run with --help for the options.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "files/config_file.h"
+#include "files/options_file.h"
+#include "files/replay_file.h"
 #include "platform/platform.h"
 #include "tools/settings/settings_file.h"
 #include "tools/settings/settings_help.h"
@@ -54,11 +58,55 @@ bool refuseOddFile(const std::string& path) {
   return true;
 }
 
+// --name=NAME: the name of new ranking entries and replays, kept in
+// options.txt beside the settings file; the other lines there stay.
+int setName(const std::string& settingsFile, const std::string& name) {
+  std::string why;
+  if (!replay::validName(name, &why)) {
+    std::fprintf(stderr, "neroka-settings: --name: %s\n", why.c_str());
+    return 2;
+  }
+  const size_t slash = settingsFile.rfind('/');
+  const std::string file =
+      (slash == std::string::npos ? std::string(".") : settingsFile.substr(0, slash)) +
+      "/options.txt";
+  if (refuseOddFile(file)) return 1;
+  std::vector<uint8_t> bytes(kOptionsFileMax);
+  const int n = plat::readFile(file.c_str(), bytes);
+  if (n == plat::kFileUnreadable) {
+    std::fprintf(stderr, "neroka-settings: cannot read %s: %s\n", file.c_str(),
+                 plat::lastFileError());
+    return 1;
+  }
+  const std::string text = withOption(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), size_t(std::max(n, 0))), "name",
+      name);
+  if (!plat::writeFileAtomic(
+          file.c_str(), std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()))) {
+    std::fprintf(stderr, "neroka-settings: cannot write %s: %s\n", file.c_str(),
+                 plat::lastFileError());
+    return 1;
+  }
+  std::printf("Wrote %s: name=%s\n", file.c_str(), name.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const SettingsRequest request =
-      readSettingsOptions(std::vector<std::string>(argv + 1, argv + argc));
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string name;
+  bool naming = false;
+  for (auto it = args.begin(); it != args.end();) {
+    if (it->rfind("--name=", 0) == 0) {
+      name = it->substr(7);
+      naming = true;
+      it = args.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  const SettingsRequest request = readSettingsOptions(args);
   if (!request.error.empty()) {
     std::fprintf(stderr, "neroka-settings: %s\n", request.error.c_str());
     return 2;
@@ -73,6 +121,10 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (naming) {
+    const int status = setName(path, name);
+    if (status != 0 || !request.writes()) return status;
+  }
   if (refuseOddFile(path)) return 1;
   const SettingsFile before = readSettingsFile(path);
   if (!request.writes()) {

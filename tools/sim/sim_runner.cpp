@@ -9,6 +9,7 @@
 #include "app/frame_loop.h"
 #include "app/program_state.h"
 #include "files/config_file.h"
+#include "files/options_file.h"
 #include "files/ranking_file.h"
 #include "files/replay_file.h"
 #include "files/replay_store.h"
@@ -99,7 +100,10 @@ SimResult collect(int64_t frames) {
 
 void beginPlay(const SimOptions& options) {
   prepare(options);
-  if (options.sysdata != nullptr) readConfigFile();
+  if (options.sysdata != nullptr) {
+    readConfigFile();
+    readOptionsFile();
+  }
   readScoreFile();
   readReplayIndex();
   plat::init();

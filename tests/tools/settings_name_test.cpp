@@ -1,0 +1,68 @@
+// neroka-settings --name: the player's name kept in options.txt beside the
+// settings file, other lines there and the 36-byte settings file untouched,
+// and a name the game could not show refused with nothing written.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "settings_tool_run.h"
+
+namespace settings_test {
+namespace {
+
+std::string text(const fs::path& file) {
+  const std::vector<uint8_t> b = readBytes(file);
+  return std::string(b.begin(), b.end());
+}
+
+TEST(SettingsName, StoredBesideTheSettingsKeepingOtherLines) {
+  const struct {
+    std::string before;  // options.txt before; "" for none
+    std::vector<std::string> args;
+    std::string after;
+  } cases[] = {
+      {"", {"--name=ネロカ"}, "name=ネロカ\n"},
+      {"board=http://127.0.0.1:8077\n",
+       {"--name=Ann Lee"},
+       "board=http://127.0.0.1:8077\nname=Ann Lee\n"},
+      {"name=old\nboard=x\nname=older\n", {"--name=new"}, "name=new\nboard=x\n"},
+      {"", {"--name=0123456789abcdef", "--vsync=on"}, "name=0123456789abcdef\n"},
+  };
+  for (const auto& c : cases) {
+    GameFolder folder;
+    const fs::path options = folder.game() / "sysdata" / "options.txt";
+    if (!c.before.empty())
+      writeBytes(options, std::vector<uint8_t>(c.before.begin(), c.before.end()));
+    const ToolRun run = folder.run(c.args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(text(options), c.after);
+    if (fs::exists(folder.configFile())) {
+      EXPECT_EQ(fs::file_size(folder.configFile()), 36u);
+    }
+  }
+}
+
+TEST(SettingsName, ANameTheGameCannotShowIsRefused) {
+  const struct {
+    std::string name;
+    const char* why;
+  } cases[] = {
+      {"", "empty"},
+      {"0123456789abcdefg", "longer than 16"},
+      {"tab\there", "control character"},
+      {"\xff\xfe", "not valid UTF-8"},
+  };
+  for (const auto& c : cases) {
+    GameFolder folder;
+    const fs::path options = folder.game() / "sysdata" / "options.txt";
+    writeBytes(options, {'b', '=', '1', '\n'});
+    const ToolRun run = folder.run({"--name=" + c.name});
+    EXPECT_EQ(run.status, 2) << c.name;
+    EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
+    EXPECT_EQ(text(options), "b=1\n");
+  }
+}
+
+}  // namespace
+}  // namespace settings_test
