@@ -59,7 +59,7 @@ replay::VerifyReport verifyFile(const fs::path& file) {
 }
 
 TEST(ReplayStore, EveryEntryKeepsItsOwnPlayAndNothingElseStays) {
-  unit_support::TempDir dir;
+  unit_support::Scratch dir;
   const std::string sysdata = dir / "sysdata";
   const fs::path folder = dir.path() / "sysdata" / "replays";
   std::vector<int32_t> scores;
@@ -101,7 +101,7 @@ TEST(ReplayStore, EveryEntryKeepsItsOwnPlayAndNothingElseStays) {
 }
 
 TEST(ReplayStore, AStaleOrDamagedIndexNeverGivesAnEntryAnotherPlaysReplay) {
-  unit_support::TempDir dir;
+  unit_support::Scratch dir;
   const std::string sysdata = dir / "sysdata";
   const fs::path index = dir.path() / "sysdata" / "replays" / "index.txt";
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(play(sysdata, scriptFor(i)).finished);
@@ -146,7 +146,7 @@ TEST(ReplayStore, ThePlayersNameGoesToTheEntryAndTheReplay) {
       {"name=tab\there\n", "player1"},
   };
   for (const auto& c : cases) {
-    unit_support::TempDir dir;
+    unit_support::Scratch dir;
     const std::string sysdata = dir / "sysdata";
     unit_support::writeBytes(dir.path() / "sysdata" / "options.txt",
                              std::vector<uint8_t>(c.options.begin(), c.options.end()));
