@@ -22,6 +22,8 @@ inline const Rgb lacquer = hex(0x120a18), gold = hex(0xb8944a);
 
 // The player figure, 48 × 48; lean in radians (positive: to the right).
 Canvas drawPlayer(float lean);
+// The same figure drawn from its shapes on a size x size canvas (the icon).
+Canvas drawPlayerScaled(float lean, int size);
 
 // Coverage of a line `width` pixels wide along the zero contour of distance d.
 inline float hairline(float d, float width) { return clamp01(width / 2 + 0.5f - std::fabs(d)); }

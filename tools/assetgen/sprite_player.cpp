@@ -121,4 +121,12 @@ Canvas drawPlayer(float lean) {
   return c;
 }
 
+Canvas drawPlayerScaled(float lean, int size) {
+  Canvas c(size, size);
+  const float unit = 48.0f / float(size);
+  const Figure figure{lean};
+  c.paint([&](float x, float y) { return figure(x * unit, y * unit); }, 4);
+  return c;
+}
+
 }  // namespace assetgen
