@@ -25,6 +25,7 @@
 
 int32_t frameCount, lastFrameTime, frameTimeSum;
 double measuredFps;
+int8_t windowedThisRun = -1;
 
 namespace {
 
@@ -52,6 +53,7 @@ bool startUp() {
     SceneId = SceneCode::kLogo;
   }
   readReplayIndex();
+  if (windowedThisRun >= 0) gameConfig.windowed = windowedThisRun;
   plat::setWindowCaption("ネロカ V1.00");
   plat::DisplaySettings display;
   display.colourDepth = gameConfig.colourDepth;

@@ -8,6 +8,9 @@ extern int32_t frameCount;     // frames presented since start-up
 extern int32_t lastFrameTime;  // ms, right after the previous frame's wait
 extern int32_t frameTimeSum;   // ms since the last frame-rate measurement
 extern double measuredFps;
+// From the command line: -1 as the settings file says, 1 in a window, 0 in
+// full screen, for this run only (the settings file is never written).
+extern int8_t windowedThisRun;
 
 // Reads the files, opens the platform, loads the assets. False when the
 // platform cannot start; nothing else is then set up.

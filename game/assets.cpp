@@ -1,6 +1,8 @@
 // Loading the sheets and sounds and cutting the sprites.
 #include "game/assets.h"
 
+#include <cstdio>
+
 #include "game/asset_layout.h"
 #include "platform/platform.h"
 
@@ -26,16 +28,30 @@ int32_t bgmSound = kNone;
 
 namespace {
 
+char dataFolder[plat::kMaxFolderPath] = "mirt";
+char dataPathBuffer[plat::kMaxFolderPath + 32];
+
+// A data file's path in the data folder; valid until the next call.
+const char* dataPath(const char* file) {
+  std::snprintf(dataPathBuffer, sizeof dataPathBuffer, "%s/%s", dataFolder,
+                data_files::baseName(file));
+  return dataPathBuffer;
+}
+
 int cut(const SpriteRect& r, int sheet) {
   return plat::deriveImage(r.left, r.top, r.width, r.height, sheet);
 }
 
 }  // namespace
 
+void setDataFolder(const char* folder) {
+  std::snprintf(dataFolder, sizeof dataFolder, "%s", folder);
+}
+
 void loadImages() {
-  frameImage = plat::loadImage(data_files::kScreenFrame);
-  spriteSheet = plat::loadImage(data_files::kSpriteSheet);
-  sceneSheet = plat::loadImage(data_files::kTitleSheet);
+  frameImage = plat::loadImage(dataPath(data_files::kScreenFrame));
+  spriteSheet = plat::loadImage(dataPath(data_files::kSpriteSheet));
+  sceneSheet = plat::loadImage(dataPath(data_files::kTitleSheet));
 
   playerUprightImage = cut(sprites::kPlayerUpright, spriteSheet);
   playerBankingImage = cut(sprites::kPlayerBanking, spriteSheet);
@@ -68,10 +84,10 @@ void forgetAssetHandles() {
 }
 
 void loadSounds() {
-  moveSound = plat::loadSound(data_files::kMoveSound, kSoundBuffers);
-  confirmSound = plat::loadSound(data_files::kConfirmSound, kSoundBuffers);
-  startSound = plat::loadSound(data_files::kStartSound, kSoundBuffers);
-  hitSound = plat::loadSound(data_files::kHitSound, kSoundBuffers);
+  moveSound = plat::loadSound(dataPath(data_files::kMoveSound), kSoundBuffers);
+  confirmSound = plat::loadSound(dataPath(data_files::kConfirmSound), kSoundBuffers);
+  startSound = plat::loadSound(dataPath(data_files::kStartSound), kSoundBuffers);
+  hitSound = plat::loadSound(dataPath(data_files::kHitSound), kSoundBuffers);
 }
 
 void releaseMusic() {
@@ -84,7 +100,7 @@ void cutLogoImage() { logoImage = cut(sprites::kLogo, sceneSheet); }
 
 void loadTitleSheet() {
   plat::deleteImage(sceneSheet);
-  sceneSheet = plat::loadImage(data_files::kTitleSheet);
+  sceneSheet = plat::loadImage(dataPath(data_files::kTitleSheet));
   titleImage = cut(sprites::kTitle, sceneSheet);
   menuCursorImage = cut(sprites::kMenuCursor, sceneSheet);
   for (size_t i = 0; i < menuEntryImages.size(); ++i) {
@@ -95,12 +111,12 @@ void loadTitleSheet() {
 
 void loadTitleMusic() {
   releaseMusic();
-  bgmSound = plat::loadSound(data_files::kTitleMusic, kSoundBuffers);
+  bgmSound = plat::loadSound(dataPath(data_files::kTitleMusic), kSoundBuffers);
 }
 
 void loadGameSheet() {
   plat::deleteImage(sceneSheet);
-  sceneSheet = plat::loadImage(data_files::kGameSheet);
+  sceneSheet = plat::loadImage(dataPath(data_files::kGameSheet));
   slowStripImage = cut(sprites::kSlowStrip, sceneSheet);
   fastStripImage = cut(sprites::kFastStrip, sceneSheet);
   startBannerImage = cut(sprites::kStartBanner, sceneSheet);
@@ -108,6 +124,6 @@ void loadGameSheet() {
 
 void loadGameMusic() {
   releaseMusic();
-  bgmSound = plat::loadSound(data_files::kGameMusic, kSoundBuffers);
+  bgmSound = plat::loadSound(dataPath(data_files::kGameMusic), kSoundBuffers);
   plat::setLoopPositionMs(bgmSound, kGameMusicLoopMs);
 }

@@ -41,6 +41,9 @@ extern int32_t bgmSound;
 inline constexpr int kSoundBuffers = 3;  // up to three plays of one sound overlap
 inline constexpr int kGameMusicLoopMs = 14500;
 
+// The folder the pictures and sounds are loaded from: "mirt" (beside the
+// working folder) unless the program found them elsewhere.
+void setDataFolder(const char* folder);
 void loadImages();
 void loadSounds();
 // Every handle back to invalid, as at program start.

@@ -49,6 +49,23 @@ int32_t timeMs();
 // Returns false when the program must end (the wait then ends at once).
 bool waitMs(int32_t ms);
 
+// ---- where the game's files are -----------------------------------------
+
+inline constexpr int kMaxFolderPath = 1024;
+struct GameFolders {
+  char data[kMaxFolderPath];          // the pictures and sounds: "mirt", or a full path
+  char sysdata[kMaxFolderPath];       // the settings and ranking: "sysdata", or a full path
+  char where[128];                    // in words: why these folders
+  char searched[4 * kMaxFolderPath];  // when none: every folder looked in, one a line
+};
+// mirt/ in the working folder (relative paths, as always), beside the
+// executable (sysdata/ beside it), or installed in share/neroka/ (sysdata/
+// in the player's own data folder). False when there is no mirt/ anywhere.
+bool findGameFolders(GameFolders& out);
+// A message the player must see although there is no window: standard error
+// and, where there is a display, a message box.
+void showStartUpError(const char* title, const char* text);
+
 // ---- input ---------------------------------------------------------------
 
 // The 256 key states by the scan codes the game uses (1 = down).
