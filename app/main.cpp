@@ -73,6 +73,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   setDataFolder(folders.data);
-  setSysdataFolder(folders.sysdata);
+  if (!setSysdataFolder(folders.sysdata)) {
+    std::snprintf(message, sizeof message, "neroka: the settings folder's path is too long: %s",
+                  folders.sysdata);
+    plat::showStartUpError("ネロカ cannot start", message);
+    return 1;
+  }
   return runProgram(replayFile);
 }

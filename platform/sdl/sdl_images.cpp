@@ -62,7 +62,10 @@ using namespace plat::sdl;
 int loadImage(const char* path) {
   if (video().renderer == nullptr) return kInvalidHandle;
   RgbaPicture picture;
-  if (!decodePng(path, picture)) return kInvalidHandle;
+  if (!decodePng(path, picture)) {
+    warnMissingFile(path, "that picture stays invisible");
+    return kInvalidHandle;
+  }
   // ARGB like the target, the format SDL's renderers take without converting.
   std::vector<uint32_t> argb;
   try {

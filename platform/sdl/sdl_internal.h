@@ -88,3 +88,11 @@ bool decodeSoundBytes(std::span<const uint8_t> bytes, std::vector<int16_t>& samp
 bool encodePng(const char* path, const RgbaPicture& picture);
 
 }  // namespace plat::sdl
+
+namespace plat::sdl {
+
+// One line on standard error the first time a data file cannot be used; the
+// game runs on without it (an invisible picture, a silent sound).
+void warnMissingFile(const char* path, const char* consequence);
+
+}  // namespace plat::sdl

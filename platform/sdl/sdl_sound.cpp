@@ -118,11 +118,17 @@ using namespace plat::sdl;
 
 int loadSound(const char* path, int buffers) {
   std::vector<uint8_t> bytes;
-  if (!readWholeFile(path, kMaxAssetFileBytes, bytes)) return kInvalidHandle;
+  if (!readWholeFile(path, kMaxAssetFileBytes, bytes)) {
+    warnMissingFile(path, "that sound stays silent");
+    return kInvalidHandle;
+  }
   try {
     auto sound = std::make_unique<Sound>();
     // Without a device nothing will ever be heard: keep no samples.
-    if (audio.open && !decodeSoundBytes(bytes, sound->data.samples)) return kInvalidHandle;
+    if (audio.open && !decodeSoundBytes(bytes, sound->data.samples)) {
+      warnMissingFile(path, "that sound stays silent");
+      return kInvalidHandle;
+    }
     sound->voices.resize(size_t(std::max(buffers, 1)));
     const std::lock_guard guard(audio.lock);
     audio.sounds.push_back(std::move(sound));

@@ -28,7 +28,7 @@ dpkg-deb -I "$deb" >/dev/null || fail "dpkg-deb cannot read the control part"
 depends=$(field Depends)
 # Computed from the executables' libraries, not a hand-kept list.
 for lib in libc6 libsdl2-2.0-0 libsdl2-mixer-2.0-0 libsdl2-ttf-2.0-0 libpng16-16 libstdc++6; do
-  grep -Eq "(^|, )$lib( \(|,|$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
+  tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | grep -qxF "$lib" || fail "Depends lacks $lib: $depends"
 done
 grep -q '(>= ' <<<"$depends" || fail "Depends has no versions: $depends"
 

@@ -14,7 +14,12 @@
 
 namespace settings_test {
 
-GameFolder::GameFolder() : root_(scratch_.path()) { fs::create_directory(game()); }
+GameFolder::GameFolder() : root_(scratch_.path()) {
+  fs::create_directory(game());
+  // A folder with its own mirt/ is one the game runs from: its sysdata/ is
+  // the one the tool shows, never the build's.
+  fs::create_directory(game() / "mirt");
+}
 
 GameFolder::~GameFolder() = default;
 

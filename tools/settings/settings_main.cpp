@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 #include "files/config_file.h"
 #include "files/options_file.h"
 #include "files/replay_file.h"
+#include "platform/common/folders.h"
 #include "platform/platform.h"
 #include "tools/settings/settings_file.h"
 #include "tools/settings/settings_help.h"
@@ -32,6 +34,15 @@ bool settingsPath(const SettingsRequest& request, std::string& path) {
     if (!setSysdataFolder(request.sysdata.c_str())) return false;
     path = configFilePath();
     return true;
+  }
+  // The folder the game itself would use, found the same way.
+  namespace folders = plat::folders;
+  const folders::Found found = folders::findForThisProgram(
+      [] { return folders::userFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")); });
+  if (found.layout != folders::Layout::kNoData && found.layout != folders::Layout::kWorkingFolder) {
+    if (!setSysdataFolder(found.sysdata.c_str())) return false;
+    std::printf("The game's settings folder: %s (%s)\n", found.sysdata.c_str(),
+                folders::describe(found.layout));
   }
   path = configFilePath();
   return true;
