@@ -1,6 +1,8 @@
 // The program from start-up to shut-down: the frame's fixed order of steps and its pacing.
 #include "app/frame_loop.h"
 
+#include <algorithm>
+
 #include "app/program_state.h"
 #include "app/screen.h"
 #include "files/config_file.h"
@@ -26,6 +28,7 @@
 int32_t frameCount, lastFrameTime, frameTimeSum;
 double measuredFps;
 int8_t windowedThisRun = -1;
+int64_t waitSleptUs, waitSpunUs;
 
 namespace {
 
@@ -41,7 +44,58 @@ int recordPlayStep() {
   return 0;
 }
 
+// The wait sleeps while the slot's end is far off and spins on the
+// millisecond clock only for the last stretch, so the slot ends on the same
+// millisecond as a pure busy wait would end it, with the processor idle for
+// most of the slot. The operating system oversleeps by some amount; the
+// stretch left to spin is that amount (the largest seen lately) plus a margin.
+constexpr int32_t kSpinMarginUs = 300;
+constexpr int32_t kFirstOversleepGuessUs = 1000;
+constexpr int32_t kShortestSleepUs = 200;
+constexpr int kSleepsBeforeTrusting = 8;
+
+int32_t waitOversleepUs = kFirstOversleepGuessUs;
+int32_t waitSleepsMeasured = 0;
+
+void learnOversleep(int64_t overUs) {
+  const int32_t over = int32_t(std::clamp<int64_t>(overUs, 0, 1000000));
+  // The largest recent oversleep, forgotten slowly (1/64 a sleep).
+  waitOversleepUs = std::max(over, waitOversleepUs - waitOversleepUs / 64);
+  if (waitSleepsMeasured < kSleepsBeforeTrusting) waitSleepsMeasured += 1;
+}
+
+int waitForSlotEnd(int32_t slot) {
+  const int64_t endUs = int64_t(lastFrameTime + slot) * 1000;
+  for (;;) {
+    const int64_t now = plat::timeUs();
+    const int64_t leftUs = endUs - now;
+    const int64_t sleepable = leftUs - waitOversleepUs - kSpinMarginUs;
+    if (sleepable < kShortestSleepUs) break;
+    // Until the oversleep is known, no sleep asks for more than half of what
+    // is left: even a large first oversleep cannot carry past the slot.
+    const int64_t ask =
+        waitSleepsMeasured < kSleepsBeforeTrusting ? std::min(sleepable, leftUs / 2) : sleepable;
+    plat::sleepUs(int32_t(ask));
+    const int64_t woke = plat::timeUs();
+    learnOversleep(woke - now - ask);
+    waitSleptUs += woke - now;
+    if (!plat::processMessages()) return -1;
+  }
+  const int64_t spinFrom = plat::timeUs();
+  while (plat::timeMs() - lastFrameTime < slot) {
+    if (!plat::processMessagesWhileWaiting()) return -1;
+  }
+  waitSpunUs += plat::timeUs() - spinFrom;
+  return 0;
+}
+
 }  // namespace
+
+void resetFramePacing() {
+  waitOversleepUs = kFirstOversleepGuessUs;
+  waitSleepsMeasured = 0;
+  waitSleptUs = waitSpunUs = 0;
+}
 
 bool startUp() {
   readConfigFile();
@@ -83,6 +137,7 @@ bool startUp() {
   for (GameObject& e : EffectPool) e.active = 0;
 
   loadStartUpAssets();
+  preloadMusic();
   return true;
 }
 
@@ -141,13 +196,7 @@ bool runFrame() {
 int presentAndPace() {
   plat::present();
   if (!plat::processMessages()) return -1;
-  if (!gameConfig.waitVsync) {
-    // A busy wait on the millisecond clock, so every slot is met to the ms.
-    const int32_t slot = frameSlotMs(frameCount);
-    while (plat::timeMs() - lastFrameTime < slot) {
-      if (!plat::processMessagesWhileWaiting()) return -1;
-    }
-  }
+  if (!gameConfig.waitVsync && waitForSlotEnd(frameSlotMs(frameCount)) != 0) return -1;
   const int32_t now = plat::timeMs();
   frameTimeSum += now - lastFrameTime;
   lastFrameTime = now;

@@ -11,6 +11,11 @@ extern double measuredFps;
 // From the command line: -1 as the settings file says, 1 in a window, 0 in
 // full screen, for this run only (the settings file is never written).
 extern int8_t windowedThisRun;
+// Where the frame waits' time went since start-up: asleep, or spinning on the
+// millisecond clock for the last stretch of a slot (microseconds).
+extern int64_t waitSleptUs, waitSpunUs;
+// Back to start-up's pacing state: nothing learnt about oversleeping yet.
+void resetFramePacing();
 
 // Reads the files, opens the platform, loads the assets. False when the
 // platform cannot start; nothing else is then set up.

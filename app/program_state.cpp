@@ -23,6 +23,7 @@
 void resetProgramState() {
   frameCount = lastFrameTime = frameTimeSum = 0;
   measuredFps = 0.0;
+  resetFramePacing();
   escapeDown = quitRequested = 0;
   uiFont = plat::kInvalidHandle;
   gameConfig = GameConfig{};

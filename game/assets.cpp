@@ -90,6 +90,11 @@ void loadSounds() {
   hitSound = plat::loadSound(dataPath(data_files::kHitSound), kSoundBuffers);
 }
 
+void preloadMusic() {
+  plat::preloadSound(dataPath(data_files::kTitleMusic));
+  plat::preloadSound(dataPath(data_files::kGameMusic));
+}
+
 void releaseMusic() {
   plat::stopSound(bgmSound);
   plat::deleteSound(bgmSound);

@@ -45,6 +45,9 @@ inline constexpr int kGameMusicLoopMs = 14500;
 // working folder) unless the program found them elsewhere.
 void setDataFolder(const char* folder);
 void loadImages();
+// Starts decoding both tunes in the background, the title's first, so that
+// neither holds up a frame when its scene loads it.
+void preloadMusic();
 void loadSounds();
 // Every handle back to invalid, as at program start.
 void forgetAssetHandles();

@@ -45,6 +45,11 @@ bool processMessages();
 bool processMessagesWhileWaiting();
 // Milliseconds since an arbitrary start.
 int32_t timeMs();
+// The same clock in microseconds: timeMs() == timeUs() / 1000.
+int64_t timeUs();
+// Gives the processor away for about us microseconds; the system may sleep
+// longer (the frame loop measures by how much). No messages are handled.
+void sleepUs(int32_t us);
 // Waits ms milliseconds, processing messages and sleeping 1 ms at a time.
 // Returns false when the program must end (the wait then ends at once).
 bool waitMs(int32_t ms);
@@ -124,9 +129,13 @@ void drawString(int x, int y, const char* utf8, Colour colour, int font);
 // ---- sound ---------------------------------------------------------------
 
 enum PlayMode : int { kPlayOnce = 0, kPlayLoop = 1 };
-// WAV or MP3, decoded whole into memory; buffers = how many plays of it may
+// WAV or MP3, decoded whole into memory (MP3 in the background: a play asked
+// for before then starts once it is decoded); buffers = how many plays of it may
 // overlap.
 int loadSound(const char* path, int buffers);
+// Starts decoding a sound that a later loadSound of the same file will take,
+// in the background (the SDL platform does so for tunes); nothing else.
+void preloadSound(const char* path);
 // Starts a play from the beginning, in the background.
 void playSound(int sound, PlayMode mode);
 void stopSound(int sound);

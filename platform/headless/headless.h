@@ -1,7 +1,8 @@
 // Controls and records of the headless platform, for tests and tools only.
 //
 // Time is virtual: it moves only inside waits (1 ms per busy-wait poll,
-// waitMs to its end) or when a test advances it. Keys and the pad hold what
+// sleepUs by what it was asked for, waitMs to its end) or when a test
+// advances it. Keys and the pad hold what
 // the test set. Every draw call of the current frame and every sound play is
 // recorded in fixed arrays (recording allocates nothing).
 #pragma once
@@ -64,6 +65,12 @@ void closeWindow();
 void closeWindowAt(int32_t ms);
 // Simulated work: the frame's logic took this long.
 void advanceClock(int32_t ms);
+// sleepUs moves the clock by what it was asked for, plus these extra
+// microseconds in turn (at most 16, cycled), as an operating system that
+// oversleeps would. None by default.
+void scriptOversleep(std::span<const int32_t> extraUs);
+int sleepCount();     // sleepUs calls since reset
+int spinPollCount();  // processMessagesWhileWaiting calls since reset
 
 // What a handle stands for, for checks on the asset catalogue.
 struct ImageInfo {

@@ -1,5 +1,6 @@
 // The headless platform: no window, no sound device, a virtual clock, and a
 // record of what would have been drawn and played.
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -25,6 +26,12 @@ struct Sound {
 
 struct State {
   int32_t clock = 0;
+  int32_t clockUs = 0;                    // below the millisecond, 0 ... 999: only sleeps move it
+  std::array<int32_t, 16> oversleepUs{};  // added to the sleeps in turn
+  int oversleepCount = 0;
+  int oversleepNext = 0;
+  int sleeps = 0;
+  int spinPolls = 0;
   bool closed = false;
   int32_t closeAt = -1;  // virtual time of a scheduled close, -1 none
   bool failInit = false;
@@ -112,6 +119,14 @@ void closeWindow() { state.closed = true; }
 void closeWindowAt(int32_t ms) { state.closeAt = ms; }
 void advanceClock(int32_t ms) { state.clock += ms; }
 
+void scriptOversleep(std::span<const int32_t> extraUs) {
+  state.oversleepCount = int(std::min(extraUs.size(), state.oversleepUs.size()));
+  std::copy_n(extraUs.begin(), state.oversleepCount, state.oversleepUs.begin());
+  state.oversleepNext = 0;
+}
+int sleepCount() { return state.sleeps; }
+int spinPollCount() { return state.spinPolls; }
+
 ImageInfo imageInfo(int image) {
   if (!imageAlive(image)) return ImageInfo{false, kInvalidHandle, 0, 0, 0, 0};
   const Image& img = *state.images.find(image);
@@ -161,10 +176,27 @@ bool processMessages() { return stillOpen(); }
 
 bool processMessagesWhileWaiting() {
   state.clock += 1;
+  state.spinPolls += 1;
   return stillOpen();
 }
 
 int32_t timeMs() { return state.clock; }
+int64_t timeUs() { return int64_t(state.clock) * 1000 + state.clockUs; }
+
+void sleepUs(int32_t us) {
+  state.sleeps += 1;
+  int64_t extra = 0;
+  if (state.oversleepCount > 0) {
+    extra = state.oversleepUs[size_t(state.oversleepNext)];
+    state.oversleepNext = (state.oversleepNext + 1) % state.oversleepCount;
+  }
+  const int64_t end = timeUs() + std::max(us, 0) + extra;
+  // A window closed during the sleep wakes it, as its event would.
+  const int64_t closeUs = int64_t(state.closeAt) * 1000;
+  const int64_t wake = state.closeAt >= 0 && closeUs > timeUs() ? std::min(end, closeUs) : end;
+  state.clock = int32_t(wake / 1000);
+  state.clockUs = int32_t(wake % 1000);
+}
 
 bool waitMs(int32_t ms) {
   const int32_t end = state.clock + ms;
@@ -257,6 +289,8 @@ int loadSound(const char* path, int buffers) {
   if (buffers < 1 || !headless::looksLikeSound(path)) return kInvalidHandle;
   return state.sounds.add(headless::Sound{false, 0});
 }
+
+void preloadSound(const char*) {}
 
 void playSound(int sound, PlayMode mode) {
   headless::Sound* s = state.sounds.find(sound);

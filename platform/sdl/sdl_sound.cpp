@@ -1,14 +1,22 @@
 // Sounds are decoded whole by SDL2_mixer and then mixed by our own hook (see
 // sound_mix.h), which gives sample-exact loops and a fixed number of
-// overlapping plays per sound.
+// overlapping plays per sound. Tunes (MP3) are decoded on a background
+// thread, so that no frame waits for them: a tune asked to play before it is
+// decoded starts, from its beginning, as soon as it is.
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
+#include <thread>
 
 #include "platform/sdl/sdl_internal.h"
 #include "platform/sdl/sdl_testing.h"
@@ -24,6 +32,16 @@ constexpr int kDeviceFrames = 1024;
 struct Sound {
   SoundData data;
   std::vector<Voice> voices;
+  bool ready = true;     // false while its tune is still being decoded
+  int pendingMode = -1;  // a play asked for before it was ready, or -1
+};
+
+// A tune decoding or decoded in the background, until a sound takes it.
+struct TuneJob {
+  std::string path;
+  std::vector<int16_t> samples;
+  bool done = false;
+  Sound* owner = nullptr;  // the sound waiting for it; nullptr: kept for a later load
 };
 
 struct Audio {
@@ -31,8 +49,96 @@ struct Audio {
   std::mutex lock;  // guards sounds and their voices against the mixing thread
   std::vector<std::unique_ptr<Sound>> sounds;  // by handle; deleted = nullptr
   uint64_t playCount = 0;
+
+  // The tune decoder, under the same lock.
+  std::thread decoder;
+  bool stopDecoder = false;
+  std::condition_variable decoderWake;
+  std::condition_variable tuneDone;
+  std::deque<std::shared_ptr<TuneJob>> queue;     // not yet started
+  std::vector<std::shared_ptr<TuneJob>> pending;  // queued, decoding, or decoded and untaken
 };
 Audio audio;
+
+bool decodeWhole(const char* path, std::vector<int16_t>& out) {
+  try {
+    std::vector<uint8_t> bytes;
+    return readWholeFile(path, kMaxAssetFileBytes, bytes) && decodeSoundBytes(bytes, out);
+  } catch (const std::bad_alloc&) {
+    out.clear();
+    return false;
+  }
+}
+
+bool isTune(const char* path) {
+  const std::string_view p(path);
+  return p.size() > 4 && p.substr(p.size() - 4) == ".mp3";
+}
+
+// Gives a decoded tune to its sound (under the lock) and starts a play that
+// was asked for meanwhile, from the beginning.
+void hand(TuneJob& job, Sound& sound) {
+  sound.data.samples = std::move(job.samples);
+  sound.ready = true;
+  if (sound.pendingMode >= 0 && sound.data.frames() > 0) {
+    Voice& voice = pickVoice(sound.voices);
+    voice = Voice{&sound.data, 0, sound.pendingMode == kPlayLoop, ++audio.playCount};
+  }
+  sound.pendingMode = -1;
+}
+
+void forget(const std::shared_ptr<TuneJob>& job) { std::erase(audio.pending, job); }
+
+void decodeTunes() {
+  std::unique_lock held(audio.lock);
+  for (;;) {
+    audio.decoderWake.wait(held, [] { return audio.stopDecoder || !audio.queue.empty(); });
+    if (audio.stopDecoder) return;
+    const std::shared_ptr<TuneJob> job = audio.queue.front();
+    audio.queue.pop_front();
+    held.unlock();
+    std::vector<int16_t> samples;
+    if (!decodeWhole(job->path.c_str(), samples)) {
+      warnMissingFile(job->path.c_str(), "that tune stays silent");
+    }
+    held.lock();
+    job->samples = std::move(samples);
+    job->done = true;
+    if (job->owner != nullptr) {
+      hand(*job, *job->owner);
+      forget(job);
+    }
+    audio.tuneDone.notify_all();
+  }
+}
+
+// Queues a tune for the decoder (under the lock).
+std::shared_ptr<TuneJob> queueTune(const char* path, Sound* owner) {
+  auto job = std::make_shared<TuneJob>();
+  job->path = path;
+  job->owner = owner;
+  audio.pending.push_back(job);
+  audio.queue.push_back(job);
+  if (!audio.decoder.joinable()) {
+    audio.stopDecoder = false;
+    audio.decoder = std::thread(decodeTunes);
+  }
+  audio.decoderWake.notify_one();
+  return job;
+}
+
+void stopDecoding() {
+  {
+    const std::lock_guard guard(audio.lock);
+    audio.stopDecoder = true;
+    audio.queue.clear();
+  }
+  audio.decoderWake.notify_all();
+  if (audio.decoder.joinable()) audio.decoder.join();
+  const std::lock_guard guard(audio.lock);
+  audio.pending.clear();
+  audio.stopDecoder = false;
+}
 
 void SDLCALL mixCallback(void*, Uint8* stream, int len) {
   const std::span<int16_t> out(reinterpret_cast<int16_t*>(stream), size_t(len) / sizeof(int16_t));
@@ -64,7 +170,10 @@ void stopMixing() {
 // window is destroyed under it; the sound list's destructor would then free
 // the sounds while the audio thread is still mixing them. Handlers run before
 // the destructors of statics built earlier, so this one stops the device first.
-void stopMixingAtExit() { stopMixing(); }
+void stopMixingAtExit() {
+  stopDecoding();
+  stopMixing();
+}
 
 Sound* findSound(int handle) {
   if (handle < 0 || size_t(handle) >= audio.sounds.size()) return nullptr;
@@ -89,13 +198,19 @@ bool openAudio() {
 }
 
 void closeAudio() {
+  stopDecoding();
   stopMixing();
   audio.sounds.clear();
   Mix_Quit();
 }
 
 int soundFrames(int sound) {
-  const std::lock_guard guard(audio.lock);
+  std::unique_lock held(audio.lock);
+  // A tune still decoding is waited for (bounded: a test must not hang).
+  audio.tuneDone.wait_for(held, std::chrono::seconds(120), [sound] {
+    const Sound* found = findSound(sound);
+    return found == nullptr || found->ready;
+  });
   const Sound* found = findSound(sound);
   return found ? int(found->data.frames()) : -1;
 }
@@ -116,7 +231,38 @@ namespace plat {
 
 using namespace plat::sdl;
 
+// A tune: taken from the decoder (done already, on its way, or queued now),
+// so the caller never waits for it.
+int loadTune(const char* path, int buffers) {
+  // Missing or refused at once, as any sound, before a handle is given.
+  struct stat info {};
+  if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode) ||
+      uint64_t(info.st_size) > kMaxAssetFileBytes) {
+    warnMissingFile(path, "that tune stays silent");
+    return kInvalidHandle;
+  }
+  auto sound = std::make_unique<Sound>();
+  sound->voices.resize(size_t(std::max(buffers, 1)));
+  const std::lock_guard guard(audio.lock);
+  const auto started =
+      std::find_if(audio.pending.begin(), audio.pending.end(),
+                   [path](const auto& j) { return j->owner == nullptr && j->path == path; });
+  if (started == audio.pending.end()) {
+    sound->ready = false;
+    queueTune(path, sound.get());
+  } else if ((*started)->done) {
+    hand(**started, *sound);
+    audio.pending.erase(started);
+  } else {
+    sound->ready = false;
+    (*started)->owner = sound.get();
+  }
+  audio.sounds.push_back(std::move(sound));
+  return int(audio.sounds.size() - 1);
+}
+
 int loadSound(const char* path, int buffers) {
+  if (audio.open && isTune(path)) return loadTune(path, buffers);
   std::vector<uint8_t> bytes;
   if (!readWholeFile(path, kMaxAssetFileBytes, bytes)) {
     warnMissingFile(path, "that sound stays silent");
@@ -138,9 +284,22 @@ int loadSound(const char* path, int buffers) {
   return int(audio.sounds.size() - 1);
 }
 
+void preloadSound(const char* path) {
+  if (!audio.open || !isTune(path)) return;
+  const std::lock_guard guard(audio.lock);
+  for (const auto& job : audio.pending) {
+    if (job->path == path) return;
+  }
+  queueTune(path, nullptr);
+}
+
 void playSound(int handle, PlayMode mode) {
   const std::lock_guard guard(audio.lock);
   Sound* sound = findSound(handle);
+  if (sound != nullptr && !sound->ready) {
+    sound->pendingMode = mode;
+    return;
+  }
   if (sound == nullptr || sound->data.frames() == 0) return;
   Voice& voice = pickVoice(sound->voices);
   voice = Voice{&sound->data, 0, mode == kPlayLoop, ++audio.playCount};
@@ -150,6 +309,7 @@ void stopSound(int handle) {
   const std::lock_guard guard(audio.lock);
   if (Sound* sound = findSound(handle)) {
     for (Voice& voice : sound->voices) voice.sound = nullptr;
+    sound->pendingMode = -1;
   }
 }
 
@@ -157,7 +317,12 @@ void deleteSound(int handle) {
   std::unique_ptr<Sound> doomed;  // freed outside the lock
   {
     const std::lock_guard guard(audio.lock);
-    if (findSound(handle) == nullptr) return;
+    Sound* sound = findSound(handle);
+    if (sound == nullptr) return;
+    // A tune still decoding is kept for a later load of the same file.
+    for (const auto& job : audio.pending) {
+      if (job->owner == sound) job->owner = nullptr;
+    }
     doomed = std::move(audio.sounds[size_t(handle)]);
   }
 }

@@ -1,5 +1,8 @@
 // Window, renderer, event pump and time.
 #include <SDL.h>
+#include <time.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstring>
@@ -202,7 +205,24 @@ bool processMessages() {
 
 bool processMessagesWhileWaiting() { return processMessages(); }
 
-int32_t timeMs() { return int32_t(SDL_GetTicks()); }
+// One clock for both: microseconds from the performance counter, whose
+// millisecond is what the pacing counts, so a sleep can be aimed at the
+// exact moment the millisecond clock reaches a slot's end.
+int64_t timeUs() {
+  static const uint64_t origin = SDL_GetPerformanceCounter();
+  static const uint64_t frequency = SDL_GetPerformanceFrequency();
+  const uint64_t ticks = SDL_GetPerformanceCounter() - origin;
+  return int64_t(ticks / frequency * 1000000 + ticks % frequency * 1000000 / frequency);
+}
+
+int32_t timeMs() { return int32_t(timeUs() / 1000); }
+
+void sleepUs(int32_t us) {
+  if (us <= 0) return;
+  timespec span{us / 1000000, long(us % 1000000) * 1000};
+  while (nanosleep(&span, &span) != 0 && errno == EINTR) {
+  }
+}
 
 bool waitMs(int32_t ms) {
   const int32_t until = timeMs() + ms;

@@ -6,6 +6,7 @@
 // a steady grid at the display's refresh rate.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/sdl/sdl_internal.h"
@@ -74,10 +75,12 @@ void waitForVsync() {
   if (now >= standIn.next) {
     standIn.next += ((now - standIn.next) / standIn.period + 1) * standIn.period;
   }
-  const uint64_t msTicks = SDL_GetPerformanceFrequency() / 1000;
+  // Asleep until the tick, no spinning: a late wake-up of a few
+  // microseconds is what a real display's vertical blank would allow too.
+  const uint64_t frequency = SDL_GetPerformanceFrequency();
   while ((now = SDL_GetPerformanceCounter()) < standIn.next) {
-    // Sleep while more than two milliseconds remain, then spin to the tick.
-    if (standIn.next - now > 2 * msTicks) SDL_Delay(1);
+    const uint64_t left = standIn.next - now;
+    plat::sleepUs(int32_t(std::min<uint64_t>(left * 1000000 / frequency + 1, 1000000)));
   }
 }
 

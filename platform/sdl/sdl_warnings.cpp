@@ -1,5 +1,6 @@
 // Warnings about data files the game runs on without, each said once.
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,9 @@
 namespace plat::sdl {
 
 void warnMissingFile(const char* path, const char* consequence) {
+  static std::mutex lock;  // the tune decoder warns from its own thread
   static std::vector<std::string> said;
+  const std::lock_guard guard(lock);
   for (const std::string& s : said) {
     if (s == path) return;
   }

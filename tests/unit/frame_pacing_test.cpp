@@ -4,7 +4,9 @@
 // for the time a frame's logic takes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "app/frame_loop.h"
 #include "files/game_config.h"
@@ -262,6 +264,61 @@ TEST_F(FrameLoop, FailedPlatformStartEndsWithoutLoadingAnything) {
   for (int32_t image : images) EXPECT_EQ(image, plat::kInvalidHandle);
   const std::array<int32_t, 4> sounds{moveSound, confirmSound, startSound, hitSound};
   for (int32_t sound : sounds) EXPECT_EQ(sound, plat::kInvalidHandle);
+}
+
+// The wait sleeps through most of each slot and spins only its last stretch;
+// whatever the system oversleeps by (scripted here on the virtual clock),
+// every slot still ends on exactly its millisecond, never before, never after.
+TEST_F(FramePacing, SleepingWaitEndsEverySlotOnTimeWhateverTheOversleep) {
+  struct Case {
+    const char* what;
+    std::vector<int32_t> oversleepUs;
+  };
+  const Case cases[] = {
+      {"exact sleeps", {0}},
+      {"a usual desktop", {60}},
+      {"a loaded machine", {950}},
+      {"longer than the first guess", {2500}},
+      {"a very coarse timer", {5000}},
+      {"jitter, the worst first", {2000, 100, 600, 50}},
+      {"jitter within the first guess", {700, 1200, 300, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    hl::scriptOversleep(c.oversleepUs);
+    const int32_t worst = *std::max_element(c.oversleepUs.begin(), c.oversleepUs.end());
+    int32_t expected = 0;
+    for (int frame = 0; frame < 600; ++frame) {
+      const int32_t before = lastFrameTime;
+      const int pollsBefore = hl::spinPollCount();
+      hl::advanceClock(frame % 6);  // 0 ... 5 ms of logic
+      ASSERT_EQ(presentAndPace(), 0);
+      expected += slotFor(frame);
+      ASSERT_EQ(lastFrameTime - before, slotFor(frame)) << "frame " << frame;
+      ASSERT_EQ(plat::timeMs(), lastFrameTime) << "frame " << frame;
+      ASSERT_EQ(lastFrameTime, expected) << "frame " << frame;
+      // Once the oversleep is learnt, only the last stretch is spun: the
+      // oversleep and a margin, in 1 ms polls on this clock.
+      if (frame >= 20) {
+        EXPECT_LE(hl::spinPollCount() - pollsBefore, worst / 1000 + 2) << "frame " << frame;
+      }
+    }
+    EXPECT_EQ(plat::timeMs(), 10000);
+    EXPECT_GE(hl::sleepCount(), 600) << "every slot sleeps";
+    EXPECT_LT(hl::spinPollCount(), 600 * (worst / 1000 + 2));
+  }
+}
+
+// A frame whose logic fills its whole slot leaves nothing to sleep.
+TEST_F(FramePacing, NoSleepWhenTheLogicTookTheWholeSlot) {
+  hl::advanceClock(16);
+  ASSERT_EQ(presentAndPace(), 0);
+  EXPECT_EQ(lastFrameTime, 16);
+  hl::advanceClock(16);  // 1 ms left of 17: spun, not slept
+  ASSERT_EQ(presentAndPace(), 0);
+  EXPECT_EQ(lastFrameTime, 33);
+  EXPECT_EQ(hl::sleepCount(), 0);
 }
 
 }  // namespace
