@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 ROOT=$PWD
 BUILD_DIR=${BUILD_DIR:-build}
 cmake --build "$BUILD_DIR" -j2 --target neroka neroka_bench neroka_render_bench neroka_startup_probe \
-  neroka_board_load >/dev/null
+  neroka_bare_sdl_probe neroka_board_load >/dev/null
 cd "$BUILD_DIR"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
@@ -31,7 +31,7 @@ echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -
 echo "running the benchmarks (about a minute and a half)..."
 
 out=$(csv neroka_bench 'BM_UpdatePoolsFullLoad')
-med=$(field "$out" _median real_time); min=$(field "$out" _min real_time)
+med=$(field "$out" _median real_time); min=$(field "$out" _min real_time); pools=$med
 row "1 updatePools, 1021 bullets + 300 sparkles" "$(calc %.2f "$med") ($(calc %.2f "$min"))" us "<= 20" "$(calc %.2f "$med / 20")" "$(le "$med" 20 && echo 1 || echo 0)"
 
 out=$(csv neroka_bench 'BM_WholePlay')
@@ -39,24 +39,67 @@ med=$(field "$out" _median real_time); min=$(field "$out" _min real_time); frame
 speed=$(calc %.0f "$frames / 60 / ($med / 1000)")
 row "2 whole play, $(calc %.0f "$frames") frames, x real time" "$speed ($(calc %.1f "$med") ms)" x ">= 2000" "$(calc %.2f "$speed / 2000")" "$(le 2000 "$speed" && echo 1 || echo 0)"
 
-out=$(csv neroka_render_bench 'BM_RenderFrameDensest')
+out=$(csv neroka_render_bench 'BM_RenderFrameDensest|BM_PlainCopy')
+copy=$(field "$out" "PlainCopy/repeats:5_median" real_time)
+row "3 baseline: plain 640x480 copy, same renderer" "$(calc %.2f "$copy")" ms "(baseline)" "1.00" 1
 for arg in 0 450; do
   med=$(field "$out" "Densest/$arg/repeats:5_median" real_time); min=$(field "$out" "Densest/$arg/repeats:5_min" real_time)
   bullets=$(field "$out" "Densest/$arg/repeats:5_median" bullets)
   label="densest frame of a play, $(calc %.0f "$bullets") bullets"
   [ "$arg" = 0 ] || label="densest frame topped up, $(calc %.0f "$bullets") bullets"
+  [ "$arg" = 0 ] && densest=$med
   row "3 renderFrame, $label" "$(calc %.2f "$med") ($(calc %.2f "$min"))" ms "<= 4.17" "$(calc %.2f "$med / 4.1667")" "$(le "$med" 4.1667 && echo 1 || echo 0)"
+  row "  the same, in plain copies (x baseline)" "$(calc %.1f "$med / $copy")" x "-" "-" 1
 done
 
 out=$(csv neroka_render_bench 'BM_StartUp')
-med=$(field "$out" _median real_time); min=$(field "$out" _min real_time)
-row "4 start-up to the first presented frame" "$(calc %.0f "$med") ($(calc %.0f "$min"))" ms "<= 250" "$(calc %.2f "$med / 250")" "$(le "$med" 250 && echo 1 || echo 0)"
+med=$(field "$out" "StartUp/0/iterations:1/manual_time/repeats:7_median" real_time)
+min=$(field "$out" "StartUp/0/iterations:1/manual_time/repeats:7_min" real_time)
+bare=$(field "$out" "StartUp/1/iterations:1/manual_time/repeats:7_median" real_time)
+baremin=$(field "$out" "StartUp/1/iterations:1/manual_time/repeats:7_min" real_time)
+row "4 baseline: bare SDL, same window, 1 frame" "$(calc %.0f "$bare") ($(calc %.0f "$baremin"))" ms "(baseline)" "1.00" 1
+row "4 start-up to the first presented frame" "$(calc %.0f "$med") ($(calc %.0f "$min"))" ms "<= 1.5 x bare" "$(calc %.2f "$med / $bare")" "$(le "$(calc %.4f "$med / $bare")" 1.5 && echo 1 || echo 0)"
+row "4 start-up, absolute" "$(calc %.0f "$med")" ms "<= 250" "$(calc %.2f "$med / 250")" "$(le "$med" 250 && echo 1 || echo 0)"
 
 out=$(csv neroka_render_bench 'BM_Pacing')
 per60=$(field "$out" manual_time ms_per_60); worst=$(field "$out" manual_time worst_slot_ms)
+spin=$(field "$out" manual_time spin_ms_per_slot); slept=$(field "$out" manual_time sleep_ms_per_slot)
 dev=$(calc %.3f "($per60 > 1000 ? $per60 - 1000 : 1000 - $per60)")
 row "5 pacing: 60 frames take" "$(calc %.2f "$per60")" ms "1000 +- 1" "$(calc %.2f "$dev / 1")" "$(le "$dev" 1 && echo 1 || echo 0)"
 row "5 pacing: worst slot miss in 600 frames" "$(calc %.2f "$worst")" ms "<= 1" "$(calc %.2f "$worst / 1")" "$(le "$worst" 1 && echo 1 || echo 0)"
+row "5 pacing: spun per slot (of 16.67 ms)" "$(calc %.3f "$spin")" ms "(slept $(calc %.2f "$slept"))" "$(calc %.3f "$spin / 16.667")" 1
+
+# 7: the processor share of the real game in a real (virtual) X window with
+# SDL's software renderer: 10 s on the title, then 12 s of the last, densest
+# wave of a play, each by the process's own CPU time. The densest stretch is
+# set beside what the frame's own work explains: renderFrame at the densest
+# frame plus the logic at full load, 60 times a second.
+shares=""
+if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
+  shares=$(unset SDL_VIDEODRIVER; xvfb-run -a -s "-screen 0 800x600x24" bash -c '
+    run=$(mktemp -d); ln -s "$PWD/mirt" "$run/mirt"; cd "$run"
+    "$OLDPWD/neroka" >/dev/null 2>&1 & pid=$!
+    wid=$(timeout 20 xdotool search --sync --class neroka | head -1)
+    press() { xdotool windowfocus --sync "$wid" keydown --window "$wid" z; sleep 0.15; xdotool keyup --window "$wid" z; }
+    ticks() { awk "{ print \$14 + \$15 }" /proc/$pid/stat; }
+    now() { date +%s.%N; }
+    share() { awk -v t="$(( $3 - $1 ))" -v s="$(awk -v a="$2" -v b="$4" "BEGIN { print b - a }")" -v hz="$(getconf CLK_TCK)" "BEGIN { printf "%.2f", 100 * t / hz / s }"; }
+    sleep 1; press; sleep 5
+    t0=$(ticks); s0=$(now); sleep 10; t1=$(ticks); s1=$(now)
+    press; sleep 48
+    t2=$(ticks); s2=$(now); sleep 12; t3=$(ticks); s3=$(now)
+    kill $pid; wait $pid 2>/dev/null; rm -rf "$run"
+    echo "$(share "$t0" "$s0" "$t1" "$s1") $(share "$t2" "$s2" "$t3" "$s3")"' 2>/dev/null || true)
+fi
+if [ -n "$shares" ]; then
+  read -r title dense <<<"$shares"
+  explained=$(calc %.2f "($densest + $pools / 1000) * 60 / 10")
+  row "7 CPU share on the title (Xvfb, software)" "$title" "%" "<= 10" "$(calc %.2f "$title / 10")" "$(le "$title" 10 && echo 1 || echo 0)"
+  row "7 baseline: share the frame's work explains" "$explained" "%" "(baseline)" "1.00" 1
+  row "7 CPU share, densest stretch of a play" "$dense" "%" "<= 2 x baseline" "$(calc %.2f "$dense / $explained")" "$(le "$(calc %.4f "$dense / $explained")" 2 && echo 1 || echo 0)"
+else
+  row "7 CPU share on the title (Xvfb, software)" "n/a" "%" "<= 10" "-" 0
+fi
 
 # 6: peak resident memory of the real game in a real (virtual) X window,
 # through the logo and the title into a play.

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "app/frame_loop.h"
 #include "app/program_state.h"
@@ -133,9 +134,34 @@ void BM_Present(benchmark::State& state) {
 }
 BENCHMARK(BM_Present)->Unit(benchmark::kMillisecond)->Apply([](auto* b) { bench::repeated(b, 3); });
 
+// The baseline of renderFrame: one plain full-screen 640 x 480 copy through
+// the same renderer into the same target.
+void BM_PlainCopy(benchmark::State& state) {
+  if (!openPlatform()) {
+    state.SkipWithError("no SDL platform");
+    return;
+  }
+  SDL_Renderer* renderer = plat::sdl::video().renderer;
+  SDL_Texture* picture =
+      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 640, 480);
+  std::vector<uint32_t> pixels(640 * 480);
+  for (size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] = 0xff000000u | uint32_t(i * 2654435761u >> 8);
+  SDL_UpdateTexture(picture, nullptr, pixels.data(), 640 * 4);
+  for (auto _ : state) {
+    SDL_RenderCopy(renderer, picture, nullptr, nullptr);
+    SDL_RenderFlush(renderer);
+  }
+  SDL_DestroyTexture(picture);
+}
+BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
+  bench::repeated(b, 5);
+});
+
 // ---- 4: start-up -------------------------------------------------------------
 
 // From spawning the probe to its line after the first present.
+// Argument 0: the game's probe; 1: the bare SDL program, the baseline.
 void BM_StartUp(benchmark::State& state) {
   for (auto _ : state) {
     int out[2];
@@ -147,7 +173,9 @@ void BM_StartUp(benchmark::State& state) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    char path[] = STARTUP_PROBE;
+    char game[] = STARTUP_PROBE;
+    char bare[] = BARE_SDL_PROBE;
+    char* path = state.range(0) == 0 ? game : bare;
     char* argv[] = {path, nullptr};
     const Clock::time_point begun = Clock::now();
     pid_t pid = 0;
@@ -168,6 +196,8 @@ void BM_StartUp(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StartUp)
+    ->Arg(0)
+    ->Arg(1)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
@@ -195,6 +225,7 @@ void BM_Pacing(benchmark::State& state) {
       }
     }
     double worst = 0.0;
+    const int64_t spunBefore = waitSpunUs, sleptBefore = waitSleptUs;
     Clock::time_point last = Clock::now();
     const Clock::time_point first = last;
     for (int i = 0; i < kFrames; ++i) {
@@ -211,6 +242,8 @@ void BM_Pacing(benchmark::State& state) {
     state.SetIterationTime(total / 1000.0);
     state.counters["ms_per_60"] = total / kFrames * 60.0;
     state.counters["worst_slot_ms"] = worst;
+    state.counters["spin_ms_per_slot"] = double(waitSpunUs - spunBefore) / 1000.0 / kFrames;
+    state.counters["sleep_ms_per_slot"] = double(waitSleptUs - sleptBefore) / 1000.0 / kFrames;
   }
 }
 BENCHMARK(BM_Pacing)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
