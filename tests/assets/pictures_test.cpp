@@ -189,11 +189,20 @@ TEST(Pictures, NothingIsDrawnOutsideTheRectangles) {
 TEST(Pictures, ScreenFrameLeavesThePlayfieldOpen) {
   const Image& skn = sheet("skn.png");
   ASSERT_EQ(skn.w, 640);
-  const Rect window{140, 40, 360, 400};
+  // Open exactly where the game draws the field's objects (their clip); the
+  // rest of the window, the bands above and below it, is the frame's panel.
+  const Rect clip{141, 81, 357, 317};
   int wrong = 0;
   for (int y = 0; y < skn.h; ++y)
-    for (int x = 0; x < skn.w; ++x) wrong += skn.alpha(x, y) != (window.contains(x, y) ? 0 : 255);
+    for (int x = 0; x < skn.w; ++x) wrong += skn.alpha(x, y) != (clip.contains(x, y) ? 0 : 255);
   EXPECT_EQ(wrong, 0);
+  // The bands are a panel, not black: some gold in each.
+  for (Rect band : {Rect{140, 40, 360, 41}, Rect{140, 398, 360, 42}}) {
+    int lit = 0;
+    for (int y = band.y; y < band.y + band.h; ++y)
+      for (int x = band.x; x < band.x + band.w; ++x) lit += skn.light(x, y) > 60;
+    EXPECT_GT(lit, 300) << "band at y " << band.y;
+  }
   // The game prints the frame rate and loading notes here, in grey and white.
   for (Rect quiet : {Rect{550, 460, 88, 16}, Rect{10, 460, 100, 16}})
     for (int y = quiet.y; y < quiet.y + quiet.h; ++y)

@@ -8,6 +8,8 @@ namespace {
 
 constexpr int kW = 640, kH = 480;
 constexpr float kWinL = 140, kWinT = 40, kWinR = 500, kWinB = 440;
+// The game's clip for the field's objects (right and bottom exclusive).
+constexpr int kClipL = 141, kClipT = 81, kClipR = 498, kClipB = 398;
 // The plaque behind the HUD captions and numbers.
 constexpr float kPlaqueL = 505, kPlaqueT = 236, kPlaqueR = 635, kPlaqueB = 372;
 
@@ -140,6 +142,29 @@ void drawVerticalText(Canvas& c, std::u32string_view text, float cx, float top, 
   }
 }
 
+// A recessed lacquer panel in the window bands the game never draws into:
+// dark, with the waves faintly, a shadow under the frame's edge, a gold rule
+// along the field and a small diamond at the middle.
+Px bandShader(float x, float y) {
+  using namespace palette;
+  const bool top = y < kClipT;
+  const float edge = top ? kClipT - y : y - kClipB;   // distance from the field
+  const float outer = top ? y - kWinT : kWinB - y;    // from the frame's edge
+  Rgb col = hex(0x07040b) * 1.2f + hex(0x2e1c3c) * (0.3f * seigaiha(x, y + (top ? 3.0f : 0.0f)));
+  col = col * (1 - 0.5f * std::exp(-std::max(0.0f, outer) / 4.0f));
+  // The side columns are the field's own edge: just the rule.
+  const bool side = y >= kClipT && y < kClipB;
+  const float ruleDist = side ? 0.0f : edge - 1.5f;
+  col = mix(col, gold * 0.8f, hairline(ruleDist, 1.0f));
+  if (!side) {
+    const float cx = (kWinL + kWinR) / 2, cy = top ? (kWinT + kClipT) / 2 : (kClipB + kWinB) / 2;
+    const float line = hairline(y - cy, 0.7f) * clamp01(1 - std::fabs(x - cx) / 70);
+    const float diamond = (std::fabs(x - cx) + std::fabs(y - cy) - 3.5f) * 0.7071f;
+    col = mix(col, gold * 0.75f, std::max(0.6f * line, clamp01(0.5f - diamond)));
+  }
+  return solid(col, 1);
+}
+
 }  // namespace
 
 Canvas makeScreenFrame() {
@@ -166,9 +191,14 @@ Canvas makeScreenFrame() {
                    0.8f);
   drawStar(c, 70, 384, 4, 0.6f);
 
-  // The playfield window: nothing at all, the game draws the sky behind.
+  // The playfield window: nothing at all where the game draws its sky and
+  // objects (its clip); the bands above and below the clip, and its thin
+  // sides, are panels of the frame.
   for (int y = int(kWinT); y < int(kWinB); ++y)
-    for (int x = int(kWinL); x < int(kWinR); ++x) c.at(x, y) = Px{};
+    for (int x = int(kWinL); x < int(kWinR); ++x) {
+      const bool open = x >= kClipL && x < kClipR && y >= kClipT && y < kClipB;
+      c.at(x, y) = open ? Px{} : bandShader(float(x) + 0.5f, float(y) + 0.5f);
+    }
   return c;
 }
 
