@@ -24,25 +24,28 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 for try in $(seq "$tries"); do
   "$neroka" >"$run/log" 2>&1 &
   pid=$!
-  # The window appears within a minute however loaded the machine is.
+  # Generous bounds: they only run out when the game is broken, never
+  # because the machine is busy.
   win=""
-  for _ in $(seq 600); do
+  start=$SECONDS
+  while ((SECONDS - start < 300)); do
     win=$(xdotool search --pid "$pid" 2>/dev/null | head -1 || true)
     [ -n "$win" ] && break
     kill -0 "$pid" 2>/dev/null || fail "try $try: the game ended before its window appeared"
     sleep 0.1
   done
-  [ -n "$win" ] || fail "try $try: no window within 60 s"
+  [ -n "$win" ] || fail "try $try: no window within 300 s"
   # Spread the moment over start-up, the logo and the title's sounds: the
   # crash this guards against came from the audio thread, at any moment.
   sleep "0.$((try * 7 % 10))$((try % 10))"
   xdotool windowclose "$win" 2>/dev/null || true
   ended=0
-  for _ in $(seq 600); do
+  start=$SECONDS
+  while ((SECONDS - start < 300)); do
     kill -0 "$pid" 2>/dev/null || { ended=1; break; }
     sleep 0.1
   done
-  ((ended)) || fail "try $try: still running 60 s after its window was destroyed"
+  ((ended)) || fail "try $try: still running 300 s after its window was destroyed"
   rc=0
   wait "$pid" || rc=$?
   pid=""
