@@ -20,7 +20,7 @@ namespace {
 // first pressed, so that untouched the screen is as it always was.
 int& cursorPlace = rankingCursorPlace;
 int cursorText = kTextPoolSize;
-constexpr double kCursorX = 128, kMarkX = 360, kFirstLineY = 100, kLineStep = 20;
+constexpr double kCursorX = 128, kMarkX = 360, kNameX = 384, kFirstLineY = 100, kLineStep = 20;
 
 void spawnRef(double x, double y, const char* text) {
   const int slot = findFreeText();
@@ -43,6 +43,15 @@ void showRanking() {
       spawnTextCopy(TextPool[slot], TextKind::kCopied, 150, 100 + 20 * i, line, uiFont,
                     TextPlacement::kOnScreen);
     }
+    // Who made it, in warm white past the replay mark's column; an empty
+    // place has no name to show.
+    const int nameSlot = e.name[0] != '\0' ? findFreeText() : kTextPoolSize;
+    if (nameSlot < kTextPoolSize) {
+      TextObject& t = TextPool[nameSlot];
+      spawnTextCopy(t, TextKind::kCopied, kNameX, kFirstLineY + kLineStep * i, e.name.data(),
+                    uiFont, TextPlacement::kOnScreen);
+      t.colour = plat::makeColour(255, 240, 214);
+    }
   }
   spawnRef(150, 330, "ボタン(2)で戻ります");
 }
@@ -50,7 +59,7 @@ void showRanking() {
 // The cursor and, beside each place, whether it can be watched.
 void showCursor() {
   for (int i = 0; i < kRankPlaces; ++i) {
-    spawnRef(kMarkX, kFirstLineY + kLineStep * i, rankReplays[size_t(i)][0] != '\0' ? "▶" : "-");
+    spawnRef(kMarkX, kFirstLineY + kLineStep * i, rankReplays[size_t(i)][0] != '\0' ? "▶" : "―");
   }
   cursorText = findFreeText();
   if (cursorText < kTextPoolSize) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -217,6 +219,8 @@ TEST_F(SceneTest, StartEntryPreparesAPlay) {
 TEST_F(SceneTest, RankingShowsTheEntriesAndReturnsToTheTitle) {
   rankEntries[2].stage = kClearedStage;
   rankEntries[9].score = 1234567;
+  std::snprintf(rankEntries[9].name.data(), rankEntries[9].name.size(), "%s", "ネロカの達人");
+  rankEntries[4].name[0] = '\0';  // a place nobody has taken shows no name
   toMenu();
   ASSERT_TRUE(frame(sim::kDown));
   hl::clearSoundPlays();
@@ -227,12 +231,22 @@ TEST_F(SceneTest, RankingShowsTheEntriesAndReturnsToTheTitle) {
   EXPECT_FALSE(hl::soundPlaying(bgmSound));
 
   std::vector<std::string> lines;
+  std::map<int, std::string> names;  // by line
   for (const hl::DrawCall& c : hl::drawCalls()) {
     if (c.op == hl::DrawOp::String && c.x == 150) {
       lines.emplace_back(c.text.data());
       EXPECT_EQ(c.clip, (hl::ClipRect{0, 0, 640, 480})) << "screen texts lift the clip";
     }
+    if (c.op == hl::DrawOp::String && c.x == 384) {
+      names[c.y] = c.text.data();
+      EXPECT_EQ(c.colour, plat::makeColour(255, 240, 214)) << "names are warm white";
+    }
   }
+  // Each score's name on its own line, beside it.
+  EXPECT_EQ(names.size(), 9u);
+  EXPECT_EQ(names[100], rankEntries[0].name.data());
+  EXPECT_EQ(names[280], "ネロカの達人");
+  EXPECT_EQ(names.count(180), 0u);
   ASSERT_EQ(lines.size(), 12u);
   EXPECT_EQ(lines[0], "これまでの成績です。");
   EXPECT_EQ(lines[1], " 1位      10点");
