@@ -16,14 +16,23 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "files/config_file.h"
+#include "files/ranking_file.h"
+#include "files/replay_store.h"
 #include "tests/reliability/ranking_file.h"
 #include "tests/support/scratch.h"
+#include "tools/sim/input_script.h"
+#include "tools/sim/sim_runner.h"
+#include "tools/verify/replay_verify.h"
 
 namespace reliability {
 
@@ -51,16 +60,21 @@ struct Report {
 // A running saver and its report lines.
 class Saver {
  public:
-  // dieAt > 0: the saver kills itself just before that file call.
-  explicit Saver(const std::filesystem::path& folder, long dieAt = 0) {
+  // dieAt > 0: the saver kills itself just before that file call. plays:
+  // "SCORE=REPLAY" arguments, for a saver of whole plays.
+  explicit Saver(const std::filesystem::path& folder, long dieAt = 0,
+                 const std::vector<std::string>& plays = {}) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return;
-    const std::string dieArg = std::to_string(dieAt);
+    std::vector<std::string> args{RANKING_SAVER, folder.string(), std::to_string(dieAt)};
+    args.insert(args.end(), plays.begin(), plays.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(fds[1], STDOUT_FILENO);
-      ::execl(RANKING_SAVER, RANKING_SAVER, folder.c_str(), dieArg.c_str(),
-              static_cast<char*>(nullptr));
+      ::execv(RANKING_SAVER, argv.data());
       ::_exit(127);
     }
     ::close(fds[1]);
@@ -279,6 +293,132 @@ TEST(KillDuringSave, TwoCopiesSavingAtOnceLeaveAWholeRanking) {
   }
   expectOnlyRankingFiles(scratch.path());
   EXPECT_TRUE(everSaved);
+}
+
+// Plays of different scores, recorded by the game as a player makes them:
+// the longer the player sits still at the start, the fewer bullets it meets.
+struct RecordedPlay {
+  int32_t score = 0;
+  std::string arg;  // "SCORE=REPLAY" for the saver
+};
+
+std::vector<RecordedPlay> recordPlays(const Scratch& scratch, int count) {
+  std::vector<RecordedPlay> plays;
+  for (int i = 0; i < count; ++i) {
+    const std::string text =
+        std::to_string(300 + 97 * i) + "*\n" + std::to_string(200 + 31 * i) + "*R1\n900*UL\n";
+    sim::InputScript script;
+    std::string error;
+    EXPECT_TRUE(sim::parseInputScript(text, script, error)) << error;
+    const std::string sysdata = scratch / ("play" + std::to_string(i));
+    sim::SimOptions options;
+    options.sysdata = sysdata.c_str();
+    const sim::SimResult r = sim::runPlay(script, options);
+    EXPECT_TRUE(r.finished);
+    const std::string kept = scratch / ("play" + std::to_string(i) + ".nrp");
+    std::filesystem::copy_file(std::filesystem::path(sysdata) / "replays" / "last.nrp", kept);
+    plays.push_back({r.score, std::to_string(r.score) + "=" + kept});
+  }
+  return plays;
+}
+
+std::vector<uint8_t> bytesOf(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The ranking and replays a fresh start of the game finds in folder: each
+// place's score and its replay's bytes (empty: none).
+struct Found {
+  std::array<int32_t, kRankPlaces> scores{};
+  std::array<std::vector<uint8_t>, kRankPlaces> replays;
+};
+
+Found findAsTheGame(const std::filesystem::path& folder) {
+  setSysdataFolder(folder.c_str());
+  setRankingOnDisk(true);
+  readScoreFile();
+  readReplayIndex();
+  Found f;
+  for (int i = 0; i < kRankPlaces; ++i) {
+    f.scores[size_t(i)] = rankEntries[size_t(i)].score;
+    std::array<char, kReplayPathSize> path;
+    if (replayPath(i, path)) f.replays[size_t(i)] = bytesOf(path.data());
+  }
+  setRankingOnDisk(false);
+  return f;
+}
+
+// Ranking, index and replays killed before each file call of the first two
+// saves of whole plays, and of the save where the first play falls out of the
+// ranking and its replay is removed: after every kill the ranking is the
+// last complete save or the next, and every place the index gives a replay
+// re-runs to that place's score.
+TEST(KillDuringSave, EveryKeptReplayReplaysToItsEntrysScore) {
+  constexpr int kPlays = 11;  // ten to fill the ranking, the eleventh pushes one out
+  const Scratch prepared;
+  const std::vector<RecordedPlay> plays = recordPlays(prepared, kPlays);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  std::vector<std::string> args;
+  for (const RecordedPlay& p : plays) args.push_back(p.arg);
+
+  // The ranking after each number of saves, and where each save's calls end.
+  constexpr int kSaves = 11;
+  std::vector<Ranking> after{defaultRanking()};
+  for (int k = 0; k < kSaves + 1; ++k)
+    after.push_back(entered(after.back(), plays[k % kPlays].score));
+  std::vector<Report> marks;
+  {
+    const Scratch scratch;
+    Saver probe(scratch.path(), 0, args);
+    ASSERT_TRUE(probe.started());
+    ASSERT_TRUE(probe.waitForReports(kSaves + 1)) << "the saver never reported its saves";
+    probe.killAndReap();
+    marks = probe.reports();
+  }
+  ASSERT_GT(marks[1].calls, marks[0].calls);
+  std::vector<std::pair<long, long>> spans{{1, marks[2].calls},
+                                           {marks[10].calls + 1, marks[kSaves].calls}};
+
+  std::map<std::vector<uint8_t>, replay::VerifyReport> verified;  // each distinct file once
+  int points = 0, placesChecked = 0, placesWithout = 0;
+  for (const auto& [from, to] : spans) {
+    for (long n = from; n <= to; ++n) {
+      const Scratch scratch;
+      Saver saver(scratch.path(), n, args);
+      ASSERT_TRUE(saver.started());
+      ASSERT_TRUE(killedBySigkill(saver.reap()))
+          << "call " << n << ": the saver did not stop itself";
+      const std::string where = "killed before file call " + std::to_string(n);
+      const int saves = std::max(0, saver.lastBest());
+      std::string why;
+      const auto ranking = readRanking(scratch.path() / "score.hsd", why);
+      ASSERT_TRUE(why.empty()) << where << ": " << why;
+      if (ranking) {
+        EXPECT_TRUE(*ranking == after[size_t(saves)] || *ranking == after[size_t(saves) + 1])
+            << where << ": after " << saves << " saves:\n"
+            << describe(*ranking);
+      }
+      const Found found = findAsTheGame(scratch.path());
+      for (int i = 0; i < kRankPlaces; ++i) {
+        const std::vector<uint8_t>& bytes = found.replays[size_t(i)];
+        if (bytes.empty()) {
+          ++placesWithout;
+          continue;
+        }
+        auto it = verified.find(bytes);
+        if (it == verified.end()) it = verified.emplace(bytes, replay::verifyReplay(bytes)).first;
+        EXPECT_EQ(it->second.verdict, replay::Verdict::kOk) << where << ", place " << i + 1;
+        EXPECT_EQ(it->second.score, found.scores[size_t(i)]) << where << ", place " << i + 1;
+        ++placesChecked;
+      }
+      if (::testing::Test::HasFailure()) return;
+      ++points;
+    }
+  }
+  EXPECT_GT(placesChecked, 0);
+  std::printf("[ figures  ] %d kill points: %d places' replays verified, %d places without one\n",
+              points, placesChecked, placesWithout);
 }
 
 }  // namespace

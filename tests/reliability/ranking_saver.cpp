@@ -5,6 +5,11 @@
 // read or created, and how many file calls it has made), then the same after
 // every save, unbuffered, so whoever kills it knows which saves were complete.
 //
+// ranking_saver FOLDER DIE_AT SCORE=REPLAY...: the same with whole plays:
+// save k enters the k-th given play (round and round the list) and keeps
+// its replay beside the ranking as the game does after a play; each report
+// is then "SAVES CALLS", the saves completed so far.
+//
 // The file calls (open, write, rename, ...) are counted as they are made:
 // with DIE_AT = n > 0 the saver kills itself with SIGKILL just before its
 // n-th call, so a test can stop it at every point of a save in turn, on any
@@ -17,10 +22,15 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "files/config_file.h"
 #include "files/ranking_file.h"
+#include "files/replay_store.h"
 #include "game/play_state.h"
 #include "scenes/scene_state.h"
 
@@ -156,15 +166,53 @@ void report(int32_t best) {
 
 }  // namespace
 
+// A prepared play: its score and its replay file's bytes.
+struct Play {
+  int32_t score = 0;
+  std::vector<uint8_t> bytes;
+};
+
+// Saves the given plays in turn, ranking then replays, as the game does.
+[[noreturn]] void savePlays(const std::vector<Play>& plays) {
+  readReplayIndex();
+  long saves = 0;
+  report(0);
+  for (;;) {
+    const Play& p = plays[size_t(saves) % plays.size()];
+    enterScore(p.score);
+    RankEntry entry;
+    entry.score = p.score;
+    entry.stage = kEnteredStage;
+    std::snprintf(entry.name.data(), entry.name.size(), "%s", playerName());
+    keepPlayReplay(p.bytes, entry);
+    report(int32_t(++saves));
+  }
+}
+
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
-    std::fputs("usage: ranking_saver FOLDER [DIE_AT]\n", stderr);
+  if (argc < 2) {
+    std::fputs("usage: ranking_saver FOLDER [DIE_AT [SCORE=REPLAY...]]\n", stderr);
     return 2;
   }
-  if (argc == 3) dieAt = std::atol(argv[2]);
+  std::vector<Play> plays;
+  for (int i = 3; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const size_t eq = arg.find('=');
+    if (eq == std::string::npos) return 2;
+    std::ifstream in(arg.substr(eq + 1), std::ios::binary);
+    Play p;
+    p.score = std::atoi(arg.substr(0, eq).c_str());
+    p.bytes.assign(std::istreambuf_iterator<char>(in), {});
+    if (p.bytes.empty()) return 2;
+    plays.push_back(std::move(p));
+  }
+  // Counting starts once the plays are read: the kill points are the saves'.
+  callsMade = 0;
+  if (argc >= 3) dieAt = std::atol(argv[2]);
   setSysdataFolder(argv[1]);
   setRankingOnDisk(true);
   readScoreFile();  // a missing file is created with the default ranking
+  if (!plays.empty()) savePlays(plays);
   report(rankEntries[0].score);
   for (;;) {
     enterScore(rankEntries[0].score + 1);
