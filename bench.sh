@@ -39,6 +39,16 @@ med=$(field "$out" _median real_time); min=$(field "$out" _min real_time); frame
 speed=$(calc %.0f "$frames / 60 / ($med / 1000)")
 row "2 whole play, $(calc %.0f "$frames") frames, x real time" "$speed ($(calc %.1f "$med") ms)" x ">= 2000" "$(calc %.2f "$speed / 2000")" "$(le 2000 "$speed" && echo 1 || echo 0)"
 
+# 8: what recording the replay adds to a frame, beside the frame's logic.
+perframe=$(calc %.3f "$med * 1000 / $frames")
+out=$(csv neroka_bench 'BM_RecordFrame')
+rmed=$(field "$out" _median real_time); rmin=$(field "$out" _min real_time)
+row "8 baseline: a play's logic per frame" "$perframe" us "(baseline)" "1.00" 1
+row "8 recording the replay, per frame" "$(calc %.3f "$rmed / 1000") ($(calc %.3f "$rmin / 1000"))" us "<= 1" "$(calc %.3f "$rmed / 1000")" "$(le "$rmed" 1000 && echo 1 || echo 0)"
+while IFS='|' read -r name figure unit goal ratio met; do
+  row "$name" "$figure" "$unit" "$goal" "$ratio" "$met"
+done < <("$ROOT/bench/replay_bench.sh")
+
 out=$(csv neroka_render_bench 'BM_RenderFrameDensest|BM_PlainCopy')
 copy=$(field "$out" "PlainCopy/repeats:5_median" real_time)
 row "3 baseline: plain 640x480 copy, same renderer" "$(calc %.2f "$copy")" ms "(baseline)" "1.00" 1

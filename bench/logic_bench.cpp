@@ -1,5 +1,6 @@
 // The game's logic on the headless platform, drawing records off: one
-// updatePools at full load, and a whole play with no pacing.
+// updatePools at full load, a whole play with no pacing, and what recording
+// a play's replay adds to each frame.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -11,6 +12,7 @@
 #include "game/bullet.h"
 #include "game/effects.h"
 #include "game/object_update.h"
+#include "game/play_recorder.h"
 #include "game/play_state.h"
 #include "game/player.h"
 #include "objects/draw_list.h"
@@ -134,6 +136,34 @@ void BM_WholePlay(benchmark::State& state) {
   state.counters["caught"] = hitCount;
 }
 BENCHMARK(BM_WholePlay)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
+  bench::repeated(b, 5);
+});
+
+// ---- recording: one frame's input and, every 60th frame, the state digest ----
+
+// Late in a play, with the bullets of a wandering play live (the digest hashes
+// them): the recorder's work at the end of a frame, alone. The input changes
+// every 8 frames, more often than a player's, so runs are short.
+void BM_RecordFrame(benchmark::State& state) {
+  const sim::InputScript script = wanderingScript();
+  sim::beginPlay(sim::SimOptions{});
+  sim::ScriptCursor cursor(script);
+  for (int f = 0; f < 4200 && SceneId == SceneCode::kGame; ++f) {
+    sim::holdScriptButtons(cursor.next());
+    runFrameSteps();
+  }
+  startRecording(0);
+  uint32_t frame = 0;
+  for (auto _ : state) {
+    if (playRecording.frames >= 100'000) startRecording(0);  // stay inside the buffers
+    benchmark::DoNotOptimize(recordFrameEnd(uint8_t((frame >> 3) & 0x3F), true));
+    ++frame;
+  }
+  int live = 0;
+  for (const GameObject& b : BulletPool) live += b.active;
+  state.counters["bullets"] = live;
+}
+BENCHMARK(BM_RecordFrame)->Unit(benchmark::kNanosecond)->Apply([](auto* b) {
   bench::repeated(b, 5);
 });
 
