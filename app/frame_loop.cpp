@@ -117,6 +117,8 @@ bool startUp() {
   display.divideImages = gameConfig.divideImages != 0;
   plat::setDisplaySettings(display);
   if (!plat::init()) return false;
+  // Plays go to the board only when the player named one.
+  plat::boardStart(gameOptions.board, outboxFolderPath());
 
   seedRandom(kStartSeed);
   lastFrameTime = plat::timeMs();

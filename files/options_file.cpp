@@ -1,6 +1,7 @@
 #include "files/options_file.h"
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -12,8 +13,62 @@
 namespace {
 
 std::array<char, kMaxSysdataFolder + sizeof "/options.txt"> path;
+std::array<char, kMaxSysdataFolder + sizeof "/outbox"> outboxPath;
+
+bool allowedInHost(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '-' || c == '_' ||
+         c == '[' || c == ']' || c == ':';
+}
+
+bool allowedInPath(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0 || std::strchr("/-._~%", c) != nullptr;
+}
 
 }  // namespace
+
+GameOptions gameOptions;
+
+const char* outboxFolderPath() {
+  std::snprintf(outboxPath.data(), outboxPath.size(), "%s/outbox", sysdataFolder());
+  return outboxPath.data();
+}
+
+bool validBoardUrl(const char* url) {
+  const size_t length = std::strlen(url);
+  constexpr const char kScheme[] = "http://";
+  if (length > kMaxBoardUrl || std::strncmp(url, kScheme, sizeof kScheme - 1) != 0) return false;
+  const char* host = url + sizeof kScheme - 1;
+  const char* end = host;
+  while (*end != '\0' && *end != '/') ++end;
+  if (end == host) return false;
+  // HOST or HOST:PORT (a bracketed IPv6 host keeps its colons inside).
+  const char* portColon = nullptr;
+  bool bracket = false;
+  for (const char* p = host; p < end; ++p) {
+    if (!allowedInHost(*p)) return false;
+    if (*p == '[') bracket = true;
+    if (*p == ']') bracket = false;
+    if (*p == ':' && !bracket) {
+      if (portColon != nullptr) return false;
+      portColon = p;
+    }
+  }
+  if (portColon == host) return false;
+  if (portColon != nullptr) {
+    const char* digits = portColon + 1;
+    if (digits == end || end - digits > 5) return false;
+    long port = 0;
+    for (const char* p = digits; p < end; ++p) {
+      if (std::isdigit(static_cast<unsigned char>(*p)) == 0) return false;
+      port = port * 10 + (*p - '0');
+    }
+    if (port < 1 || port > 65535) return false;
+  }
+  for (const char* p = end; *p != '\0'; ++p) {
+    if (!allowedInPath(*p)) return false;
+  }
+  return true;
+}
 
 const char* optionsFilePath() {
   std::snprintf(path.data(), path.size(), "%s/options.txt", sysdataFolder());
@@ -58,8 +113,15 @@ std::string withOption(std::string_view text, std::string_view key, std::string_
 void readOptionsFile() {
   std::array<uint8_t, kOptionsFileMax> bytes{};
   const int n = plat::readFile(optionsFilePath(), bytes);
+  gameOptions = GameOptions{};
   if (n <= 0) return;
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), size_t(n));
+  std::string_view board;
+  if (optionValue(text, "board", board) && board.size() <= kMaxBoardUrl) {
+    std::memcpy(gameOptions.board, board.data(), board.size());
+    gameOptions.board[board.size()] = '\0';
+    if (!validBoardUrl(gameOptions.board)) gameOptions.board[0] = '\0';
+  }
   std::string_view name;
   if (!optionValue(text, "name", name) || !replay::validName(name)) return;
   std::array<char, 64> copy{};

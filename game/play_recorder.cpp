@@ -121,6 +121,7 @@ void keepRecordedPlay() {
   entry.stage = kEnteredStage;
   std::memcpy(entry.name.data(), playerName(), strnlen(playerName(), entry.name.size() - 1));
   keepPlayReplay(std::span(file).first(n), entry);
+  plat::boardSubmit(std::span(file).first(n));
 }
 
 uint64_t playStateDigest() {

@@ -185,4 +185,18 @@ bool listFolder(const char* folder, void (*each)(const char* name, void* context
 // The wall clock: seconds since 1970-01-01 00:00 UTC.
 int64_t utcNow();
 
+// ---- online board --------------------------------------------------------
+// One worker thread talks to the board; nothing here waits on the network or
+// allocates in the calling thread.
+
+// Starts the worker with the board's address (empty: off, nothing is ever
+// sent) and the outbox folder, and drains the outbox in the background.
+void boardStart(const char* url, const char* outboxFolder);
+// Puts a play's replay file into the outbox and wakes the worker to send it.
+// Does nothing without a board. Call after a play, never during one.
+void boardSubmit(std::span<const uint8_t> replay);
+// Waits a few seconds at most for the request in flight and the outbox,
+// then stops the worker. Called by shutdown().
+void boardStop();
+
 }  // namespace plat

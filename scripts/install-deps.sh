@@ -12,7 +12,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils imagemagick openbox
-  libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpqxx-dev postgresql chromium
+  libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpqxx-dev postgresql chromium
   dpkg-dev fakeroot desktop-file-utils appstream
 )
 

@@ -171,7 +171,7 @@ bool init() {
   return true;
 }
 
-void shutdown() {}
+void shutdown() { boardStop(); }
 bool processMessages() { return stillOpen(); }
 
 bool processMessagesWhileWaiting() {

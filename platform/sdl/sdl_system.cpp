@@ -173,6 +173,7 @@ bool init() {
 }
 
 void shutdown() {
+  boardStop();
   closeAudio();
   closeFonts();
   destroyAllImages();

@@ -38,6 +38,12 @@ name; case does not matter. "none" leaves the logical button unassigned.
 Each raw button is a key and a pad button together: naming either assigns
 both.
 
+Online ranking:
+  --board=URL             send every play's replay to the board at URL,
+                          http://HOST[:PORT][/PATH], kept in options.txt beside
+                          the settings file. --board= (empty) turns it off
+                          [off]: then nothing leaves this machine.
+
 File:
   --file=PATH             read and write PATH instead of sysdata/config.hsd
   --sysdata=DIR           read and write DIR/config.hsd

@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -100,7 +103,42 @@ int setName(const std::string& settingsFile, const std::string& name) {
   }
   std::printf("Wrote %s: name=%s\n", file.c_str(), name.c_str());
   return 0;
-}
+  // options.txt sits beside the settings file.
+  std::string optionsPathBeside(const std::string& settingsPath) {
+    const std::filesystem::path folder = std::filesystem::path(settingsPath).parent_path();
+    return ((folder.empty() ? std::filesystem::path(".") : folder) / "options.txt").string();
+  }
+
+  std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  std::string describeBoard(const std::string& optionsPath) {
+    const std::string text = readText(optionsPath);
+    std::string_view url;
+    if (!optionValue(text, "board", url) || !validBoardUrl(std::string(url).c_str())) url = "";
+    return std::string("board: ") +
+           (url.empty() ? std::string("off (plays stay on this machine)") : std::string(url)) +
+           " (" + optionsPath + ")\n";
+  }
+
+  // Rewrites options.txt with the board's line changed; other lines are kept.
+  bool writeBoard(const std::string& optionsPath, const std::string& url) {
+    std::istringstream old(readText(optionsPath));
+    std::string text, line;
+    while (std::getline(old, line)) {
+      if (line.rfind("board=", 0) != 0) text += line + "\n";
+    }
+    if (!url.empty()) text += "board=" + url + "\n";
+    const std::span bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    if (plat::writeFileAtomic(optionsPath.c_str(), bytes)) return true;
+    std::fprintf(stderr, "neroka-settings: cannot write %s: %s\n", optionsPath.c_str(),
+                 plat::lastFileError());
+    return false;
+  }
 
 }  // namespace
 
@@ -138,9 +176,18 @@ int main(int argc, char** argv) {
   }
   if (refuseOddFile(path)) return 1;
   const SettingsFile before = readSettingsFile(path);
+  const std::string optionsPath = optionsPathBeside(path);
   if (!request.writes()) {
     std::fputs(describeSettings(path, before).c_str(), stdout);
+    std::fputs(describeBoard(optionsPath).c_str(), stdout);
     return 0;
+  }
+  if (request.board.has_value()) {
+    if (!writeBoard(optionsPath, *request.board)) return 1;
+    if (!request.defaults && request.changes.empty()) {
+      std::printf("Wrote %s", describeBoard(optionsPath).c_str());
+      return 0;
+    }
   }
 
   GameConfig config =
@@ -159,5 +206,6 @@ int main(int argc, char** argv) {
   // Shown as read back from the disk, the way the game will see it.
   std::printf("Wrote ");
   std::fputs(describeSettings(path, readSettingsFile(path)).c_str(), stdout);
+  std::fputs(describeBoard(optionsPath).c_str(), stdout);
   return 0;
 }

@@ -1,5 +1,6 @@
 // Reading neroka-settings' command line.
 #include "tools/settings/settings_options.h"
+#include "files/options_file.h"
 
 #include <array>
 #include <optional>
@@ -101,6 +102,14 @@ SettingsRequest readSettingsOptions(const std::vector<std::string>& args) {
         return r;
       }
       (name == "file" ? r.file : r.sysdata) = std::string(value);
+      continue;
+    }
+    if (name == "board") {
+      if (!hasValue || (!value.empty() && !validBoardUrl(std::string(value).c_str()))) {
+        r.error = refuse("--board needs http://HOST[:PORT][/PATH], or nothing to turn it off");
+        return r;
+      }
+      r.board = std::string(value);
       continue;
     }
     const SettingOption* option = findOption(name);

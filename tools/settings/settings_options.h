@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,10 @@ struct SettingsRequest {
   std::string file;       // empty: the game's own path
   std::string sysdata;    // empty: the game's own folder
   std::vector<SettingChange> changes;
-  std::string error;  // set when the command line is refused
+  std::optional<std::string> board;  // the board's address; "" turns it off
+  std::string error;                 // set when the command line is refused
 
-  bool writes() const { return defaults || !changes.empty(); }
+  bool writes() const { return defaults || !changes.empty() || board.has_value(); }
 };
 
 SettingsRequest readSettingsOptions(const std::vector<std::string>& args);

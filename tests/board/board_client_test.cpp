@@ -1,0 +1,187 @@
+// The game as a client of a real neroka-board on 127.0.0.1: a headless play
+// (neroka-sim --boot) is sent to the board after it ends, and a play made
+// while the board is down waits in the outbox until the next start-up.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "tests/board/board_harness.h"
+
+namespace board_test {
+namespace {
+
+using nlohmann::json;
+
+// A whole play from the logo on: button 1 through the logo and title, the
+// steered play, then idling on the ranking screen.
+std::string bootScript(int seed) {
+  std::string s = "# client test boot " + std::to_string(seed) + "\n";
+  for (int i = 0; i < 100; ++i) s += "1\n\n";
+  return s + playScript(seed) + "600*\n";
+}
+
+constexpr int kBootFrames = 9000;
+
+struct BootResult {
+  int status = -1;
+  int32_t score = -1;
+};
+
+BootResult boot(const Scratch& scratch, const fs::path& sysdata, const std::string& script,
+                int frames, const std::string& tag) {
+  const fs::path file = scratch.path() / (tag + ".txt");
+  writeFile(file, std::vector<uint8_t>(script.begin(), script.end()));
+  const ProcessResult r = runProcess({NEROKA_SIM, "--boot", file.string(), "--frames",
+                                      std::to_string(frames), "--sysdata", sysdata.string()});
+  BootResult b;
+  b.status = r.status;
+  std::smatch m;
+  if (std::regex_search(r.out, m, std::regex(R"("score":(-?\d+))"))) b.score = std::stoi(m[1]);
+  return b;
+}
+
+void pointGameAt(const fs::path& sysdata, int port) {
+  const ProcessResult r = runProcess({NEROKA_SETTINGS, "--sysdata=" + sysdata.string(),
+                                      "--board=http://127.0.0.1:" + std::to_string(port)});
+  ASSERT_EQ(r.status, 0) << r.out;
+}
+
+json ranking(int port) {
+  httplib::Client c("127.0.0.1", port);
+  c.set_read_timeout(60, 0);
+  auto res = c.Get("/api/ranking?limit=100");
+  if (!res || res->status != 200) return json::object();
+  return json::parse(res->body);
+}
+
+int countScore(const json& r, int32_t score) {
+  int n = 0;
+  if (!r.contains("entries")) return -1;
+  for (const json& e : r["entries"]) n += e.value("score", -1) == score ? 1 : 0;
+  return n;
+}
+
+size_t outboxFiles(const fs::path& sysdata) {
+  const fs::path outbox = sysdata / "outbox";
+  if (!fs::exists(outbox)) return 0;
+  return size_t(std::distance(fs::directory_iterator(outbox), fs::directory_iterator()));
+}
+
+// How many uploads the board has answered with `status`, by its log.
+int uploadsAnswered(const BoardProcess& board, int status) {
+  const std::string log = board.log();
+  const std::string line = " POST /api/replays " + std::to_string(status) + " ";
+  int n = 0;
+  for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+  return n;
+}
+
+int uploadsSeen(const BoardProcess& board) {
+  int n = 0;
+  for (const int status : {200, 201, 422, 429, 503}) n += uploadsAnswered(board, status);
+  return n;
+}
+
+// A play ends: its replay goes to the board at once; with the board down it
+// waits in the outbox and is sent, once, by the next start-up.
+TEST(BoardClient, EachPlayIsSentOnceAndQueuedOnesGoAtTheNextStartUp) {
+  const Scratch scratch;
+  const fs::path sysdata = scratch.path() / "sysdata";
+  const std::string db = testDatabase(scratch);
+  {
+    BoardProcess board(scratch, db);
+    pointGameAt(sysdata, board.port());
+    const BootResult first = boot(scratch, sysdata, bootScript(1), kBootFrames, "first");
+    ASSERT_EQ(first.status, 0);
+    ASSERT_TRUE(waitFor([&] { return uploadsSeen(board) == 1; })) << board.log();
+    EXPECT_EQ(outboxFiles(sysdata), 0u);
+    board.stop();
+  }
+
+  // The board is down: the play waits in the outbox.
+  ASSERT_EQ(boot(scratch, sysdata, bootScript(2), kBootFrames, "second").status, 0);
+  ASSERT_EQ(outboxFiles(sysdata), 1u);
+  const fs::path queued = fs::directory_iterator(sysdata / "outbox")->path();
+  EXPECT_EQ(readFile(queued), readFile(sysdata / "replays" / "last.nrp"));
+
+  // The board back (on a new port), the game started again for a moment.
+  BoardProcess board(scratch, db);
+  pointGameAt(sysdata, board.port());
+  ASSERT_EQ(boot(scratch, sysdata, "30*\n", 30, "again").status, 0);
+  ASSERT_TRUE(waitFor([&] { return uploadsSeen(board) == 1; })) << board.log();
+  EXPECT_EQ(outboxFiles(sysdata), 0u);
+  // A further start-up sends nothing more.
+  ASSERT_EQ(boot(scratch, sysdata, "30*\n", 30, "once more").status, 0);
+  EXPECT_EQ(uploadsSeen(board), 1) << board.log();
+}
+
+// Replays left in the outbox by an earlier run reach the ranking with the
+// score the board verifies, each once; the outbox ends empty.
+TEST(BoardClient, QueuedHonestReplaysReachTheRankingOnce) {
+  const Scratch scratch;
+  const fs::path sysdata = scratch.path() / "sysdata";
+  const std::vector<uint8_t> honest = recordReplay(scratch, playScript(5), "honest");
+  const SimVerdict verdict = simVerify(scratch, honest);
+  ASSERT_EQ(verdict.exitCode, 0);
+  BoardProcess board(scratch, testDatabase(scratch));
+  pointGameAt(sysdata, board.port());
+  fs::create_directories(sysdata / "outbox");
+  writeFile(sysdata / "outbox" / "queued.nrp", honest);
+  ASSERT_EQ(boot(scratch, sysdata, "30*\n", 30, "start").status, 0);
+  ASSERT_TRUE(waitFor([&] { return ranking(board.port()).value("total", 0) == 1; }));
+  const json r = ranking(board.port());
+  EXPECT_EQ(countScore(r, verdict.score), 1) << r.dump();
+  EXPECT_EQ(outboxFiles(sysdata), 0u);
+  ASSERT_EQ(boot(scratch, sysdata, "30*\n", 30, "again").status, 0);
+  EXPECT_EQ(uploadsAnswered(board, 201), 1) << board.log();
+  EXPECT_EQ(uploadsSeen(board), 1) << board.log();
+}
+
+// What the settings tool takes as a board's address.
+TEST(BoardClient, SettingsToolAcceptsOnlyPlainHttpAddresses) {
+  const Scratch scratch;
+  const fs::path sysdata = scratch.path() / "sysdata";
+  struct Case {
+    const char* url;
+    int status;
+  };
+  const Case kCases[] = {
+      {"http://127.0.0.1:8080", 0},
+      {"http://board.example/neroka/", 0},
+      {"http://localhost", 0},
+      {"", 0},
+      {"https://127.0.0.1", 2},
+      {"ftp://127.0.0.1", 2},
+      {"http://", 2},
+      {"http://:80", 2},
+      {"http://host:0", 2},
+      {"http://host:99999", 2},
+      {"http://user@host", 2},
+      {"http://host/a?b=1", 2},
+      {"http://host/a b", 2},
+      {"127.0.0.1:8080", 2},
+      {"http://host/\nboard=x", 2},
+  };
+  for (const Case& c : kCases) {
+    const ProcessResult r = runProcess(
+        {NEROKA_SETTINGS, "--sysdata=" + sysdata.string(), std::string("--board=") + c.url}, true);
+    EXPECT_EQ(r.status, c.status) << c.url;
+    const std::vector<uint8_t> text = fs::exists(sysdata / "options.txt")
+                                          ? readFile(sysdata / "options.txt")
+                                          : std::vector<uint8_t>();
+    const std::string options(text.begin(), text.end());
+    if (c.status == 0) {
+      EXPECT_EQ(options, c.url[0] == '\0' ? "" : "board=" + std::string(c.url) + "\n") << c.url;
+      const ProcessResult shown = runProcess({NEROKA_SETTINGS, "--sysdata=" + sysdata.string()});
+      EXPECT_NE(shown.out.find(c.url[0] == '\0' ? "board: off" : c.url), std::string::npos)
+          << shown.out;
+    } else {
+      EXPECT_EQ(options.find(c.url), std::string::npos) << c.url;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace board_test
