@@ -103,42 +103,44 @@ int setName(const std::string& settingsFile, const std::string& name) {
   }
   std::printf("Wrote %s: name=%s\n", file.c_str(), name.c_str());
   return 0;
-  // options.txt sits beside the settings file.
-  std::string optionsPathBeside(const std::string& settingsPath) {
-    const std::filesystem::path folder = std::filesystem::path(settingsPath).parent_path();
-    return ((folder.empty() ? std::filesystem::path(".") : folder) / "options.txt").string();
-  }
+}
 
-  std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+// options.txt sits beside the settings file.
+std::string optionsPathBeside(const std::string& settingsPath) {
+  const std::filesystem::path folder = std::filesystem::path(settingsPath).parent_path();
+  return ((folder.empty() ? std::filesystem::path(".") : folder) / "options.txt").string();
+}
 
-  std::string describeBoard(const std::string& optionsPath) {
-    const std::string text = readText(optionsPath);
-    std::string_view url;
-    if (!optionValue(text, "board", url) || !validBoardUrl(std::string(url).c_str())) url = "";
-    return std::string("board: ") +
-           (url.empty() ? std::string("off (plays stay on this machine)") : std::string(url)) +
-           " (" + optionsPath + ")\n";
-  }
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
-  // Rewrites options.txt with the board's line changed; other lines are kept.
-  bool writeBoard(const std::string& optionsPath, const std::string& url) {
-    std::istringstream old(readText(optionsPath));
-    std::string text, line;
-    while (std::getline(old, line)) {
-      if (line.rfind("board=", 0) != 0) text += line + "\n";
-    }
-    if (!url.empty()) text += "board=" + url + "\n";
-    const std::span bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    if (plat::writeFileAtomic(optionsPath.c_str(), bytes)) return true;
-    std::fprintf(stderr, "neroka-settings: cannot write %s: %s\n", optionsPath.c_str(),
-                 plat::lastFileError());
-    return false;
+std::string describeBoard(const std::string& optionsPath) {
+  const std::string text = readText(optionsPath);
+  std::string_view url;
+  if (!optionValue(text, "board", url) || !validBoardUrl(std::string(url).c_str())) url = "";
+  return std::string("board: ") +
+         (url.empty() ? std::string("off (plays stay on this machine)") : std::string(url)) + " (" +
+         optionsPath + ")\n";
+}
+
+// Rewrites options.txt with the board's line changed; other lines are kept.
+bool writeBoard(const std::string& optionsPath, const std::string& url) {
+  std::istringstream old(readText(optionsPath));
+  std::string text, line;
+  while (std::getline(old, line)) {
+    if (line.rfind("board=", 0) != 0) text += line + "\n";
   }
+  if (!url.empty()) text += "board=" + url + "\n";
+  const std::span bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  if (plat::writeFileAtomic(optionsPath.c_str(), bytes)) return true;
+  std::fprintf(stderr, "neroka-settings: cannot write %s: %s\n", optionsPath.c_str(),
+               plat::lastFileError());
+  return false;
+}
 
 }  // namespace
 
