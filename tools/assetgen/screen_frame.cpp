@@ -148,8 +148,8 @@ void drawVerticalText(Canvas& c, std::u32string_view text, float cx, float top, 
 Px bandShader(float x, float y) {
   using namespace palette;
   const bool top = y < kClipT;
-  const float edge = top ? kClipT - y : y - kClipB;   // distance from the field
-  const float outer = top ? y - kWinT : kWinB - y;    // from the frame's edge
+  const float edge = top ? kClipT - y : y - kClipB;  // distance from the field
+  const float outer = top ? y - kWinT : kWinB - y;   // from the frame's edge
   Rgb col = hex(0x07040b) * 1.2f + hex(0x2e1c3c) * (0.3f * seigaiha(x, y + (top ? 3.0f : 0.0f)));
   col = col * (1 - 0.5f * std::exp(-std::max(0.0f, outer) / 4.0f));
   // The side columns are the field's own edge: just the rule.
