@@ -35,11 +35,12 @@ struct Fnv {
 
 }  // namespace
 
-void startRecording(uint8_t heldBefore) {
+void startRecording(uint8_t heldBefore, bool midFrame) {
   playRecording = PlayRecording{};
   playRecording.pending = true;
   playRecording.active = true;
   playRecording.heldBefore = heldBefore;
+  playRecording.skipFrameEnd = midFrame;
 }
 
 void stopRecording() {
@@ -52,6 +53,10 @@ void resetRecorder() { playRecording = PlayRecording{}; }
 bool recordFrameEnd(uint8_t input, bool stillInPlay) {
   PlayRecording& r = playRecording;
   if (!r.pending) return false;
+  if (r.skipFrameEnd) {
+    r.skipFrameEnd = false;
+    return false;
+  }
   if (r.active) {
     if (r.frames >= replay::kMaxFrames) {
       r.incomplete = true;

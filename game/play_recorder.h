@@ -16,10 +16,11 @@ inline constexpr int kRecorderRuns = 32768;
 inline constexpr int kRecorderDigests = int(replay::kMaxFrames) / replay::kDigestEvery;
 
 struct PlayRecording {
-  bool pending = false;     // a play started and has not ended yet
-  bool active = false;      // recording this play now
-  bool finished = false;    // the play reached the title; the recording is whole
-  bool incomplete = false;  // the buffers ran full before the play ended
+  bool pending = false;       // a play started and has not ended yet
+  bool active = false;        // recording this play now
+  bool finished = false;      // the play reached the title; the recording is whole
+  bool incomplete = false;    // the buffers ran full before the play ended
+  bool skipFrameEnd = false;  // started inside a frame that belongs to the title
   uint8_t heldBefore = 0;
   uint32_t frames = 0;
   int32_t runCount = 0;
@@ -29,8 +30,10 @@ struct PlayRecording {
 extern PlayRecording playRecording;
 
 // Starts a new recording; the next frame is the play's first. `heldBefore` is
-// the input (playInputBits) of the frame that started the play.
-void startRecording(uint8_t heldBefore);
+// the input (playInputBits) of the frame that started the play. `midFrame`:
+// called from inside that frame (the title's start entry), whose own end
+// belongs to the title and is not recorded.
+void startRecording(uint8_t heldBefore, bool midFrame = false);
 // The end of each frame: records its input and, every 60th frame, the digest.
 // Stops at the frame the play leaves the game scene, and then returns true.
 bool recordFrameEnd(uint8_t input, bool stillInPlay);

@@ -44,7 +44,7 @@ void startNewGame() {
   secondsLeft = 0;
   clearAllObjects();
   cueStart = 1;
-  startRecording(playInputBits());
+  startRecording(playInputBits(), true);
 }
 
 void actOnMenu() {

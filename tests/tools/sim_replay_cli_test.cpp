@@ -121,6 +121,31 @@ TEST_F(SimCli, RecordsAndVerifiesWithAVerdictAndExitCodeForEach) {
   EXPECT_NE(missing.err.find("cannot read"), std::string::npos);
 }
 
+// A play started from the title's menu, as a player starts one, keeps a
+// replay that re-runs to the same score: the title's frame that started the
+// play is not part of it. Button 1 is held and let go around the start, so
+// a replay shifted by a frame would steer differently.
+TEST_F(SimCli, APlayStartedFromTheTitleVerifies) {
+  const struct {
+    const char* what;
+    const char* script;
+  } cases[] = {
+      {"tapped start, then right", "25*\n1\n150*\n1\n300*\n2000*R\n3000*DL1\n"},
+      {"start held into the play", "25*\n1\n150*\n400*1\n1*P\n30*\n1*P\n5000*UR\n"},
+  };
+  for (const auto& c : cases) {
+    file("boot.txt", c.script);
+    std::error_code ec;
+    fs::remove_all(dir_ / "sd", ec);
+    const ToolRun boot =
+        sim("--boot " + path("boot.txt") + " --frames 6500 --sysdata " + path("sd"));
+    ASSERT_EQ(boot.status, 0) << c.what << ": " << boot.err;
+    const ToolRun v = sim("--verify " + path("sd/replays/last.nrp"));
+    EXPECT_EQ(v.status, 0) << c.what << ": " << v.out << v.err;
+    EXPECT_EQ(v.out.rfind("{\"verdict\":\"ok\"", 0), 0u) << c.what << ": " << v.out;
+  }
+}
+
 TEST_F(SimCli, RefusesBadOptionsAndNames) {
   file("play.txt", "10*R\n");
   const struct {
