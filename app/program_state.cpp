@@ -56,21 +56,12 @@ void resetProgramState() {
 
 void enterPlayAsTitleLeavesIt() {
   resetInput();
-  clearAllObjects();
   emptyDrawList();
-  FadeLevel = 255.0;
-  hitCount = 0;
-  timeLeft = kPlayFrames;
-  score = 0;
-  secondsLeft = 0;
-  paused = 0;
-  playOver = 0;
-  setScene(SceneCode::kGame);
+  resetPlayState();
   // The rest of the title's frame: the dispatcher restarts the counters of
   // the new scene, so the game's first step sees phase 0 and counts of 1.
   ScenePhase = 0;
   SceneFrames = 1;
   PhaseFrames = 1;
-  seedRandom(777777);  // random draws count from here; the play reseeds at its set-up
-  startRecording(0);   // nothing is held: the input was just reset
+  startRecording(0);  // nothing is held: the input was just reset
 }

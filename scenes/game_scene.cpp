@@ -151,6 +151,19 @@ void waveStep(const Wave& w) {
 
 }  // namespace
 
+void resetPlayState() {
+  clearAllObjects();
+  FadeLevel = 255.0;
+  hitCount = 0;
+  timeLeft = kPlayFrames;
+  score = 0;
+  secondsLeft = 0;
+  paused = 0;
+  playOver = 0;
+  setScene(SceneCode::kGame);
+  seedRandom(777777);  // random draws count from here; the play reseeds at its set-up
+}
+
 int endPlayIfOver() {
   if (!playOver) return 0;
   playOver = 0;

@@ -17,6 +17,11 @@ enum class PlayPhase : int32_t {
 // Bullets launched since the play began (for tools and tests).
 extern int32_t bulletsLaunched;
 
+// A play's state as the title's start entry leaves it, in the game scene:
+// no objects, counters and time reset, the play generator seeded. The one
+// start that recorded plays, their re-runs and watched replays share.
+void resetPlayState();
+
 void gameSceneStep();
 // Run after the objects' update: when the player has raised playOver, enters
 // the score, clears every object and goes back to the title, all before the

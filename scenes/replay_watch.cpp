@@ -13,6 +13,7 @@
 #include "objects/random.h"
 #include "objects/renderer.h"
 #include "platform/platform.h"
+#include "scenes/game_scene.h"
 #include "scenes/scene_state.h"
 
 WatchState watch;
@@ -72,17 +73,8 @@ bool startWatching(const char* path, bool quitAfter) {
   // The play as the title's start entry leaves it, with the recorded input
   // that was held on that frame.
   stopRecording();
-  clearAllObjects();
-  FadeLevel = 255.0;
-  hitCount = 0;
-  timeLeft = kPlayFrames;
-  score = 0;
-  secondsLeft = 0;
-  paused = 0;
-  playOver = 0;
-  setScene(SceneCode::kGame);
+  resetPlayState();
   setPhase(0);
-  seedRandom(777777);
   primePlayInput(rec.heldBefore);
   return true;
 }
