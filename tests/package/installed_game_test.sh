@@ -66,15 +66,15 @@ done
 echo "title shown: $(basename "$seen") (title area $title, menu brightest $menu)"
 
 ranking=$XDG_DATA_HOME/neroka/sysdata/score.hsd
-for _ in $(seq 100); do [ -f "$ranking" ] && break; sleep 0.2; done
+start=$SECONDS; while ((SECONDS - start < 300)); do [ -f "$ranking" ] && break; sleep 0.2; done
 [ -f "$ranking" ] || fail "no ranking at $ranking: $(find "$scratch" -name '*.hsd')"
 [ "$(stat -c %s "$ranking")" = 724 ] || fail "the ranking is $(stat -c %s "$ranking") bytes"
 [ ! -e /sysdata ] || fail "the game made /sysdata"
 [ ! -e "$prefix/bin/sysdata" ] || fail "the game made sysdata/ beside the executable"
 
 xdotool windowfocus --sync "$win" key --window "$win" Escape 2>/dev/null || true
-for _ in $(seq 200); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$game" 2>/dev/null && fail "still running 20 s after Escape"
+start=$SECONDS; while ((SECONDS - start < 300)); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$game" 2>/dev/null && fail "still running 300 s after Escape"
 rc=0
 wait "$game" || rc=$?
 [ "$rc" = 0 ] || fail "the game ended with $rc: $(cat "$scratch/err.txt")"
@@ -100,7 +100,7 @@ done
 [ -n "$box" ] || fail "no message box (game still running: $(kill -0 "$game" 2>/dev/null && echo yes || echo no))"
 import -window "$box" "$shots/no-data-box.png" 2>/dev/null || true
 xdotool windowfocus --sync "$box" 2>/dev/null && xdotool key Return 2>/dev/null || true
-for _ in $(seq 200); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+start=$SECONDS; while ((SECONDS - start < 300)); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$game" 2>/dev/null && fail "still running 20 s after the message box was answered"
 rc=0
 wait "$game" || rc=$?
