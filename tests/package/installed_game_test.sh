@@ -101,7 +101,7 @@ done
 import -window "$box" "$shots/no-data-box.png" 2>/dev/null || true
 xdotool windowfocus --sync "$box" 2>/dev/null && xdotool key Return 2>/dev/null || true
 start=$SECONDS; while ((SECONDS - start < 300)); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$game" 2>/dev/null && fail "still running 20 s after the message box was answered"
+kill -0 "$game" 2>/dev/null && fail "still running 300 s after the message box was answered"
 rc=0
 wait "$game" || rc=$?
 [ "$rc" = 1 ] || fail "without data the game ended with $rc, wanted 1"
