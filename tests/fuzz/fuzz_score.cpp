@@ -37,8 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (bytes[i] != data[i] && !(lastNameByte && bytes[i] == 0)) std::abort();
   }
 
-  // The ranking screen shows whatever was read: ten lines of text, each
-  // ended within its buffer.
+  // The ranking screen shows whatever was read: a heading, ten places, a
+  // footer and each name that is not empty, every text ended within its
+  // buffer.
   TextPool.fill(TextObject{});
   SceneId = SceneCode::kRanking;
   ScenePhase = 0;
@@ -49,7 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++lines;
     if (std::memchr(t.textBuf.data(), '\0', t.textBuf.size()) == nullptr) std::abort();
   }
-  if (lines != kRankPlaces + 2) std::abort();
+  const auto named = std::count_if(rankEntries.begin(), rankEntries.begin() + kRankPlaces,
+                                   [](const RankEntry& e) { return e.name[0] != '\0'; });
+  if (lines != kRankPlaces + 2 + named) std::abort();
 
   // Entering a score keeps the ranking sorted, whatever it held before, as
   // long as what was read was sorted.
