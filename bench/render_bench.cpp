@@ -70,6 +70,7 @@ void logicFrame() {
   sampleInput();
   runScene();
   updatePools();
+  endPlayIfOver();  // as the frame loop does: the play ends here
 }
 void skipDrawing() {
   emptyDrawList();
@@ -91,11 +92,18 @@ void BM_RenderFrameDensest(benchmark::State& state) {
   }
   beginPlay();
   int densestFrame = 0, most = -1;
-  for (int frame = 0; SceneId == SceneCode::kGame; ++frame) {
+  // A play without pauses lasts about 4,500 frames; far more means it never ends.
+  constexpr int kFrameBound = 100000;
+  int frame = 0;
+  for (; SceneId == SceneCode::kGame && frame < kFrameBound; ++frame) {
     logicFrame();
     if (currentPhase<PlayPhase>() == PlayPhase::kWave5 && liveBullets() > most)
       most = liveBullets(), densestFrame = frame;
     skipDrawing();
+  }
+  if (frame == kFrameBound) {
+    state.SkipWithError("the play did not end");
+    return;
   }
   beginPlay();
   for (int frame = 0; frame < densestFrame; ++frame) logicFrame(), skipDrawing();

@@ -12,6 +12,8 @@
 // does nothing, so the game never has to check.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -198,5 +200,41 @@ void boardSubmit(std::span<const uint8_t> replay);
 // Waits a few seconds at most for the request in flight and the outbox,
 // then stops the worker. Called by shutdown().
 void boardStop();
+
+// What the board has answered to a fetch so far.
+enum class BoardFetch : uint8_t {
+  kOff,          // no board set: nothing is asked
+  kLoading,      // asked, no answer yet
+  kReady,        // answered
+  kUnreachable,  // no answer, or not one we understand
+};
+
+inline constexpr int kBoardPlaces = 10;
+inline constexpr size_t kBoardNameBytes = 64;  // as a ranking name, NUL included
+
+struct BoardPlace {
+  int32_t rank = 0;
+  int32_t score = 0;
+  int64_t id = 0;  // the replay's number on the board
+  std::array<char, kBoardNameBytes> name{};
+};
+
+struct BoardTopTen {
+  BoardFetch state = BoardFetch::kOff;
+  int count = 0;  // places filled, from the first
+  std::array<BoardPlace, kBoardPlaces> places{};
+};
+
+// Asks the worker for the board's top ten (again); boardTopTen() then reads
+// kLoading until it is answered.
+void boardFetchTopTen();
+// A copy of the top ten as last fetched.
+void boardTopTen(BoardTopTen& out);
+// Asks the worker for the replay file with this number; only the latest
+// request is kept.
+void boardFetchReplay(int64_t id);
+// The state of the replay asked for; when kReady, its bytes are copied into
+// `into` (which holds any replay the board accepts) and `size` is set.
+BoardFetch boardReplay(std::span<uint8_t> into, size_t& size);
 
 }  // namespace plat

@@ -1,6 +1,7 @@
 // The ranking scene: the ten places as text until button 2. Up or down
 // brings out a cursor over the places; button 1 on a place with a replay
-// watches it.
+// watches it. Right turns to the online board's top ten (fetched in the
+// background when the ranking opens), left back.
 #include <cstdio>
 
 #include "files/ranking_file.h"
@@ -10,6 +11,7 @@
 #include "input/buttons.h"
 #include "objects/pools.h"
 #include "objects/text_objects.h"
+#include "platform/platform.h"
 #include "scenes/front_scenes.h"
 #include "scenes/replay_watch.h"
 #include "scenes/scene_state.h"
@@ -21,11 +23,38 @@ namespace {
 int& cursorPlace = rankingCursorPlace;
 int cursorText = kTextPoolSize;
 constexpr double kCursorX = 128, kMarkX = 360, kNameX = 384, kFirstLineY = 100, kLineStep = 20;
+constexpr double kNoteY = 300;
+constexpr int32_t kLocalPage = 0, kBoardPage = 1;
+
+// The board's top ten as last shown, and a board replay being fetched.
+plat::BoardTopTen board;
+bool waitingForReplay = false;
+const char* replayNote = nullptr;  // what became of the last board replay asked for
+
+bool onBoardPage() { return rankingPage == kBoardPage; }
+int placesShown() { return onBoardPage() ? board.count : kRankPlaces; }
 
 void spawnRef(double x, double y, const char* text) {
   const int slot = findFreeText();
   if (slot < kTextPoolSize)
     spawnTextRef(TextPool[slot], x, y, text, uiFont, TextPlacement::kOnScreen);
+}
+
+// One place: "順位 点数" at the left and, in warm white past the replay mark's
+// column, who made it (an empty place has no name to show).
+void spawnPlace(int line, const char* text, const char* name) {
+  const int slot = findFreeText();
+  if (slot < kTextPoolSize) {
+    spawnTextCopy(TextPool[slot], TextKind::kCopied, 150, 100 + 20 * line, text, uiFont,
+                  TextPlacement::kOnScreen);
+  }
+  const int nameSlot = name[0] != '\0' ? findFreeText() : kTextPoolSize;
+  if (nameSlot < kTextPoolSize) {
+    TextObject& t = TextPool[nameSlot];
+    spawnTextCopy(t, TextKind::kCopied, kNameX, kFirstLineY + kLineStep * line, name, uiFont,
+                  TextPlacement::kOnScreen);
+    t.colour = plat::makeColour(255, 240, 214);
+  }
 }
 
 void showRanking() {
@@ -38,55 +67,132 @@ void showRanking() {
     } else {
       std::snprintf(line, sizeof line, "%2d位 %7d点", i + 1, e.score);
     }
-    const int slot = findFreeText();
-    if (slot < kTextPoolSize) {
-      spawnTextCopy(TextPool[slot], TextKind::kCopied, 150, 100 + 20 * i, line, uiFont,
-                    TextPlacement::kOnScreen);
-    }
-    // Who made it, in warm white past the replay mark's column; an empty
-    // place has no name to show.
-    const int nameSlot = e.name[0] != '\0' ? findFreeText() : kTextPoolSize;
-    if (nameSlot < kTextPoolSize) {
-      TextObject& t = TextPool[nameSlot];
-      spawnTextCopy(t, TextKind::kCopied, kNameX, kFirstLineY + kLineStep * i, e.name.data(),
-                    uiFont, TextPlacement::kOnScreen);
-      t.colour = plat::makeColour(255, 240, 214);
-    }
+    spawnPlace(i, line, e.name.data());
   }
   spawnRef(150, 330, "ボタン(2)で戻ります");
 }
 
-// The cursor and, beside each place, whether it can be watched.
+void showBoard() {
+  spawnRef(150, 50, "ボードの成績です。");
+  for (int i = 0; i < board.count; ++i) {
+    const plat::BoardPlace& p = board.places[size_t(i)];
+    char line[kTextBufSize];
+    std::snprintf(line, sizeof line, "%2d位 %7d点", p.rank, p.score);
+    spawnPlace(i, line, p.name.data());
+  }
+  if (board.count == 0) {
+    switch (board.state) {
+      case plat::BoardFetch::kOff: spawnRef(150, 100, "ボードが設定されていません。"); break;
+      case plat::BoardFetch::kLoading: spawnRef(150, 100, "読み込んでいます…"); break;
+      case plat::BoardFetch::kUnreachable: spawnRef(150, 100, "ボードにつながりません。"); break;
+      case plat::BoardFetch::kReady: spawnRef(150, 100, "まだ記録がありません。"); break;
+    }
+  }
+  if (replayNote != nullptr) spawnRef(150, kNoteY, replayNote);
+  spawnRef(150, 330, "ボタン(2)で戻ります");
+  spawnRef(150, 350, "←→でページを切り替えます");
+}
+
+// The cursor and, beside each place, whether it can be watched (every place
+// on the board has its replay there).
 void showCursor() {
-  for (int i = 0; i < kRankPlaces; ++i) {
-    spawnRef(kMarkX, kFirstLineY + kLineStep * i, rankReplays[size_t(i)][0] != '\0' ? "▶" : "―");
+  for (int i = 0; i < placesShown(); ++i) {
+    const bool watchable = onBoardPage() || rankReplays[size_t(i)][0] != '\0';
+    spawnRef(kMarkX, kFirstLineY + kLineStep * i, watchable ? "▶" : "―");
   }
   cursorText = findFreeText();
   if (cursorText < kTextPoolSize) {
-    spawnTextRef(TextPool[cursorText], kCursorX, kFirstLineY, "→", uiFont,
+    spawnTextRef(TextPool[cursorText], kCursorX, kFirstLineY + kLineStep * cursorPlace, "→", uiFont,
                  TextPlacement::kOnScreen);
   }
 }
 
+// The whole page again, the cursor kept where it can be.
+void showPage() {
+  clearAllObjects();
+  cursorText = kTextPoolSize;
+  if (onBoardPage()) {
+    showBoard();
+  } else {
+    showRanking();
+  }
+  if (cursorPlace >= placesShown()) cursorPlace = placesShown() - 1;
+  if (cursorPlace >= 0) showCursor();
+}
+
 void moveCursor() {
   const int before = cursorPlace;
+  if (placesShown() == 0) return;
   if (cursorPlace < 0) {
     if (pressUp != kButtonPressed && pressDown != kButtonPressed) return;
     cursorPlace = 0;
     showCursor();
   } else {
     if (pressUp == kButtonPressed && cursorPlace > 0) cursorPlace -= 1;
-    if (pressDown == kButtonPressed && cursorPlace < kRankPlaces - 1) cursorPlace += 1;
+    if (pressDown == kButtonPressed && cursorPlace < placesShown() - 1) cursorPlace += 1;
   }
   if (cursorText < kTextPoolSize) TextPool[cursorText].y = kFirstLineY + kLineStep * cursorPlace;
   if (cursorPlace != before) cueMove = 1;
 }
 
+// Right: the board's page; left: back to this machine's.
+void turnPage() {
+  const int32_t page = pressRight == kButtonPressed  ? kBoardPage
+                       : pressLeft == kButtonPressed ? kLocalPage
+                                                     : rankingPage;
+  if (page == rankingPage) return;
+  rankingPage = page;
+  cursorPlace = -1;
+  waitingForReplay = false;
+  replayNote = nullptr;
+  if (page == kBoardPage) plat::boardFetchTopTen();  // asked anew: it may have failed before
+  plat::boardTopTen(board);
+  showPage();
+  cueMove = 1;
+}
+
+// The board's answer, shown as soon as it comes.
+void followBoard() {
+  plat::BoardTopTen now;
+  plat::boardTopTen(now);
+  bool same = now.state == board.state && now.count == board.count;
+  for (int i = 0; same && i < now.count; ++i) {
+    const plat::BoardPlace &a = now.places[size_t(i)], &b = board.places[size_t(i)];
+    same = a.rank == b.rank && a.score == b.score && a.id == b.id && a.name == b.name;
+  }
+  if (same) return;
+  board = now;
+  showPage();
+}
+
 void watchChosen() {
   if (cursorPlace < 0 || pressRaw[0] != kButtonPressed) return;
+  if (onBoardPage()) {
+    // Fetched in the background; watched when it comes (followBoardReplay).
+    plat::boardFetchReplay(board.places[size_t(cursorPlace)].id);
+    waitingForReplay = true;
+    replayNote = "リプレイを読み込んでいます…";
+    showPage();
+    return;
+  }
   std::array<char, kReplayPathSize> path;
   if (!replayPath(cursorPlace, path)) return;  // a dash: nothing to watch
   if (startWatching(path.data(), false)) cueConfirm = 1;
+}
+
+void followBoardReplay() {
+  if (!waitingForReplay) return;
+  size_t size = 0;
+  const plat::BoardFetch state = plat::boardReplay(watchFileBuffer(), size);
+  if (state == plat::BoardFetch::kLoading) return;
+  waitingForReplay = false;
+  if (state == plat::BoardFetch::kReady && startWatchingLoaded(size, "the board's replay")) {
+    replayNote = nullptr;
+    cueConfirm = 1;
+    return;
+  }
+  replayNote = "リプレイを読み込めません。";
+  showPage();
 }
 
 }  // namespace
@@ -94,21 +200,29 @@ void watchChosen() {
 void rankingSceneStep() {
   switch (currentPhase<RankingPhase>()) {
     case RankingPhase::kShowRanking:
-      clearAllObjects();
       releaseMusic();
-      showRanking();
-      if (cursorPlace >= 0) showCursor();  // back from watching: where it was
+      // Asked each time the ranking opens (and after a watched replay), so
+      // the board's page is fresh; the places already shown stay meanwhile.
+      plat::boardFetchTopTen();
+      plat::boardTopTen(board);
+      showPage();  // back from watching: the page and place it was on
       setPhase(RankingPhase::kWaitForButton);
       break;
     case RankingPhase::kWaitForButton:
+      turnPage();
+      if (onBoardPage()) followBoard();
       moveCursor();
       watchChosen();
+      if (onBoardPage()) followBoardReplay();
       if (SceneId != SceneCode::kRanking) break;
       if (pressRaw[1] == kButtonPressed) {
         // Back to the title, which reloads its pictures and restarts its music.
         setPhase(RankingPhase::kShowRanking);
         setScene(SceneCode::kTitle);
         cursorPlace = -1;
+        rankingPage = kLocalPage;
+        waitingForReplay = false;
+        replayNote = nullptr;
       }
       break;
   }

@@ -18,6 +18,7 @@
 
 WatchState watch;
 int32_t rankingCursorPlace = -1;
+int32_t rankingPage = 0;
 
 namespace {
 
@@ -39,18 +40,20 @@ void refuse(const char* path, const std::string& why) {
 void resetWatch() {
   watch = WatchState{};
   rankingCursorPlace = -1;
+  rankingPage = 0;
   stopFeedingPlayInput();
 }
 
-bool startWatching(const char* path, bool quitAfter) {
-  const int n = plat::readFile(path, fileBytes);
-  if (n < 0) {
-    refuse(path, "the file cannot be read");
+namespace {
+
+bool startLoaded(size_t n, const char* path, bool quitAfter) {
+  if (n > fileBytes.size()) {
+    refuse(path, "too large");
     return false;
   }
   replay::Record rec;
   std::string error;
-  if (!replay::readReplay(std::span(fileBytes).first(size_t(n)), rec, error)) {
+  if (!replay::readReplay(std::span(fileBytes).first(n), rec, error)) {
     refuse(path, error);
     return false;
   }
@@ -78,6 +81,21 @@ bool startWatching(const char* path, bool quitAfter) {
   primePlayInput(rec.heldBefore);
   return true;
 }
+
+}  // namespace
+
+bool startWatching(const char* path, bool quitAfter) {
+  const int n = plat::readFile(path, fileBytes);
+  if (n < 0) {
+    refuse(path, "the file cannot be read");
+    return false;
+  }
+  return startLoaded(size_t(n), path, quitAfter);
+}
+
+std::span<uint8_t> watchFileBuffer() { return fileBytes; }
+
+bool startWatchingLoaded(size_t size, const char* from) { return startLoaded(size, from, false); }
 
 int watchFramesNow() {
   const uint32_t bits = readDeviceBits();

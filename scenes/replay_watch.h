@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 struct WatchState {
   bool on = false;
@@ -22,14 +24,20 @@ struct WatchState {
 };
 
 extern WatchState watch;
-// The ranking screen's cursor place, kept while a replay is watched; -1 hidden.
+// The ranking screen's cursor place and page (0 this machine's, 1 the
+// board's), kept while a replay is watched; place -1: no cursor.
 extern int32_t rankingCursorPlace;
+extern int32_t rankingPage;
 
 inline constexpr int kFastForwardFrames = 4;
 
 // Loads a replay file and starts it in the game scene. False, with nothing
 // changed, when the file cannot be read or was made by other rules.
 bool startWatching(const char* path, bool quitAfter);
+// The same for a replay already in memory: its bytes are put into
+// watchFileBuffer() and startWatchingLoaded() names where they came from.
+std::span<uint8_t> watchFileBuffer();
+bool startWatchingLoaded(size_t size, const char* from);
 // Once a frame while watching: reads the watcher's buttons and says how many
 // frames of the play to run now (0 while held).
 int watchFramesNow();

@@ -1,7 +1,10 @@
 // The game's side of the online board: one worker thread that sends the
-// replays waiting in the outbox with libcurl. The game thread only writes a
-// file and wakes the worker; it never waits on the network.
+// replays waiting in the outbox and fetches the board's top ten and its
+// replays, with libcurl. The game thread only writes a file, asks, and reads
+// answers into its own fixed buffers; it never waits on the network.
 #include <curl/curl.h>
+
+#include <nlohmann/json.hpp>
 
 #include <array>
 #include <atomic>
@@ -33,8 +36,10 @@ struct BoardClient {
   std::mutex mutex;
   std::condition_variable wake;
   std::condition_variable idle;
-  bool pending = false;  // work asked for and not yet begun
-  bool busy = false;     // the worker is draining the outbox
+  bool pending = false;  // outbox work asked for and not yet begun
+  bool wantTopTen = false;
+  int64_t wantReplay = 0;  // the replay number asked for and not yet begun
+  bool busy = false;       // the worker is draining the outbox
   bool stopping = false;
   std::atomic<bool> abort{false};  // cuts a request short at the end
   bool running = false;
@@ -42,23 +47,43 @@ struct BoardClient {
 
 BoardClient client;
 
+// The answers, under client.mutex.
+BoardTopTen topTen;
+BoardFetch replayState = BoardFetch::kOff;
+int64_t replayId = 0;
+size_t replaySize = 0;
+std::array<uint8_t, kMaxReplayBytes> replayBytes;
+
 // The worker's own buffers.
 std::array<std::array<char, 64>, kNamesPerRound> roundNames;
 int roundCount = 0;
 std::array<uint8_t, kMaxReplayBytes + 1> sendBuffer;
+std::array<uint8_t, kMaxReplayBytes + 1> fetchBuffer;  // one byte more shows it was too long
+
+// Where a reply's body goes: as much as fits, the rest counted as overflow.
+struct Sink {
+  std::span<uint8_t> room;
+  size_t length = 0;
+  bool overflow = false;
+};
 
 struct Reply {
-  std::array<char, 256> text{};
-  size_t length = 0;
+  std::array<uint8_t, 256> bytes{};
+  Sink sink{bytes};
+  const char* text() {
+    bytes[std::min(sink.length, bytes.size() - 1)] = '\0';
+    return reinterpret_cast<const char*>(bytes.data());
+  }
 };
 
 size_t keepReply(char* data, size_t size, size_t count, void* context) {
-  auto* reply = static_cast<Reply*>(context);
+  auto* sink = static_cast<Sink*>(context);
   const size_t n = size * count;
-  const size_t room = reply->text.size() - 1 - reply->length;
+  const size_t room = sink->room.size() - sink->length;
   const size_t take = n < room ? n : room;
-  std::memcpy(reply->text.data() + reply->length, data, take);
-  reply->length += take;
+  std::memcpy(sink->room.data() + sink->length, data, take);
+  sink->length += take;
+  if (take < n) sink->overflow = true;
   return n;
 }
 
@@ -67,17 +92,21 @@ int stopIfAborted(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 // The HTTP status, or 0 when no answer came (no server, timeout, cut short).
-long post(const char* url, std::span<const uint8_t> body, Reply& reply) {
+// A request with a body is a POST of it, else a GET.
+long request(const char* url, std::span<const uint8_t> body, Sink& sink) {
   CURL* curl = curl_easy_init();
   if (curl == nullptr) return 0;
-  curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/octet-stream");
+  curl_slist* headers = nullptr;
   curl_easy_setopt(curl, CURLOPT_URL, url);
-  curl_easy_setopt(curl, CURLOPT_POST, 1L);
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(body.size()));
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  if (!body.empty()) {
+    headers = curl_slist_append(nullptr, "Content-Type: application/octet-stream");
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(body.size()));
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  }
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keepReply);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutS);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, kRequestTimeoutS);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -105,12 +134,10 @@ void collectName(const char* name, void*) {
 
 // One line for the player, the board's reason cut to one line.
 void reportRefusal(const char* name, Reply& reply) {
-  reply.text[reply.length] = '\0';
-  for (size_t i = 0; i < reply.length; ++i) {
-    if (reply.text[i] == '\n' || reply.text[i] == '\r') reply.text[i] = ' ';
+  for (size_t i = 0; i < reply.sink.length; ++i) {
+    if (reply.bytes[i] == '\n' || reply.bytes[i] == '\r') reply.bytes[i] = ' ';
   }
-  std::fprintf(stderr, "neroka: the board refused the replay %s (422): %s\n", name,
-               reply.text.data());
+  std::fprintf(stderr, "neroka: the board refused the replay %s (422): %s\n", name, reply.text());
 }
 
 // Sends every replay in the outbox; stops at the first that cannot be sent
@@ -135,8 +162,13 @@ void drainOutbox() {
         ++settled;
         continue;
       }
+      if (n == 0) {  // nothing to send: an empty file is no play
+        removeFile(path.data());
+        ++settled;
+        continue;
+      }
       Reply reply;
-      const long status = post(url.data(), std::span(sendBuffer).first(size_t(n)), reply);
+      const long status = request(url.data(), std::span(sendBuffer).first(size_t(n)), reply.sink);
       if (status == 200 || status == 201) {
         removeFile(path.data());
         ++settled;
@@ -152,15 +184,110 @@ void drainOutbox() {
   }
 }
 
+// A board's name as the game can show it: valid UTF-8 of printable
+// characters, cut on a character boundary to fit with its NUL. Anything else
+// becomes '?': the board checks names, but the game does not rely on it.
+void copyName(const std::string& from, std::array<char, kBoardNameBytes>& to) {
+  to.fill('\0');
+  size_t out = 0;
+  for (size_t i = 0; i < from.size();) {
+    const auto lead = uint8_t(from[i]);
+    size_t len = lead < 0x80             ? 1
+                 : (lead & 0xE0) == 0xC0 ? 2
+                 : (lead & 0xF0) == 0xE0 ? 3
+                 : (lead & 0xF8) == 0xF0 ? 4
+                                         : 0;
+    bool good = len > 0 && i + len <= from.size() && (len == 1 || lead >= 0xC2) && lead < 0xF5;
+    for (size_t k = 1; good && k < len; ++k) good = (uint8_t(from[i + k]) & 0xC0) == 0x80;
+    if (good && len == 1 && (lead < 0x20 || lead == 0x7F)) good = false;
+    if (!good) len = 1;
+    if (out + (good ? len : 1) >= to.size()) break;
+    if (good) {
+      std::memcpy(to.data() + out, from.data() + i, len);
+      out += len;
+    } else {
+      to[out++] = '?';
+    }
+    i += len;
+  }
+}
+
+bool readTopTen(std::span<const uint8_t> body, BoardTopTen& into) {
+  const auto doc = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) return false;
+  const auto entries = doc.find("entries");
+  if (entries == doc.end() || !entries->is_array()) return false;
+  into.count = 0;
+  for (const auto& e : *entries) {
+    if (into.count == kBoardPlaces) break;
+    if (!e.is_object()) return false;
+    const auto rank = e.find("rank"), score = e.find("score"), id = e.find("id"),
+               name = e.find("name");
+    if (rank == e.end() || score == e.end() || id == e.end() || name == e.end() ||
+        !rank->is_number_integer() || !score->is_number_integer() || !id->is_number_integer() ||
+        !name->is_string()) {
+      return false;
+    }
+    const auto r = rank->get<int64_t>(), sc = score->get<int64_t>(), i = id->get<int64_t>();
+    if (r < 1 || r > INT32_MAX || sc < INT32_MIN || sc > INT32_MAX || i < 1) return false;
+    BoardPlace& p = into.places[size_t(into.count)];
+    p.rank = int32_t(r);
+    p.score = int32_t(sc);
+    p.id = i;
+    copyName(name->get_ref<const std::string&>(), p.name);
+    ++into.count;
+  }
+  return true;
+}
+
+void fetchTopTen() {
+  std::array<char, kUrlBytes + 32> url{};
+  std::snprintf(url.data(), url.size(), "%s/api/ranking?limit=%d", client.base.data(),
+                kBoardPlaces);
+  Sink sink{fetchBuffer};
+  const long status = request(url.data(), {}, sink);
+  BoardTopTen got;
+  const bool ok =
+      status == 200 && !sink.overflow && readTopTen(std::span(fetchBuffer).first(sink.length), got);
+  std::lock_guard lock(client.mutex);
+  if (client.wantTopTen) return;  // asked again meanwhile: that answer counts
+  topTen = ok ? got : BoardTopTen{};
+  topTen.state = ok ? BoardFetch::kReady : BoardFetch::kUnreachable;
+}
+
+void fetchReplay(int64_t id) {
+  std::array<char, kUrlBytes + 48> url{};
+  std::snprintf(url.data(), url.size(), "%s/api/replays/%lld", client.base.data(),
+                static_cast<long long>(id));
+  Sink sink{fetchBuffer};
+  const long status = request(url.data(), {}, sink);
+  const bool ok = status == 200 && !sink.overflow && sink.length > 0;
+  std::lock_guard lock(client.mutex);
+  if (id != replayId || client.wantReplay != 0) return;  // another was asked for
+  if (ok) std::memcpy(replayBytes.data(), fetchBuffer.data(), sink.length);
+  replaySize = ok ? sink.length : 0;
+  replayState = ok ? BoardFetch::kReady : BoardFetch::kUnreachable;
+}
+
 void work() {
   std::unique_lock lock(client.mutex);
   for (;;) {
-    client.wake.wait(lock, [] { return client.pending || client.stopping; });
-    if (!client.pending) return;
+    client.wake.wait(lock, [] {
+      return client.pending || client.wantTopTen || client.wantReplay != 0 || client.stopping;
+    });
+    if (client.stopping) return;
+    // What the player is looking at comes before the outbox.
+    const bool topTenNow = client.wantTopTen;
+    const int64_t replayNow = client.wantReplay;
+    const bool outboxNow = client.pending;
+    client.wantTopTen = false;
+    client.wantReplay = 0;
     client.pending = false;
     client.busy = true;
     lock.unlock();
-    drainOutbox();
+    if (topTenNow) fetchTopTen();
+    if (replayNow != 0) fetchReplay(replayNow);
+    if (outboxNow) drainOutbox();
     lock.lock();
     client.busy = false;
     client.idle.notify_all();
@@ -180,7 +307,11 @@ void boardStart(const char* url, const char* outboxFolder) {
   client.stopping = false;
   client.abort = false;
   client.pending = true;  // what an earlier run left behind
+  client.wantTopTen = false;
+  client.wantReplay = 0;
   client.busy = false;
+  topTen = BoardTopTen{};
+  replayState = BoardFetch::kOff;
   client.worker = std::thread(work);
   client.running = true;
 }
@@ -212,12 +343,60 @@ void boardStop() {
                          [] { return !client.pending && !client.busy; });
     client.stopping = true;
     client.pending = false;
+    topTen.state = BoardFetch::kOff;
+    replayState = BoardFetch::kOff;
   }
   client.abort = true;  // a request still going ends within about a second
   client.wake.notify_one();
   client.worker.join();
   client.running = false;
   curl_global_cleanup();
+}
+
+}  // namespace plat
+
+namespace plat {
+
+void boardFetchTopTen() {
+  if (!client.running) return;
+  {
+    std::lock_guard lock(client.mutex);
+    client.wantTopTen = true;
+    topTen.state = BoardFetch::kLoading;  // the places last fetched stay until answered
+  }
+  client.wake.notify_one();
+}
+
+void boardTopTen(BoardTopTen& out) {
+  if (!client.running) {
+    out = BoardTopTen{};
+    return;
+  }
+  std::lock_guard lock(client.mutex);
+  out = topTen;
+}
+
+void boardFetchReplay(int64_t id) {
+  if (!client.running || id <= 0) return;
+  {
+    std::lock_guard lock(client.mutex);
+    client.wantReplay = id;
+    replayId = id;
+    replayState = BoardFetch::kLoading;
+    replaySize = 0;
+  }
+  client.wake.notify_one();
+}
+
+BoardFetch boardReplay(std::span<uint8_t> into, size_t& size) {
+  size = 0;
+  if (!client.running) return BoardFetch::kOff;
+  std::lock_guard lock(client.mutex);
+  if (replayState != BoardFetch::kReady) return replayState;
+  if (replaySize > into.size()) return BoardFetch::kUnreachable;
+  std::memcpy(into.data(), replayBytes.data(), replaySize);
+  size = replaySize;
+  return BoardFetch::kReady;
 }
 
 }  // namespace plat
