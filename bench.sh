@@ -24,8 +24,11 @@ field() {
 rows=()
 # row NAME FIGURE UNIT GOAL_TEXT RATIO MET(1/0)
 row() { rows+=("$(printf '%-42s %14s %-6s %-16s %8s  %s' "$1" "$2" "$3" "$4" "$5" "$([ "$6" = 1 ] && echo met || echo MISSED)")"); }
-calc() { awk "BEGIN { printf \"$1\", $2 }"; }
-le() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a <= b) }'; }
+calc() { awk "BEGIN { printf \"$1\", $2 }" 2>/dev/null || echo "n/a"; }
+# le A B: A <= B as numbers; a figure that is missing is never met.
+le() {
+  awk -v a="$1" -v b="$2" 'BEGIN { n = "^-?[0-9]+[.]?[0-9]*$"; exit !(a ~ n && b ~ n && a + 0 <= b + 0) }'
+}
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
 echo "running the benchmarks (about a minute and a half)..."
@@ -63,10 +66,11 @@ for arg in 0 450; do
 done
 
 out=$(csv neroka_render_bench 'BM_StartUp')
-med=$(field "$out" "StartUp/0/iterations:1/manual_time/repeats:7_median" real_time)
-min=$(field "$out" "StartUp/0/iterations:1/manual_time/repeats:7_min" real_time)
-bare=$(field "$out" "StartUp/1/iterations:1/manual_time/repeats:7_median" real_time)
-baremin=$(field "$out" "StartUp/1/iterations:1/manual_time/repeats:7_min" real_time)
+# (google-benchmark orders the parts of these names differently between versions)
+med=$(field "$out" "StartUp/0/.*_median" real_time)
+min=$(field "$out" "StartUp/0/.*_min" real_time)
+bare=$(field "$out" "StartUp/1/.*_median" real_time)
+baremin=$(field "$out" "StartUp/1/.*_min" real_time)
 row "4 baseline: bare SDL, same window, 1 frame" "$(calc %.0f "$bare") ($(calc %.0f "$baremin"))" ms "(baseline)" "1.00" 1
 row "4 start-up to the first presented frame" "$(calc %.0f "$med") ($(calc %.0f "$min"))" ms "<= 1.5 x bare" "$(calc %.2f "$med / $bare")" "$(le "$(calc %.4f "$med / $bare")" 1.5 && echo 1 || echo 0)"
 row "4 start-up, absolute" "$(calc %.0f "$med")" ms "<= 250" "$(calc %.2f "$med / 250")" "$(le "$med" 250 && echo 1 || echo 0)"
@@ -93,7 +97,7 @@ if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
     press() { xdotool windowfocus --sync "$wid" keydown --window "$wid" z; sleep 0.15; xdotool keyup --window "$wid" z; }
     ticks() { awk "{ print \$14 + \$15 }" /proc/$pid/stat; }
     now() { date +%s.%N; }
-    share() { awk -v t="$(( $3 - $1 ))" -v s="$(awk -v a="$2" -v b="$4" "BEGIN { print b - a }")" -v hz="$(getconf CLK_TCK)" "BEGIN { printf "%.2f", 100 * t / hz / s }"; }
+    share() { awk -v t="$(( $3 - $1 ))" -v s="$(awk -v a="$2" -v b="$4" "BEGIN { print b - a }")" -v hz="$(getconf CLK_TCK)" "BEGIN { printf \"%.2f\", 100 * t / hz / s }"; }
     sleep 1; press; sleep 5
     t0=$(ticks); s0=$(now); sleep 10; t1=$(ticks); s1=$(now)
     press; sleep 48

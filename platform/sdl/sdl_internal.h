@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sdl/sound_mix.h"
 
 namespace plat::sdl {
 
@@ -84,7 +85,7 @@ bool decodePng(const char* path, RgbaPicture& out);
 // WAV or MP3 bytes to 16-bit stereo samples at the mixer's rate, through
 // SDL_mixer (which must be open). False for an undecodable sound or one
 // longer than kMaxSoundSeconds, told from its header where it has one.
-bool decodeSoundBytes(std::span<const uint8_t> bytes, std::vector<int16_t>& samples);
+bool decodeSoundBytes(std::span<const uint8_t> bytes, SoundData& out);
 bool encodePng(const char* path, const RgbaPicture& picture);
 
 }  // namespace plat::sdl

@@ -39,7 +39,7 @@ struct Sound {
 // A tune decoding or decoded in the background, until a sound takes it.
 struct TuneJob {
   std::string path;
-  std::vector<int16_t> samples;
+  SoundData decoded;
   bool done = false;
   Sound* owner = nullptr;  // the sound waiting for it; nullptr: kept for a later load
 };
@@ -60,12 +60,11 @@ struct Audio {
 };
 Audio audio;
 
-bool decodeWhole(const char* path, std::vector<int16_t>& out) {
+bool decodeWhole(const char* path, SoundData& out) {
   try {
     std::vector<uint8_t> bytes;
     return readWholeFile(path, kMaxAssetFileBytes, bytes) && decodeSoundBytes(bytes, out);
   } catch (const std::bad_alloc&) {
-    out.clear();
     return false;
   }
 }
@@ -78,7 +77,7 @@ bool isTune(const char* path) {
 // Gives a decoded tune to its sound (under the lock) and starts a play that
 // was asked for meanwhile, from the beginning.
 void hand(TuneJob& job, Sound& sound) {
-  sound.data.samples = std::move(job.samples);
+  sound.data.takeSamples(job.decoded);
   sound.ready = true;
   if (sound.pendingMode >= 0 && sound.data.frames() > 0) {
     Voice& voice = pickVoice(sound.voices);
@@ -97,12 +96,12 @@ void decodeTunes() {
     const std::shared_ptr<TuneJob> job = audio.queue.front();
     audio.queue.pop_front();
     held.unlock();
-    std::vector<int16_t> samples;
-    if (!decodeWhole(job->path.c_str(), samples)) {
+    SoundData decoded;
+    if (!decodeWhole(job->path.c_str(), decoded)) {
       warnMissingFile(job->path.c_str(), "that tune stays silent");
     }
     held.lock();
-    job->samples = std::move(samples);
+    job->decoded.takeSamples(decoded);
     job->done = true;
     if (job->owner != nullptr) {
       hand(*job, *job->owner);
@@ -271,7 +270,7 @@ int loadSound(const char* path, int buffers) {
   try {
     auto sound = std::make_unique<Sound>();
     // Without a device nothing will ever be heard: keep no samples.
-    if (audio.open && !decodeSoundBytes(bytes, sound->data.samples)) {
+    if (audio.open && !decodeSoundBytes(bytes, sound->data)) {
       warnMissingFile(path, "that sound stays silent");
       return kInvalidHandle;
     }

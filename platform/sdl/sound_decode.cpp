@@ -90,7 +90,11 @@ double mp3Seconds(std::span<const uint8_t> b) {
 
 }  // namespace
 
-bool decodeSoundBytes(std::span<const uint8_t> bytes, std::vector<int16_t>& samples) {
+namespace {
+void freeDecoded(int16_t* samples) { SDL_free(samples); }
+}  // namespace
+
+bool decodeSoundBytes(std::span<const uint8_t> bytes, SoundData& out) {
   const bool wav = bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
                    std::memcmp(&bytes[8], "WAVE", 4) == 0;
   const double seconds = wav ? wavSeconds(bytes) : mp3Seconds(bytes);
@@ -101,11 +105,21 @@ bool decodeSoundBytes(std::span<const uint8_t> bytes, std::vector<int16_t>& samp
   if (chunk == nullptr) return false;
   const size_t count = chunk->alen / sizeof(int16_t);
   bool ok = count <= size_t(kMaxSoundSeconds) * 44100 * 2;
-  try {
-    const auto* first = reinterpret_cast<const int16_t*>(chunk->abuf);
-    if (ok) samples.assign(first, first + count);
-  } catch (const std::bad_alloc&) {
-    ok = false;
+  const auto* first = reinterpret_cast<int16_t*>(chunk->abuf);
+  out.decoded.reset();
+  out.decodedCount = 0;
+  out.samples.clear();
+  if (ok && chunk->allocated != 0) {
+    // The chunk's buffer becomes ours; freeing the chunk then leaves it be.
+    out.decoded = DecodedBuffer(reinterpret_cast<int16_t*>(chunk->abuf), freeDecoded);
+    out.decodedCount = count;
+    chunk->allocated = 0;
+  } else if (ok) {
+    try {
+      out.samples.assign(first, first + count);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
   }
   Mix_FreeChunk(chunk);
   return ok;

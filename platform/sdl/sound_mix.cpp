@@ -18,7 +18,7 @@ bool addVoice(Voice& voice, std::span<int32_t> acc, int frames) {
   if (length <= 0) return false;
   const int64_t loopFrame =
       (sound.loopFrame >= 0 && sound.loopFrame < length) ? sound.loopFrame : 0;
-  const int16_t* src = sound.samples.data();
+  const int16_t* src = sound.pcm().data();
   int done = 0;
   while (done < frames) {
     if (voice.frame >= length) {

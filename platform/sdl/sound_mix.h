@@ -3,7 +3,9 @@
 // Pure code, no SDL: the tests drive it on plain buffers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -11,10 +13,27 @@ namespace plat::sdl {
 
 inline constexpr int kMixChannels = 2;  // interleaved stereo, signed 16 bit
 
+// Samples a decoder made, taken over whole with the function that frees
+// them: a long tune is tens of megabytes, and a copy would hold it twice.
+using DecodedBuffer = std::unique_ptr<int16_t, void (*)(int16_t*)>;
+
 struct SoundData {
-  std::vector<int16_t> samples;  // interleaved stereo
-  int64_t loopFrame = 0;         // where a looping play goes on after the end
-  int64_t frames() const { return int64_t(samples.size()) / kMixChannels; }
+  std::vector<int16_t> samples;             // interleaved stereo, when made here
+  DecodedBuffer decoded{nullptr, nullptr};  // or these, when decoded
+  size_t decodedCount = 0;
+  int64_t loopFrame = 0;  // where a looping play goes on after the end
+  std::span<const int16_t> pcm() const {
+    return decoded ? std::span<const int16_t>(decoded.get(), decodedCount)
+                   : std::span<const int16_t>(samples);
+  }
+  int64_t frames() const { return int64_t(pcm().size()) / kMixChannels; }
+  // Takes the other's samples (not its loop point).
+  void takeSamples(SoundData& from) {
+    samples = std::move(from.samples);
+    decoded = std::move(from.decoded);
+    decodedCount = from.decodedCount;
+    from.decodedCount = 0;
+  }
 };
 
 struct Voice {

@@ -20,10 +20,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<int16_t> samples;
-  if (plat::sdl::decodeSoundBytes(std::span<const uint8_t>(data, size), samples)) {
+  plat::sdl::SoundData sound;
+  if (plat::sdl::decodeSoundBytes(std::span<const uint8_t>(data, size), sound)) {
     const size_t limit = size_t(plat::sdl::kMaxSoundSeconds) * plat::sdl::soundFrequency() * 2;
-    if (samples.size() > limit) std::abort();
+    if (sound.pcm().size() > limit) std::abort();
   }
   return 0;
 }
