@@ -5,6 +5,7 @@
 // decoded starts, from its beginning, as soon as it is.
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -100,6 +101,7 @@ void decodeTunes() {
     if (!decodeWhole(job->path.c_str(), decoded)) {
       warnMissingFile(job->path.c_str(), "that tune stays silent");
     }
+    malloc_trim(0);  // the decoder's scratch (the file, its growing output) back to the system
     held.lock();
     job->decoded.takeSamples(decoded);
     job->done = true;

@@ -124,11 +124,10 @@ bool init() {
   Video& v = video();
   if (v.window) return true;
   systemState.quit = false;
-  // Large blocks (decoded tunes and the decoder's scratch) always get their
-  // own mapping, given back whole when freed. Left to itself, malloc raises
-  // this bound to the largest block freed so far, and then keeps a tune's
-  // worth of freed scratch in a thread's heap for the rest of the run.
-  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+  // One heap for every thread: the tune decoder's freed scratch then lands
+  // where malloc_trim gives it back (see sdl_sound.cpp), not in a heap of
+  // the decoder's own that keeps a tune's worth of it for the whole run.
+  mallopt(M_ARENA_MAX, 1);
   preferSoftwareWithoutGpu();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     return failed("cannot start SDL's video");
