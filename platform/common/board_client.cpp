@@ -3,6 +3,7 @@
 // replays, with libcurl. The game thread only writes a file, asks, and reads
 // answers into its own fixed buffers; it never waits on the network.
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <nlohmann/json.hpp>
 
@@ -76,6 +77,50 @@ struct Reply {
   }
 };
 
+// libcurl is opened only when a board is set: a game without one never
+// pays for loading it and the libraries it brings (about a third of the
+// game's own start-up before its first line runs).
+struct CurlApi {
+  void* library = nullptr;
+  CURLcode (*globalInit)(long) = nullptr;
+  void (*globalCleanup)() = nullptr;
+  CURL* (*easyInit)() = nullptr;
+  CURLcode (*easySetopt)(CURL*, CURLoption, ...) = nullptr;
+  CURLcode (*easyPerform)(CURL*) = nullptr;
+  CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...) = nullptr;
+  void (*easyCleanup)(CURL*) = nullptr;
+  curl_slist* (*slistAppend)(curl_slist*, const char*) = nullptr;
+  void (*slistFreeAll)(curl_slist*) = nullptr;
+};
+CurlApi curl;
+
+template <typename F>
+bool bind(F& to, const char* name) {
+  to = reinterpret_cast<F>(dlsym(curl.library, name));
+  return to != nullptr;
+}
+
+bool openCurl() {
+  if (curl.library != nullptr) return true;
+  curl.library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+  if (curl.library == nullptr) {
+    reportProblem("the online board needs libcurl (libcurl.so.4), which cannot be loaded");
+    return false;
+  }
+  if (bind(curl.globalInit, "curl_global_init") &&
+      bind(curl.globalCleanup, "curl_global_cleanup") && bind(curl.easyInit, "curl_easy_init") &&
+      bind(curl.easySetopt, "curl_easy_setopt") && bind(curl.easyPerform, "curl_easy_perform") &&
+      bind(curl.easyGetinfo, "curl_easy_getinfo") && bind(curl.easyCleanup, "curl_easy_cleanup") &&
+      bind(curl.slistAppend, "curl_slist_append") &&
+      bind(curl.slistFreeAll, "curl_slist_free_all")) {
+    return true;
+  }
+  reportProblem("the online board needs libcurl, and the one found lacks a function it uses");
+  dlclose(curl.library);
+  curl = CurlApi{};
+  return false;
+}
+
 size_t keepReply(char* data, size_t size, size_t count, void* context) {
   auto* sink = static_cast<Sink*>(context);
   const size_t n = size * count;
@@ -94,30 +139,31 @@ int stopIfAborted(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 // The HTTP status, or 0 when no answer came (no server, timeout, cut short).
 // A request with a body is a POST of it, else a GET.
 long request(const char* url, std::span<const uint8_t> body, Sink& sink) {
-  CURL* curl = curl_easy_init();
-  if (curl == nullptr) return 0;
+  CURL* handle = curl.easyInit();
+  if (handle == nullptr) return 0;
   curl_slist* headers = nullptr;
-  curl_easy_setopt(curl, CURLOPT_URL, url);
+  curl.easySetopt(handle, CURLOPT_URL, url);
   if (!body.empty()) {
-    headers = curl_slist_append(nullptr, "Content-Type: application/octet-stream");
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(body.size()));
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    headers = curl.slistAppend(nullptr, "Content-Type: application/octet-stream");
+    curl.easySetopt(handle, CURLOPT_POST, 1L);
+    curl.easySetopt(handle, CURLOPT_POSTFIELDS, body.data());
+    curl.easySetopt(handle, CURLOPT_POSTFIELDSIZE, long(body.size()));
+    curl.easySetopt(handle, CURLOPT_HTTPHEADER, headers);
   }
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, keepReply);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutS);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, kRequestTimeoutS);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stopIfAborted);
+  curl.easySetopt(handle, CURLOPT_WRITEFUNCTION, keepReply);
+  curl.easySetopt(handle, CURLOPT_WRITEDATA, &sink);
+  curl.easySetopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutS);
+  curl.easySetopt(handle, CURLOPT_TIMEOUT, kRequestTimeoutS);
+  curl.easySetopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl.easySetopt(handle, CURLOPT_PROTOCOLS_STR, "http");
+  curl.easySetopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+  curl.easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
+  curl.easySetopt(handle, CURLOPT_XFERINFOFUNCTION, stopIfAborted);
   long status = 0;
-  if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
+  if (curl.easyPerform(handle) == CURLE_OK)
+    curl.easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+  curl.slistFreeAll(headers);
+  curl.easyCleanup(handle);
   return status;
 }
 
@@ -300,7 +346,7 @@ void boardStart(const char* url, const char* outboxFolder) {
   if (client.running || url == nullptr || url[0] == '\0') return;
   const size_t n = std::strlen(url);
   if (n >= kUrlBytes || std::strlen(outboxFolder) >= kFolderBytes) return;
-  if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return;
+  if (!openCurl() || curl.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) return;
   std::memcpy(client.base.data(), url, n + 1);
   for (size_t end = n; end > 0 && client.base[end - 1] == '/'; --end) client.base[end - 1] = '\0';
   std::snprintf(client.outbox.data(), client.outbox.size(), "%s", outboxFolder);
@@ -350,7 +396,7 @@ void boardStop() {
   client.wake.notify_one();
   client.worker.join();
   client.running = false;
-  curl_global_cleanup();
+  curl.globalCleanup();
 }
 
 }  // namespace plat

@@ -78,6 +78,12 @@ inline constexpr size_t kMaxAssetFileBytes = size_t(64) << 20;
 // Longest sound, decoded: the music is under three minutes.
 inline constexpr int64_t kMaxSoundSeconds = 600;
 
+// Begins fontconfig's own start-up on a thread of its own (createFont waits
+// for it); called first thing by init().
+void startFontSetUp();
+// For the decoding threads: yields the processor to the game's own thread
+// (and the font being opened for its first frame) whenever both want it.
+void lowerThisThreadsPriority();
 // Reads a regular file of at most maxBytes whole; false for anything else.
 bool readWholeFile(const char* path, size_t maxBytes, std::vector<uint8_t>& out);
 bool decodePngBytes(std::span<const uint8_t> bytes, RgbaPicture& out);

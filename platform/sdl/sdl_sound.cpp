@@ -90,6 +90,7 @@ void hand(TuneJob& job, Sound& sound) {
 void forget(const std::shared_ptr<TuneJob>& job) { std::erase(audio.pending, job); }
 
 void decodeTunes() {
+  lowerThisThreadsPriority();
   std::unique_lock held(audio.lock);
   for (;;) {
     audio.decoderWake.wait(held, [] { return audio.stopDecoder || !audio.queue.empty(); });

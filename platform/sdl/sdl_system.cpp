@@ -1,7 +1,10 @@
 // Window, renderer, event pump and time.
 #include <SDL.h>
 #include <malloc.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -107,6 +110,11 @@ const char* rendererName() {
   return info.name;
 }
 
+void lowerThisThreadsPriority() {
+  // Linux takes a thread's id here; failing leaves the thread as it was.
+  setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 10);
+}
+
 }  // namespace plat::sdl
 
 namespace plat {
@@ -128,6 +136,7 @@ bool init() {
   // where malloc_trim gives it back (see sdl_sound.cpp), not in a heap of
   // the decoder's own that keeps a tune's worth of it for the whole run.
   mallopt(M_ARENA_MAX, 1);
+  startFontSetUp();
   preferSoftwareWithoutGpu();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
     return failed("cannot start SDL's video");

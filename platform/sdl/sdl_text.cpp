@@ -2,7 +2,9 @@
 // into its own texture; drawing tints those with the string's colour.
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
 
+#include <future>
 #include <memory>
 #include <unordered_map>
 
@@ -24,13 +26,27 @@ struct Font {
   TTF_Font* ttf = nullptr;
   std::string family;
   std::unordered_map<char32_t, Glyph> glyphs;
+  // Choosing and opening the font (fontconfig's start-up is most of it)
+  // runs beside the rest of start-up; the first use waits for it.
+  std::future<void> opening;
 };
 
 std::vector<std::unique_ptr<Font>> fonts;  // by handle; deleted = nullptr
 
+// fontconfig reading its configuration and font cache, begun with the
+// platform's start so that it runs while the window opens.
+std::shared_future<void> fontconfigStarted;
+
+void waitOpened(Font& font) {
+  if (font.opening.valid()) font.opening.get();
+}
+
+// A font ready to draw with, or nullptr.
 Font* findFont(int handle) {
-  if (handle < 0 || size_t(handle) >= fonts.size()) return nullptr;
-  return fonts[size_t(handle)].get();
+  if (handle < 0 || size_t(handle) >= fonts.size() || !fonts[size_t(handle)]) return nullptr;
+  Font& font = *fonts[size_t(handle)];
+  waitOpened(font);
+  return font.ttf != nullptr ? &font : nullptr;
 }
 
 const Glyph& glyphOf(Font& font, char32_t ch) {
@@ -66,9 +82,17 @@ char32_t nextCodePoint(const unsigned char*& s) {
 
 }  // namespace
 
+void startFontSetUp() {
+  if (!fontconfigStarted.valid()) {
+    fontconfigStarted = std::async(std::launch::async, [] { FcInit(); }).share();
+  }
+}
+
 void closeFonts() {
+  if (fontconfigStarted.valid()) fontconfigStarted.wait();
   for (auto& font : fonts) {
     if (!font) continue;
+    waitOpened(*font);
     for (auto& [ch, glyph] : font->glyphs) {
       if (glyph.texture) SDL_DestroyTexture(glyph.texture);
     }
@@ -98,13 +122,18 @@ using namespace plat::sdl;
 int createFont(const char* face, int size, int /*thickness*/) {
   if (video().renderer == nullptr || size <= 0) return kInvalidHandle;
   if (!TTF_WasInit() && TTF_Init() != 0) return kInvalidHandle;
-  FontChoice choice;
-  if (!chooseFont(face, choice)) return kInvalidHandle;
-  TTF_Font* ttf = TTF_OpenFontIndex(choice.file.c_str(), size, choice.index);
-  if (ttf == nullptr) return kInvalidHandle;
   auto font = std::make_unique<Font>();
-  font->ttf = ttf;
-  font->family = choice.family;
+  Font* opened = font.get();
+  // Nothing else touches SDL_ttf until this is waited for (findFont).
+  startFontSetUp();
+  opened->opening = std::async(
+      std::launch::async, [opened, face = std::string(face), size, ready = fontconfigStarted] {
+        ready.wait();
+        FontChoice choice;
+        if (!chooseFont(face.c_str(), choice)) return;
+        opened->ttf = TTF_OpenFontIndex(choice.file.c_str(), size, choice.index);
+        if (opened->ttf != nullptr) opened->family = choice.family;
+      });
   fonts.push_back(std::move(font));
   return int(fonts.size() - 1);
 }
