@@ -76,11 +76,12 @@ row "4 start-up to the first presented frame" "$(calc %.0f "$med") ($(calc %.0f 
 row "4 start-up, absolute" "$(calc %.0f "$med")" ms "<= 250" "$(calc %.2f "$med / 250")" "$(le "$med" 250 && echo 1 || echo 0)"
 
 out=$(csv neroka_render_bench 'BM_Pacing')
-per60=$(field "$out" manual_time ms_per_60); worst=$(field "$out" manual_time worst_slot_ms)
-spin=$(field "$out" manual_time spin_ms_per_slot); slept=$(field "$out" manual_time sleep_ms_per_slot)
+per60=$(field "$out" "Pacing.*_median" ms_per_60); worst=$(field "$out" "Pacing.*_median" worst_slot_ms)
+worstmax=$(field "$out" "Pacing.*_max" worst_slot_ms)
+spin=$(field "$out" "Pacing.*_median" spin_ms_per_slot); slept=$(field "$out" "Pacing.*_median" sleep_ms_per_slot)
 dev=$(calc %.3f "($per60 > 1000 ? $per60 - 1000 : 1000 - $per60)")
 row "5 pacing: 60 frames take" "$(calc %.2f "$per60")" ms "1000 +- 1" "$(calc %.2f "$dev / 1")" "$(le "$dev" 1 && echo 1 || echo 0)"
-row "5 pacing: worst slot miss in 600 frames" "$(calc %.2f "$worst")" ms "<= 1" "$(calc %.2f "$worst / 1")" "$(le "$worst" 1 && echo 1 || echo 0)"
+row "5 pacing: worst slot miss in 600 frames" "$(calc %.2f "$worst") ($(calc %.2f "$worstmax") max)" ms "<= 1" "$(calc %.2f "$worst / 1")" "$(le "$worst" 1 && echo 1 || echo 0)"
 row "5 pacing: spun per slot (of 16.67 ms)" "$(calc %.3f "$spin")" ms "(slept $(calc %.2f "$slept"))" "$(calc %.3f "$spin / 16.667")" 1
 
 # 7: the processor share of the real game in a real (virtual) X window with

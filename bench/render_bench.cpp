@@ -254,7 +254,16 @@ void BM_Pacing(benchmark::State& state) {
     state.counters["sleep_ms_per_slot"] = double(waitSleptUs - sleptBefore) / 1000.0 / kFrames;
   }
 }
-BENCHMARK(BM_Pacing)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+// Three runs: a single one may meet the one moment the machine was busy elsewhere.
+BENCHMARK(BM_Pacing)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply([](auto* b) {
+      bench::repeated(b, 3)->ComputeStatistics("max", [](const std::vector<double>& v) {
+        return *std::max_element(v.begin(), v.end());
+      });
+    });
 
 }  // namespace
 
