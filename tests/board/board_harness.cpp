@@ -1,4 +1,4 @@
-// Child processes and scratch folders for the board tests.
+// Child processes for the board tests.
 #include "tests/board/board_harness.h"
 
 #include <fcntl.h>
@@ -19,18 +19,6 @@
 extern char** environ;
 
 namespace board_test {
-
-Scratch::Scratch() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/neroka-board-test.XXXXXX";
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  root_ = tmpl;
-}
-
-Scratch::~Scratch() {
-  std::error_code ec;
-  fs::remove_all(root_, ec);
-}
 
 namespace {
 

@@ -11,22 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch.h"
+
 namespace board_test {
 
 namespace fs = std::filesystem;
 
-// A folder under $TMPDIR (or /tmp) removed with everything in it at the end.
-class Scratch {
- public:
-  Scratch();
-  ~Scratch();
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  const fs::path& path() const { return root_; }
-
- private:
-  fs::path root_;
-};
+// A folder of the test's own, removed with everything in it at the end.
+using Scratch = test_support::Scratch;
 
 struct ProcessResult {
   int status = -1;  // exit code, or -1 when killed by a signal
