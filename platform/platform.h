@@ -172,7 +172,7 @@ void unlockFolder(int lock);
 bool replaceFileLocked(const char* path, std::span<const uint8_t> data);
 // The same, taking and releasing the folder's lock itself.
 bool writeFileAtomic(const char* path, std::span<const uint8_t> data);
-// Why the last unreadable file or failed replacement failed, for a message
+// Why the calling thread's last unreadable file or failed replacement failed, for a message
 // ("No space left on device").
 const char* lastFileError();
 

@@ -17,7 +17,8 @@ namespace plat {
 
 namespace {
 
-int lastError = 0;
+// Per thread: the board client's worker reads and writes files too.
+thread_local int lastError = 0;
 
 // Opens path for reading only when it is a regular file. O_NONBLOCK keeps a
 // FIFO from blocking the open until a writer comes; fstat then turns it away.
