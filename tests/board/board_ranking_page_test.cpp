@@ -62,18 +62,7 @@ class BoardPageTest : public test_support::ProgramTest {
     const std::string options = url.empty() ? "" : "board=" + url + "\n";
     writeFile(sysdata() / "options.txt", std::vector<uint8_t>(options.begin(), options.end()));
     ASSERT_TRUE(startUp());
-    setScene(SceneCode::kRanking);
-    setPhase(0);
-    ASSERT_TRUE(frame());
-    ASSERT_TRUE(frame());
-  }
-  bool frame(uint32_t buttons = 0) {
-    sim::holdScriptButtons(buttons);
-    return runFrame();
-  }
-  void press(uint32_t buttons) {
-    ASSERT_TRUE(frame(buttons));
-    ASSERT_TRUE(frame());
+    openRanking();
   }
   // Runs frames until `done`, for at most 300 s of the real clock: the
   // answers come from another process.

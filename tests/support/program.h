@@ -37,6 +37,26 @@ class ProgramTest : public ::testing::Test {
   // The sysdata folder of this test; it does not exist until written.
   const std::filesystem::path& sysdata() const { return sysdata_; }
 
+  // After startUp(): one whole frame of the program holding buttons
+  // (sim::kUp ... sim::kButton4); false when the loop ended.
+  bool frame(uint32_t buttons = 0) {
+    sim::holdScriptButtons(buttons);
+    return runFrame();
+  }
+  // Buttons down for a frame, then up for one.
+  void press(uint32_t buttons) {
+    ASSERT_TRUE(frame(buttons));
+    ASSERT_TRUE(frame());
+  }
+  // Straight to the ranking screen, shown and waiting for a button.
+  void openRanking() {
+    setScene(SceneCode::kRanking);
+    setPhase(0);
+    // Changed outside a scene step, the scene runs its first phase twice.
+    ASSERT_TRUE(frame());
+    ASSERT_TRUE(frame());
+  }
+
   Scratch temp_;
   std::filesystem::path sysdata_;
 };

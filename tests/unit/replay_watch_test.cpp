@@ -52,27 +52,11 @@ class WatchTest : public unit_support::ProgramTest {
     before_ = snapshot(sysdata());
     ProgramTest::SetUp();
     ASSERT_TRUE(startUp());
-    toRanking();
-  }
-  // Straight to the ranking screen, shown and waiting for a button.
-  void toRanking() {
-    setScene(SceneCode::kRanking);
-    setPhase(0);
-    // Changed outside a scene step, the scene runs its first phase twice.
-    ASSERT_TRUE(frame());
-    ASSERT_TRUE(frame());
+    openRanking();
   }
   void TearDown() override {
     EXPECT_EQ(snapshot(sysdata()), before_) << "watching changed the ranking or its replays";
     ProgramTest::TearDown();
-  }
-  bool frame(uint32_t buttons = 0) {
-    sim::holdScriptButtons(buttons);
-    return runFrame();
-  }
-  void press(uint32_t buttons) {
-    ASSERT_TRUE(frame(buttons));
-    ASSERT_TRUE(frame());
   }
   // The first place that has (or has not) a replay.
   int placeWith(bool replay) {
@@ -131,7 +115,7 @@ TEST_F(WatchTest, AChosenReplayPlaysToItsEndWithTheEntrysScoreAtBothSpeeds) {
       EXPECT_EQ(rankingCursorPlace, place);
       press(sim::kButton2);  // to the title, and back for the next place
       EXPECT_EQ(SceneId, SceneCode::kTitle);
-      toRanking();
+      openRanking();
     }
   }
 }
