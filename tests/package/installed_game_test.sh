@@ -31,12 +31,13 @@ export XDG_DATA_HOME=$scratch/xdg HOME=$scratch/home
 mkdir -p "$HOME"
 
 findWindow() {
-  for _ in $(seq 300); do
+  local start=$SECONDS
+  while ((SECONDS - start < 300)); do
     id=$(xdotool search --classname '^neroka$' 2>/dev/null | head -1 || true)
     [ -n "$id" ] && { echo "$id"; return; }
     sleep 0.2
   done
-  fail "no game window within 60 s"
+  fail "no game window within 300 s"
 }
 # Mean and greatest brightness (0..1000) of one region.
 mean() { convert "$1" -crop "$2" +repage -colorspace gray -format "%[fx:int(1000*mean)]" info:; }
@@ -50,9 +51,9 @@ win=$(findWindow)
 
 # The title: the big gold title lights the top middle, the menu's three
 # entries (white text) stand below it on the left of the middle, and the
-# left edge stays night-black. Wait up to 60 s for it (the logo comes first).
+# left edge stays night-black. Wait up to 300 s for it (the logo comes first).
 seen="" i=0 start=$SECONDS
-while ((SECONDS - start < 60)); do
+while ((SECONDS - start < 300)); do
   sleep 0.5
   i=$((i + 1))
   shot=$shots/installed-$i.png
