@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake pkg-config git
+  build-essential cmake pkg-config git ccache
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev
   libpng-dev zlib1g-dev libfontconfig-dev libfreetype-dev
   libmp3lame-dev libmpg123-dev
@@ -12,8 +12,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils imagemagick openbox
-  libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpqxx-dev postgresql chromium
-  dpkg-dev fakeroot desktop-file-utils appstream
+  libcurl4-openssl-dev libsodium-dev libmicrohttpd-dev libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpqxx-dev postgresql chromium
+  dpkg-dev fakeroot desktop-file-utils appstream lintian systemd
 )
 
 missing=()
