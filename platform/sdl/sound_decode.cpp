@@ -1,10 +1,12 @@
 // Sound files to samples at the mixer's rate through SDL_mixer, after a look
 // at their headers: a few bytes can claim hours of sound (a WAV at 1 Hz is
-// stretched 44100 times by the resampler), so a sound that would come out
-// longer than kMaxSoundSeconds is refused before it is decoded.
+// stretched 44100 times by the resampler) or gigabytes of data, so a sound
+// that would come out longer than kMaxSoundSeconds, or whose chunks claim more
+// than the file holds, is refused before anything is decoded or allocated.
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -19,33 +21,40 @@ uint32_t le16(std::span<const uint8_t> b, size_t at) {
 }
 uint32_t le32(std::span<const uint8_t> b, size_t at) { return le16(b, at) | le16(b, at + 2) << 16; }
 
-// Seconds the WAV's data holds at most, from its fmt and data chunks; -1
-// when it cannot be told (SDL then decides whether it is a sound at all).
+// Seconds the WAV's data holds, from its fmt and data chunks; -1 when it
+// cannot be told (SDL then decides whether it is a sound at all), and
+// kRefused when any chunk declares more bytes than the file has left: SDL
+// allocates a chunk's declared size before it reads it, so a 488-byte file
+// whose data chunk claims 4 GB would be a 4 GB allocation.
+constexpr double kRefused = 1e30;
 double wavSeconds(std::span<const uint8_t> b) {
   uint32_t format = 0, channels = 0, rate = 0, blockAlign = 0;
   bool haveFormat = false;
+  double seconds = -1;
   for (size_t at = 12; at + 8 <= b.size();) {
     const uint32_t size = le32(b, at + 4);
     const size_t body = at + 8;
-    const size_t inFile = size_t(std::min<uint64_t>(size, b.size() - body));
-    if (std::memcmp(&b[at], "fmt ", 4) == 0 && inFile >= 16) {
+    // The last chunk may lack its pad byte; its body may not be short.
+    if (size > b.size() - body) return kRefused;
+    if (std::memcmp(&b[at], "fmt ", 4) == 0) {
+      if (size < 16) return kRefused;
       format = le16(b, body);
       channels = le16(b, body + 2);
       rate = le32(b, body + 4);
       blockAlign = le16(b, body + 12);
       haveFormat = true;
-    } else if (std::memcmp(&b[at], "data", 4) == 0 && haveFormat) {
-      if (rate == 0 || channels == 0 || blockAlign == 0) return 1e30;  // nothing sane
+    } else if (std::memcmp(&b[at], "data", 4) == 0) {
+      if (!haveFormat || rate == 0 || channels == 0 || blockAlign == 0) return kRefused;
       // Plain PCM, float and the 8-bit laws hold one frame per block; the
       // ADPCM kinds pack up to two samples per byte.
       const bool framePerBlock =
           format == 1 || format == 3 || format == 6 || format == 7 || format == 0xFFFE;
-      const double frames = framePerBlock ? double(inFile) / blockAlign : 2.0 * inFile / channels;
-      return frames / rate;
+      const double frames = framePerBlock ? double(size) / blockAlign : 2.0 * size / channels;
+      seconds = std::max(seconds, frames / rate);
     }
     at = body + size_t(std::min<uint64_t>(uint64_t(size) + (size & 1), b.size() - body));
   }
-  return -1;
+  return seconds;
 }
 
 // Seconds of MPEG audio frames in the bytes, counting every frame header the
@@ -97,6 +106,11 @@ void freeDecoded(int16_t* samples) { SDL_free(samples); }
 bool decodeSoundBytes(std::span<const uint8_t> bytes, SoundData& out) {
   const bool wav = bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
                    std::memcmp(&bytes[8], "WAVE", 4) == 0;
+  // Only the two kinds the game ships are handed to SDL_mixer: its other
+  // loaders (AIFF, VOC, ...) would allocate what their headers claim.
+  const bool mp3 = bytes.size() >= 4 && (std::memcmp(bytes.data(), "ID3", 3) == 0 ||
+                                         (bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0));
+  if (!wav && !mp3) return false;
   const double seconds = wav ? wavSeconds(bytes) : mp3Seconds(bytes);
   if (seconds > double(kMaxSoundSeconds)) return false;
   SDL_RWops* file = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
