@@ -1,0 +1,53 @@
+// The bound no play can beat: what every play shares (the launch timetable,
+// when a catch can happen, the speeds and the catch reach), read from one
+// headless play, and the count it allows.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace solve {
+
+enum class Edge : uint8_t { kTop, kBottom, kLeft, kRight };
+
+struct Launch {
+  int32_t frame = 0;  // counted in unpaused frames of the game scene, from 1
+  Edge edge = Edge::kTop;
+};
+
+// What no input changes. Where a bullet flies does depend on the input: each
+// catch draws the sparkles' offsets from the generator the launches use, so
+// only a launch's frame and edge are fixed, not its place, speed or heading.
+struct Timetable {
+  std::vector<Launch> launches;
+  int32_t firstCatchFrame = 0;  // the first frame whose catch test can succeed
+  int32_t lastCatchFrame = 0;   // the last one (the time-up frame)
+  double catchReach = 0;        // player radius + the largest bullet radius
+  double playerTopSpeed = 0;    // pixels a frame, diagonal steps included
+  double bulletTopSpeed = 0;    // pixels a frame
+};
+
+struct Bound {
+  int32_t value = 0;
+  int32_t launches = 0;          // every launch of a play
+  int32_t afterTimeUp = 0;       // launched after the last catch frame: never caught
+  int32_t catchFrames = 0;       // frames a catch can happen in (one catch a frame)
+  int32_t endFrames = 0;         // the end stretch that gave the bound; 0: none helped
+  int32_t lostAtEnd = 0;         // launches of that stretch no single route can reach
+};
+
+// Runs one play without input on the headless platform (program state is reset).
+Timetable readTimetable();
+
+// The bound for any play with this timetable. Why it holds:
+// - a catch happens only in a catch frame, at most one a frame, so launches
+//   after the last catch frame are never caught;
+// - a bullet launched K frames or less before the end is caught within K
+//   frames of its launch, so while still near its edge: the player is then
+//   within catchReach + K * bulletTopSpeed of that edge's line. Over K frames
+//   the player travels at most (K - 1) * playerTopSpeed, so when that is
+//   shorter than the gap between the strips along two opposite edges, one
+//   route takes late bullets from one edge of each opposite pair at most.
+Bound computeBound(const Timetable& table);
+
+}  // namespace solve
