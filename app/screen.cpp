@@ -18,6 +18,9 @@ namespace {
 constexpr plat::Colour kOverlayColour = plat::makeColour(1, 1, 1);
 constexpr plat::Colour kWhite = plat::makeColour(255, 255, 255);
 constexpr plat::Colour kFpsColour = plat::makeColour(160, 160, 160);
+constexpr plat::Colour kGold = plat::makeColour(232, 200, 114);
+// The demo's "press any key" blinks slowly: on for a second, off for half.
+constexpr uint32_t kPromptCycle = 90, kPromptShown = 60;
 constexpr int kPauseOpacity = 224;
 
 void drawOverlay(int opacity) {
@@ -53,7 +56,14 @@ int renderFrame() {
   }
   plat::setBlend(plat::kBlendNone, 256);
 
-  if (watch.on) {
+  if (watch.on && watch.demo) {
+    // The demo's mark where a replay's goes, and the way out at the field's foot.
+    plat::drawString(548, 400, "デモ", kGold, uiFont);
+    plat::drawString(548, 420, watch.name.data(), kWhite, uiFont);
+    if (watch.played % kPromptCycle < kPromptShown) {
+      plat::drawString(216, 412, "なにかキーをおしてください", kWhite, uiFont);
+    }
+  } else if (watch.on) {
     // The replay's mark and whose play it is, in the panel beside the field.
     plat::drawString(548, 400, "リプレイ", kWhite, uiFont);
     plat::drawString(548, 420, watch.name.data(), kWhite, uiFont);

@@ -122,6 +122,8 @@ void readOptionsFile() {
     gameOptions.board[board.size()] = '\0';
     if (!validBoardUrl(gameOptions.board)) gameOptions.board[0] = '\0';
   }
+  std::string_view attract;
+  if (optionValue(text, "attract", attract) && attract == "off") gameOptions.attract = false;
   std::string_view name;
   if (!optionValue(text, "name", name) || !replay::validName(name)) return;
   std::array<char, 64> copy{};

@@ -1,6 +1,7 @@
 // The small text settings file beside config.hsd, <sysdata>/options.txt:
 // "key=value" lines. The game reads name= (the name of new ranking entries
-// and replays) and board= (where plays are sent, see validBoardUrl); other keys are kept as they
+// and replays), board= (where plays are sent, see validBoardUrl) and
+// attract= (off: no demo on an idle title); other keys are kept as they
 // are by whoever rewrites it.
 #pragma once
 
@@ -13,6 +14,7 @@ inline constexpr size_t kMaxBoardUrl = 255;
 
 struct GameOptions {
   char board[kMaxBoardUrl + 1] = "";  // empty: no board, nothing leaves the machine
+  bool attract = true;                // attract=off: the title never plays a demo
 };
 extern GameOptions gameOptions;
 

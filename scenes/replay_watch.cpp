@@ -6,6 +6,7 @@
 #include <string>
 
 #include "files/replay_file.h"
+#include "files/replay_store.h"
 #include "game/play_recorder.h"
 #include "game/play_state.h"
 #include "input/buttons.h"
@@ -46,29 +47,23 @@ void resetWatch() {
 
 namespace {
 
-bool startLoaded(size_t n, const char* path, bool quitAfter) {
-  if (n > fileBytes.size()) {
-    refuse(path, "too large");
+// A demo that cannot be watched is skipped without a word: nobody asked for it.
+bool startLoaded(size_t n, const char* path, bool quitAfter, bool demo = false) {
+  const auto fail = [&](const std::string& why) {
+    if (!demo) refuse(path, why);
     return false;
-  }
+  };
+  if (n > fileBytes.size()) return fail("too large");
   replay::Record rec;
   std::string error;
-  if (!replay::readReplay(std::span(fileBytes).first(n), rec, error)) {
-    refuse(path, error);
-    return false;
-  }
-  if (rec.rulesVersion != kRulesVersion) {
-    refuse(path, "made by another version of the game");
-    return false;
-  }
-  if (rec.runs.size() > runs.size()) {
-    refuse(path, "too long to watch");
-    return false;
-  }
+  if (!replay::readReplay(std::span(fileBytes).first(n), rec, error)) return fail(error);
+  if (rec.rulesVersion != kRulesVersion) return fail("made by another version of the game");
+  if (rec.runs.size() > runs.size()) return fail("too long to watch");
   std::copy(rec.runs.begin(), rec.runs.end(), runs.begin());
   watch = WatchState{};
   watch.on = true;
   watch.quitAfter = quitAfter;
+  watch.demo = demo;
   watch.frames = rec.frames;
   std::memcpy(watch.name.data(), rec.name.data(), std::min(rec.name.size(), watch.name.size() - 1));
   watch.lastButtons = readDeviceBits();
@@ -97,10 +92,24 @@ std::span<uint8_t> watchFileBuffer() { return fileBytes; }
 
 bool startWatchingLoaded(size_t size, const char* from) { return startLoaded(size, from, false); }
 
+bool startDemo() {
+  // The places run from the best down: the first with a replay is the best.
+  std::array<char, kReplayPathSize> path{};
+  int place = 0;
+  while (place < kRankPlaces && !replayPath(place, path)) ++place;
+  if (place == kRankPlaces) return false;
+  const int n = plat::readFile(path.data(), fileBytes);
+  return n >= 0 && startLoaded(size_t(n), path.data(), false, true);
+}
+
 int watchFramesNow() {
   const uint32_t bits = readDeviceBits();
   const uint32_t pressed = bits & ~watch.lastButtons;
   watch.lastButtons = bits;
+  if (watch.demo) {
+    if (bits != 0) stopWatching();
+    return bits != 0 ? 0 : 1;
+  }
   if ((pressed & kBackButton) != 0) {
     stopWatching();
     return 0;
@@ -144,7 +153,7 @@ void stopWatching() {
     return;
   }
   // Between frames, not in a scene step: as the dispatcher leaves a change.
-  setScene(SceneCode::kRanking);
+  setScene(watch.demo ? SceneCode::kTitle : SceneCode::kRanking);
   setPhase(0);
   SceneFrames = 1;
   PhaseFrames = 1;

@@ -13,6 +13,7 @@ struct WatchState {
   bool fast = false;       // four frames of the play a frame
   bool held = false;       // paused by the watcher
   bool quitAfter = false;  // neroka --replay: the program ends with the replay
+  bool demo = false;       // the idle title's demo: any key leaves it, back to the title
   bool ended = false;      // the replay reached its end (not left early)
   int32_t score = 0;       // the watched play's score when it ended
   std::array<char, 68> name{};
@@ -38,6 +39,10 @@ bool startWatching(const char* path, bool quitAfter);
 // watchFileBuffer() and startWatchingLoaded() names where they came from.
 std::span<uint8_t> watchFileBuffer();
 bool startWatchingLoaded(size_t size, const char* from);
+// The idle title's demo: the best replay kept with the ranking, played until
+// it ends or any key is pressed, then back to the title. False, quietly,
+// when there is none or it cannot be watched.
+bool startDemo();
 // Once a frame while watching: reads the watcher's buttons and says how many
 // frames of the play to run now (0 while held).
 int watchFramesNow();

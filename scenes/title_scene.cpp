@@ -1,4 +1,5 @@
 // The title scene: loading, music, and the menu of start, ranking and quit.
+#include "files/options_file.h"
 #include "game/assets.h"
 #include "game/effects.h"
 #include "game/play_recorder.h"
@@ -9,6 +10,7 @@
 #include "objects/renderer.h"
 #include "platform/platform.h"
 #include "scenes/front_scenes.h"
+#include "scenes/replay_watch.h"
 #include "scenes/scene_state.h"
 
 namespace {
@@ -17,6 +19,18 @@ enum MenuChoice : int32_t { kChoiceStart = 1, kChoiceRanking = 2, kChoiceQuit = 
 
 constexpr int kMusicStartFrame = 30;
 constexpr int kMusicPhaseFrames = 32;
+// Twenty seconds of the menu without a key or a direction start the demo.
+constexpr int kDemoAfterFrames = 20 * 60;
+
+int32_t idleFrames;
+
+// Reads the input only: the menu's own frames are the same with or without it.
+void waitForDemo() {
+  idleFrames = rawButtonBits() != 0 ? 0 : idleFrames + 1;
+  if (idleFrames < kDemoAfterFrames || !gameOptions.attract) return;
+  idleFrames = 0;  // a replay that cannot be watched is tried again after another wait
+  startDemo();  // starts the game scene as the ranking's watching does
+}
 
 void showMenu() {
   struct Placed {
@@ -90,8 +104,12 @@ void titleSceneStep() {
     case TitlePhase::kShowMenu:
       nowLoadingVisible = 0;
       showMenu();
+      idleFrames = 0;
       setPhase(TitlePhase::kMenu);
       break;
-    case TitlePhase::kMenu: actOnMenu(); break;
+    case TitlePhase::kMenu:
+      actOnMenu();
+      if (SceneId == SceneCode::kTitle && !quitRequested) waitForDemo();
+      break;
   }
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "files/config_file.h"
+#include "files/options_file.h"
 #include "settings_tool_run.h"
 
 namespace settings_test {
@@ -61,6 +63,61 @@ TEST(SettingsName, ANameTheGameCannotShowIsRefused) {
     EXPECT_EQ(run.status, 2) << c.name;
     EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
     EXPECT_EQ(text(options), "b=1\n");
+  }
+}
+
+}  // namespace
+}  // namespace settings_test
+
+// neroka-settings --attract: the idle title's demo switched in options.txt,
+// other lines kept, read back by the game's own reader.
+namespace settings_test {
+namespace {
+
+TEST(SettingsAttract, StoredBesideTheSettingsAndReadByTheGame) {
+  const struct {
+    std::string before;
+    std::string arg;
+    std::string after;
+    bool gameAttract;
+  } cases[] = {
+      {"", "--attract=off", "attract=off\n", false},
+      {"name=Ann\nboard=x\n", "--attract=off", "name=Ann\nboard=x\nattract=off\n", false},
+      {"attract=off\nname=Ann\n", "--attract=on", "attract=on\nname=Ann\n", true},
+  };
+  for (const auto& c : cases) {
+    GameFolder folder;
+    const fs::path options = folder.game() / "sysdata" / "options.txt";
+    if (!c.before.empty())
+      writeBytes(options, std::vector<uint8_t>(c.before.begin(), c.before.end()));
+    const ToolRun run = folder.run({c.arg});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(text(options), c.after);
+    EXPECT_FALSE(fs::exists(folder.configFile())) << "the settings file is not touched";
+
+    const std::string sysdata = (folder.game() / "sysdata").string();
+    setSysdataFolder(sysdata.c_str());
+    readOptionsFile();
+    EXPECT_EQ(gameOptions.attract, c.gameAttract) << c.arg;
+    setSysdataFolder("sysdata");
+  }
+  // Without a line the demo is on.
+  GameFolder folder;
+  setSysdataFolder((folder.game() / "sysdata").c_str());
+  readOptionsFile();
+  EXPECT_TRUE(gameOptions.attract);
+  setSysdataFolder("sysdata");
+}
+
+TEST(SettingsAttract, AnythingButOnOrOffIsRefused) {
+  for (const char* arg : {"--attract", "--attract=", "--attract=yes", "--attract=OFF"}) {
+    GameFolder folder;
+    const fs::path options = folder.game() / "sysdata" / "options.txt";
+    writeBytes(options, {'b', '=', '1', '\n'});
+    const ToolRun run = folder.run({arg});
+    EXPECT_EQ(run.status, 2) << arg;
+    EXPECT_NE(run.err.find("--attract"), std::string::npos) << run.err;
+    EXPECT_EQ(text(options), "b=1\n") << arg;
   }
 }
 

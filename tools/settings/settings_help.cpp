@@ -44,6 +44,12 @@ Online ranking:
                           the settings file. --board= (empty) turns it off
                           [off]: then nothing leaves this machine.
 
+Title:
+  --attract=on|off        on the title, after 20 s without a key, play the
+                          best replay kept with the ranking as a demo (any
+                          key ends it; nothing is saved) [on]. Kept in
+                          options.txt beside the settings file.
+
 File:
   --file=PATH             read and write PATH instead of sysdata/config.hsd
   --sysdata=DIR           read and write DIR/config.hsd

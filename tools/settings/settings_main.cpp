@@ -127,6 +127,24 @@ std::string describeBoard(const std::string& optionsPath) {
          optionsPath + ")\n";
 }
 
+std::string describeAttract(const std::string& optionsPath) {
+  std::string_view value;
+  const bool off =
+      optionValue(readText(optionsPath), "attract", value) && value == std::string_view("off");
+  return std::string("attract: ") + (off ? "off" : "on (a demo after 20 s on the title)") + " (" +
+         optionsPath + ")\n";
+}
+
+// Rewrites options.txt with the attract line set; other lines are kept.
+bool writeAttract(const std::string& optionsPath, bool on) {
+  const std::string text = withOption(readText(optionsPath), "attract", on ? "on" : "off");
+  const std::span bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  if (plat::writeFileAtomic(optionsPath.c_str(), bytes)) return true;
+  std::fprintf(stderr, "neroka-settings: cannot write %s: %s\n", optionsPath.c_str(),
+               plat::lastFileError());
+  return false;
+}
+
 // Rewrites options.txt with the board's line changed; other lines are kept.
 bool writeBoard(const std::string& optionsPath, const std::string& url) {
   std::istringstream old(readText(optionsPath));
@@ -182,7 +200,15 @@ int main(int argc, char** argv) {
   if (!request.writes()) {
     std::fputs(describeSettings(path, before).c_str(), stdout);
     std::fputs(describeBoard(optionsPath).c_str(), stdout);
+    std::fputs(describeAttract(optionsPath).c_str(), stdout);
     return 0;
+  }
+  if (request.attract.has_value()) {
+    if (!writeAttract(optionsPath, *request.attract)) return 1;
+    if (!request.defaults && request.changes.empty() && !request.board.has_value()) {
+      std::printf("Wrote %s", describeAttract(optionsPath).c_str());
+      return 0;
+    }
   }
   if (request.board.has_value()) {
     if (!writeBoard(optionsPath, *request.board)) return 1;

@@ -112,6 +112,14 @@ SettingsRequest readSettingsOptions(const std::vector<std::string>& args) {
       r.board = std::string(value);
       continue;
     }
+    if (name == "attract") {
+      if (value != "on" && value != "off") {
+        r.error = refuse("--attract needs on or off");
+        return r;
+      }
+      r.attract = value == "on";
+      continue;
+    }
     const SettingOption* option = findOption(name);
     if (option == nullptr) {
       r.error = refuse("unknown option '" + arg + "'");

@@ -24,9 +24,12 @@ struct SettingsRequest {
   std::string sysdata;    // empty: the game's own folder
   std::vector<SettingChange> changes;
   std::optional<std::string> board;  // the board's address; "" turns it off
+  std::optional<bool> attract;       // the idle title's demo on or off
   std::string error;                 // set when the command line is refused
 
-  bool writes() const { return defaults || !changes.empty() || board.has_value(); }
+  bool writes() const {
+    return defaults || !changes.empty() || board.has_value() || attract.has_value();
+  }
 };
 
 SettingsRequest readSettingsOptions(const std::vector<std::string>& args);
