@@ -29,7 +29,7 @@ void waitForDemo() {
   idleFrames = rawButtonBits() != 0 ? 0 : idleFrames + 1;
   if (idleFrames < kDemoAfterFrames || !gameOptions.attract) return;
   idleFrames = 0;  // a replay that cannot be watched is tried again after another wait
-  startDemo();  // starts the game scene as the ranking's watching does
+  startDemo();     // starts the game scene as the ranking's watching does
 }
 
 void showMenu() {

@@ -138,8 +138,8 @@ TEST_F(AttractTest, NoDemoWhenOffOrWithoutAReplay) {
     fs::remove_all(sysdata());
     if (off) {
       keepPlays({"700*\n400*R1\n900*UL\n"});
-      unit_support::writeBytes(sysdata() / "options.txt", {'a', 't', 't', 'r', 'a', 'c', 't', '=',
-                                                           'o', 'f', 'f', '\n'});
+      const std::string line = "attract=off\n";
+      unit_support::writeBytes(sysdata() / "options.txt", {line.begin(), line.end()});
     }
     bootToMenu();
     EXPECT_EQ(idleUntilDemo(3 * kIdleFrames), 3 * kIdleFrames);

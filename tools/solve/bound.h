@@ -29,11 +29,11 @@ struct Timetable {
 
 struct Bound {
   int32_t value = 0;
-  int32_t launches = 0;          // every launch of a play
-  int32_t afterTimeUp = 0;       // launched after the last catch frame: never caught
-  int32_t catchFrames = 0;       // frames a catch can happen in (one catch a frame)
-  int32_t endFrames = 0;         // the end stretch that gave the bound; 0: none helped
-  int32_t lostAtEnd = 0;         // launches of that stretch no single route can reach
+  int32_t launches = 0;     // every launch of a play
+  int32_t afterTimeUp = 0;  // launched after the last catch frame: never caught
+  int32_t catchFrames = 0;  // frames a catch can happen in (one catch a frame)
+  int32_t endFrames = 0;    // the end stretch that gave the bound; 0: none helped
+  int32_t lostAtEnd = 0;    // launches of that stretch no single route can reach
 };
 
 // Runs one play without input on the headless platform (program state is reset).
