@@ -1,0 +1,75 @@
+// neroka-solve's search: the play it returns verifies with the score it
+// claims, and the same options give the same play on one thread or two.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/sim/input_script.h"
+#include "tools/sim/sim_runner.h"
+#include "tools/solve/bound.h"
+#include "tools/solve/search.h"
+#include "tools/verify/replay_verify.h"
+
+namespace {
+
+std::vector<uint8_t> recordedBytes(const std::vector<uint8_t>& inputs) {
+  sim::InputScript script;
+  for (uint8_t in : inputs) {
+    if (!script.runs.empty() && script.runs.back().buttons == in) {
+      script.runs.back().frames += 1;
+    } else {
+      script.runs.push_back(sim::ScriptRun{1, in});
+    }
+  }
+  script.totalFrames = int64_t(inputs.size());
+  EXPECT_TRUE(sim::runPlay(script, sim::SimOptions{}).finished);
+  EXPECT_TRUE(sim::writeRecording("searched.nrp", "きろく"));
+  std::FILE* f = std::fopen("searched.nrp", "rb");
+  std::vector<uint8_t> bytes(1 << 20);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+  std::fclose(f);
+  return bytes;
+}
+
+solve::SearchResult searchWith(int32_t threads, uint64_t seed) {
+  solve::SearchOptions o;
+  o.width = 6;
+  o.block = 8;
+  o.threads = threads;
+  o.seed = seed;
+  return solve::searchBest(o, [](const solve::SearchProgress&) { return true; });
+}
+
+TEST(SolveSearch, ThePlayFoundVerifiesWithItsScore) {
+  const solve::SearchResult r = searchWith(2, 7);
+  ASSERT_FALSE(r.inputs.empty());
+  EXPECT_GT(r.framesSearched, int64_t(r.inputs.size()));
+  const replay::VerifyReport v = replay::verifyReplay(recordedBytes(r.inputs));
+  EXPECT_EQ(v.verdict, replay::Verdict::kOk) << v.error;
+  EXPECT_EQ(v.score, r.score);
+  // Better than sitting still (97), and never past the bound.
+  EXPECT_GT(r.score, 97);
+  EXPECT_LE(r.score, solve::computeBound(solve::readTimetable()).value);
+}
+
+TEST(SolveSearch, SameOptionsSamePlayOnOneThreadOrTwo) {
+  const solve::SearchResult a = searchWith(1, 3), b = searchWith(2, 3), c = searchWith(2, 3);
+  EXPECT_EQ(a.inputs, b.inputs);
+  EXPECT_EQ(b.inputs, c.inputs);
+  EXPECT_EQ(a.score, c.score);
+  EXPECT_EQ(a.framesSearched, c.framesSearched);
+}
+
+TEST(SolveSearch, StoppingEarlyStillGivesAPlayToTheStop) {
+  solve::SearchOptions o;
+  o.width = 4;
+  int blocks = 0;
+  const solve::SearchResult r =
+      solve::searchBest(o, [&](const solve::SearchProgress&) { return ++blocks < 10; });
+  EXPECT_EQ(blocks, 10);
+  EXPECT_GT(r.inputs.size(), 0u);
+}
+
+}  // namespace
