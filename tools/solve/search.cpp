@@ -174,8 +174,8 @@ int32_t stepBlock(uint8_t input, int32_t block) {
 
 constexpr double kReach = 40.0;    // player radius 30 + bullet radius 10
 constexpr double kTopSpeed = 7.5;  // fast, straight or diagonal
-constexpr int32_t kHorizon = 90;   // frames the tour looks ahead
-constexpr int kTourCatches = 16;
+constexpr int32_t kHorizon = 150;  // frames the tour looks ahead
+constexpr int kTourCatches = 24;
 constexpr double kMinX = 8, kMaxX = 352, kMinY = 38, kMaxY = 362;
 constexpr double kFieldLow = -50, kFieldHighX = 410, kFieldHighY = 450;
 
