@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 ROOT=$PWD
 BUILD_DIR=${BUILD_DIR:-build}
 cmake --build "$BUILD_DIR" -j2 --target neroka neroka_bench neroka_render_bench neroka_startup_probe \
-  neroka_bare_sdl_probe neroka_board_load >/dev/null
+  neroka_bare_sdl_probe neroka_board_load neroka-sim neroka-solve >/dev/null
 cd "$BUILD_DIR"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
@@ -31,7 +31,7 @@ le() {
 }
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
-echo "running the benchmarks (about a minute and a half)..."
+echo "running the benchmarks (about three minutes)..."
 
 out=$(csv neroka_bench 'BM_UpdatePoolsFullLoad')
 med=$(field "$out" _median real_time); min=$(field "$out" _min real_time); pools=$med
@@ -137,6 +137,11 @@ else
   row "6 peak resident memory of the game (VmHWM)" "n/a" MiB "< 64" "-" 0
 fi
 echo "6 no allocation in the frame loop: a test, tests/unit/allocation_test.cpp (ctest -R Allocations)"
+
+# 9: the search for the best play (a minute; SOLVE_LONG=1 adds the ten-minute search).
+while IFS='|' read -r name figure unit goal ratio met; do
+  row "$name" "$figure" "$unit" "$goal" "$ratio" "$met"
+done < <("$ROOT/bench/solve_bench.sh")
 
 # 7: neroka-board under a bounded load, on SQLite and on PostgreSQL.
 while IFS='|' read -r name figure unit goal ratio met; do

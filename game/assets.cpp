@@ -48,6 +48,11 @@ void setDataFolder(const char* folder) {
   std::snprintf(dataFolder, sizeof dataFolder, "%s", folder);
 }
 
+const char* recordReplayPath() {
+  std::snprintf(dataPathBuffer, sizeof dataPathBuffer, "%s/kiroku.nrp", dataFolder);
+  return dataPathBuffer;
+}
+
 void loadImages() {
   frameImage = plat::loadImage(dataPath(data_files::kScreenFrame));
   spriteSheet = plat::loadImage(dataPath(data_files::kSpriteSheet));

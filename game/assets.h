@@ -44,6 +44,10 @@ inline constexpr int kGameMusicLoopMs = 14500;
 // The folder the pictures and sounds are loaded from: "mirt" (beside the
 // working folder) unless the program found them elsewhere.
 void setDataFolder(const char* folder);
+// The record play shipped with the game, kiroku.nrp in the data folder (the
+// best play neroka-solve found; the title's demo when no play of the
+// player's own is kept). Valid until the next call.
+const char* recordReplayPath();
 void loadImages();
 // Starts decoding both tunes in the background, the title's first, so that
 // neither holds up a frame when its scene loads it.

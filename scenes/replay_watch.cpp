@@ -7,6 +7,7 @@
 
 #include "files/replay_file.h"
 #include "files/replay_store.h"
+#include "game/assets.h"
 #include "game/play_recorder.h"
 #include "game/play_state.h"
 #include "input/buttons.h"
@@ -93,11 +94,14 @@ std::span<uint8_t> watchFileBuffer() { return fileBytes; }
 bool startWatchingLoaded(size_t size, const char* from) { return startLoaded(size, from, false); }
 
 bool startDemo() {
-  // The places run from the best down: the first with a replay is the best.
+  // The places run from the best down: the first with a replay is the best;
+  // without one, the record shipped with the game.
   std::array<char, kReplayPathSize> path{};
   int place = 0;
   while (place < kRankPlaces && !replayPath(place, path)) ++place;
-  if (place == kRankPlaces) return false;
+  if (place == kRankPlaces) {
+    std::snprintf(path.data(), path.size(), "%s", recordReplayPath());
+  }
   const int n = plat::readFile(path.data(), fileBytes);
   return n >= 0 && startLoaded(size_t(n), path.data(), false, true);
 }

@@ -39,9 +39,10 @@ bool startWatching(const char* path, bool quitAfter);
 // watchFileBuffer() and startWatchingLoaded() names where they came from.
 std::span<uint8_t> watchFileBuffer();
 bool startWatchingLoaded(size_t size, const char* from);
-// The idle title's demo: the best replay kept with the ranking, played until
-// it ends or any key is pressed, then back to the title. False, quietly,
-// when there is none or it cannot be watched.
+// The idle title's demo: the best replay kept with the ranking (else the
+// record shipped with the game), played until it ends or any key is pressed,
+// then back to the title. False, quietly, when there is none or it cannot be
+// watched.
 bool startDemo();
 // Once a frame while watching: reads the watcher's buttons and says how many
 // frames of the play to run now (0 while held).

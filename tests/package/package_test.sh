@@ -37,7 +37,7 @@ want=(usr/bin/neroka usr/bin/neroka-settings
   usr/share/applications/io.github.neroka.Neroka.desktop
   usr/share/metainfo/io.github.neroka.Neroka.metainfo.xml
   usr/share/man/man6/neroka.6)
-for f in skn.png dot.png pec0.png pec1.png mt.wav eb1.wav se1.wav se2.wav opn.mp3 bgm.mp3; do
+for f in skn.png dot.png pec0.png pec1.png mt.wav eb1.wav se1.wav se2.wav opn.mp3 bgm.mp3 kiroku.nrp; do
   want+=("usr/share/neroka/mirt/$f")
 done
 for s in 16 24 32 48 64 128 256; do want+=("usr/share/icons/hicolor/${s}x${s}/apps/neroka.png"); done

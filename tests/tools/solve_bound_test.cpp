@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
 #include "tools/solve/bound.h"
+#include "tools/verify/replay_verify.h"
 
 namespace {
 
@@ -89,6 +91,13 @@ TEST(SolveBound, NoGoldenPlayBeatsIt) {
     ++plays;
   }
   EXPECT_GE(plays, 5);
+
+  // And the record shipped with the game.
+  std::ifstream record(NEROKA_RECORD_FILE, std::ios::binary);
+  const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(record), {});
+  const replay::VerifyReport r = replay::verifyReplay(bytes);
+  EXPECT_EQ(r.verdict, replay::Verdict::kOk);
+  EXPECT_LE(r.score, b.value);
 }
 
 }  // namespace

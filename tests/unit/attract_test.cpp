@@ -1,7 +1,7 @@
 // The idle title's demo, driven through the whole program by frames: it
 // starts after twenty seconds without a key, plays the best replay kept with
 // the ranking, leaves on any key or at its end, and saves nothing; off with
-// attract=off, and nothing to show without a replay.
+// attract=off; without a kept replay the record shipped with the game plays.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,6 +11,7 @@
 #include "app/frame_loop.h"
 #include "files/ranking_file.h"
 #include "files/replay_store.h"
+#include "game/assets.h"
 #include "game/play_state.h"
 #include "scenes/front_scenes.h"
 #include "scenes/replay_watch.h"
@@ -132,9 +133,24 @@ TEST_F(AttractTest, ShowsTheBestKeptReplayToItsEndAndReturnsToTheTitle) {
   EXPECT_TRUE(watch.demo);
 }
 
-TEST_F(AttractTest, NoDemoWhenOffOrWithoutAReplay) {
+TEST_F(AttractTest, WithoutAKeptReplayTheShippedRecordPlays) {
+  bootToMenu();
+  ASSERT_EQ(idleUntilDemo(3 * kIdleFrames), kIdleFrames);
+  EXPECT_STREQ(watch.name.data(), "きろく");
+  const uint32_t frames = watch.frames;
+  int n = 0;
+  while (watch.on && n < 20000) {
+    ASSERT_TRUE(frame());
+    ++n;
+  }
+  EXPECT_TRUE(watch.ended);
+  EXPECT_EQ(watch.played, frames);
+  EXPECT_GT(watch.score, 500);
+}
+
+TEST_F(AttractTest, NoDemoWhenOffOrWithoutAnyReplay) {
   for (const bool off : {true, false}) {
-    SCOPED_TRACE(off ? "attract=off" : "no replay");
+    SCOPED_TRACE(off ? "attract=off" : "no replay and no record");
     fs::remove_all(sysdata());
     if (off) {
       keepPlays({"700*\n400*R1\n900*UL\n"});
@@ -142,7 +158,9 @@ TEST_F(AttractTest, NoDemoWhenOffOrWithoutAReplay) {
       unit_support::writeBytes(sysdata() / "options.txt", {line.begin(), line.end()});
     }
     bootToMenu();
+    if (!off) setDataFolder("no-such-folder");
     EXPECT_EQ(idleUntilDemo(3 * kIdleFrames), 3 * kIdleFrames);
+    setDataFolder("mirt");
     EXPECT_FALSE(watch.on);
     EXPECT_EQ(SceneId, SceneCode::kTitle);
     EXPECT_EQ(snapshot(sysdata()), before_);
