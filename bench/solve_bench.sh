@@ -29,7 +29,8 @@ solve() { ./neroka-solve --seconds "$1" --threads "$threads" --out "$work/best.n
 field() { sed -n "s/.*\"$1\":\([0-9.]*\).*/\1/p" <<<"$2"; }
 s60=$(solve 60)
 score=$(field score "$s60"); searched=$(field framesSearched "$s60"); secs=$(field seconds "$s60")
-percore=$(awk -v n="$searched" -v s="$secs" -v t="$threads" 'BEGIN { printf "%.0f", n / s / t }')
+used=$(field threads "$s60")  # the threads that did the work
+percore=$(awk -v n="$searched" -v s="$secs" -v t="$used" 'BEGIN { printf "%.0f", n / s / t }')
 echo "9 search: frames searched/s per core|$percore|fr/s|(vs baseline)|$(awk -v a="$percore" -v b="$playfps" 'BEGIN { printf "%.2f", a / b }')|1"
 verdict=$(./neroka-sim --verify "$work/best.nrp" | sed -n 's/.*"score":\([0-9]*\).*/\1/p')
 echo "9 best play found in 60 s (verified $verdict)|$score|pts|(bound $bound)|$(awk -v a="$score" -v b="$bound" 'BEGIN { printf "%.2f", a / b }')|$([ "$verdict" = "$score" ] && echo 1 || echo 0)"

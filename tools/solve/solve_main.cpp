@@ -94,6 +94,10 @@ std::vector<uint8_t> inputsOf(const std::vector<uint8_t>& bytes) {
   return inputs;
 }
 
+// Every child is stepped on the calling thread for now (see search.h), so the
+// summary names the threads that did the work, not those asked for.
+constexpr int32_t kThreadsUsed = 1;
+
 double secondsSince(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
@@ -213,7 +217,7 @@ int search(const std::vector<std::string>& args) {
       "\"rounds\":%d,\"width\":%d,\"threads\":%d,\"seed\":%llu}\n",
       best.report.score, replay::verdictName(best.report.verdict),
       static_cast<long long>(best.report.frames), static_cast<long long>(framesSearched),
-      secondsSince(started), rounds, bestWidth, options.threads,
+      secondsSince(started), rounds, bestWidth, kThreadsUsed,
       static_cast<unsigned long long>(options.seed));
   return best.report.verdict == replay::Verdict::kOk ? 0 : 1;
 }
