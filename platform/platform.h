@@ -23,16 +23,33 @@ inline constexpr int kInvalidHandle = -1;
 
 // ---- system --------------------------------------------------------------
 
+// The picture the game composes, whatever the window's size.
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenHeight = 480;
+
 struct DisplaySettings {
   int colourDepth = 32;  // 32 or 16; the picture is always composed in 32 bits
   bool windowed = true;
   bool waitVsync = false;
   bool pageFlip = true;
   bool divideImages = false;
+  // Where the window was last time: its size and place; when not placed,
+  // 640 x 480 in the middle of the screen.
+  bool placed = false;
+  int x = 0, y = 0, width = kScreenWidth, height = kScreenHeight;
 };
 
 void setWindowCaption(const char* utf8);
 void setDisplaySettings(const DisplaySettings& settings);
+
+// The window's size and place on the desktop while it is not full screen
+// (kept from before it went full screen), and whether it is now. False when
+// there is no window.
+struct WindowGeometry {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool fullScreen = false;
+};
+bool windowGeometry(WindowGeometry& out);
 // Opens the window, renderer and (if there is one) the audio device.
 // Returns false when the program cannot run at all.
 bool init();
@@ -89,9 +106,6 @@ int readPad1();
 
 // ---- drawing -------------------------------------------------------------
 
-inline constexpr int kScreenWidth = 640;
-inline constexpr int kScreenHeight = 480;
-
 enum BlendMode : int { kBlendNone = 0, kBlendAlpha = 1, kBlendAdd = 2 };
 enum Filter : int { kFilterNearest = 0, kFilterBilinear = 1 };
 
@@ -127,6 +141,8 @@ void deleteImage(int image);
 // face is asked of the system's font matching; size in pixels.
 int createFont(const char* face, int size, int thickness);
 void drawString(int x, int y, const char* utf8, Colour colour, int font);
+// How wide drawString would draw the (one-line) text, in pixels.
+int textWidth(const char* utf8, int font);
 
 // ---- sound ---------------------------------------------------------------
 
@@ -144,6 +160,9 @@ void stopSound(int sound);
 void deleteSound(int sound);
 // Where a looping play restarts when it reaches the end.
 void setLoopPositionMs(int sound, int ms);
+// Loudness of the tunes (MP3) and of the effects, 0 ... 100 percent of as
+// made; applied to what is playing at once. 100 by default.
+void setVolume(int musicPercent, int effectsPercent);
 
 // ---- files ---------------------------------------------------------------
 

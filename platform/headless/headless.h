@@ -51,6 +51,10 @@ std::span<const DrawCall> drawCalls();
 std::span<const SoundPlay> soundPlays();
 void clearSoundPlays();
 int presentCount();
+// The last setVolume, and the last setDisplaySettings.
+int musicVolume();
+int effectsVolume();
+DisplaySettings displaySettings();
 
 void setKey(int scanCode, bool down);
 void releaseAllKeys();

@@ -53,6 +53,9 @@ struct State {
   HandleTable<Image, 1024> images;
   HandleTable<Sound, 256> sounds;
   HandleTable<int, 16> fonts;
+
+  DisplaySettings display;
+  int musicPercent = 100, effectsPercent = 100;
 };
 
 State state;
@@ -111,6 +114,9 @@ std::span<const DrawCall> drawCalls() { return {state.calls.data(), state.callCo
 std::span<const SoundPlay> soundPlays() { return {state.plays.data(), state.playCount}; }
 void clearSoundPlays() { state.playCount = 0; }
 int presentCount() { return state.presents; }
+int musicVolume() { return state.musicPercent; }
+int effectsVolume() { return state.effectsPercent; }
+DisplaySettings displaySettings() { return state.display; }
 void setKey(int scanCode, bool down) { state.keys[size_t(scanCode & 255)] = down ? 1 : 0; }
 void releaseAllKeys() { state.keys.fill(0); }
 void setPad(int bits) { state.pad = bits; }
@@ -161,7 +167,16 @@ bool stillOpen() {
 }  // namespace
 
 void setWindowCaption(const char*) {}
-void setDisplaySettings(const DisplaySettings&) {}
+void setDisplaySettings(const DisplaySettings& settings) { state.display = settings; }
+
+// The window is where it was asked to be, as on a screen of any size.
+bool windowGeometry(WindowGeometry& out) {
+  const DisplaySettings& d = state.display;
+  out = d.placed ? WindowGeometry{d.x, d.y, d.width, d.height, false}
+                 : WindowGeometry{0, 0, kScreenWidth, kScreenHeight, false};
+  out.fullScreen = !d.windowed;
+  return true;
+}
 
 bool init() {
   if (state.failInit) {
@@ -285,6 +300,22 @@ void drawString(int x, int y, const char* utf8, Colour colour, int font) {
                    utf8);
 }
 
+// Half the font's size for each byte below 0x80, the whole size for any
+// other character: near enough to a Mincho face's widths for placing texts.
+int textWidth(const char* utf8, int font) {
+  const int* size = state.fonts.find(font);
+  if (size == nullptr || utf8 == nullptr) return 0;
+  int width = 0;
+  for (auto s = reinterpret_cast<const unsigned char*>(utf8); *s != 0; ++s) {
+    if (*s < 0x80) {
+      width += *size / 2;
+    } else if ((*s & 0xC0) != 0x80) {
+      width += *size;
+    }
+  }
+  return width;
+}
+
 int loadSound(const char* path, int buffers) {
   if (buffers < 1 || !headless::looksLikeSound(path)) return kInvalidHandle;
   return state.sounds.add(headless::Sound{false, 0});
@@ -306,6 +337,11 @@ void stopSound(int sound) {
 }
 
 void deleteSound(int sound) { state.sounds.remove(sound); }
+
+void setVolume(int musicPercent, int effectsPercent) {
+  state.musicPercent = musicPercent;
+  state.effectsPercent = effectsPercent;
+}
 
 void setLoopPositionMs(int sound, int ms) {
   if (headless::Sound* s = state.sounds.find(sound)) s->loopMs = ms;

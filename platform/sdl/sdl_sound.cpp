@@ -34,6 +34,7 @@ struct Sound {
   SoundData data;
   std::vector<Voice> voices;
   bool ready = true;     // false while its tune is still being decoded
+  bool tune = false;     // music: its own volume
   int pendingMode = -1;  // a play asked for before it was ready, or -1
 };
 
@@ -50,6 +51,7 @@ struct Audio {
   std::mutex lock;  // guards sounds and their voices against the mixing thread
   std::vector<std::unique_ptr<Sound>> sounds;  // by handle; deleted = nullptr
   uint64_t playCount = 0;
+  int musicGain = kFullGain, effectsGain = kFullGain;
 
   // The tune decoder, under the same lock.
   std::thread decoder;
@@ -146,7 +148,7 @@ void SDLCALL mixCallback(void*, Uint8* stream, int len) {
   const std::span<int16_t> out(reinterpret_cast<int16_t*>(stream), size_t(len) / sizeof(int16_t));
   const std::lock_guard guard(audio.lock);
   for (auto& sound : audio.sounds) {
-    if (sound) mixVoices(sound->voices, out);
+    if (sound) mixVoices(sound->voices, out, sound->tune ? audio.musicGain : audio.effectsGain);
   }
 }
 
@@ -244,6 +246,7 @@ int loadTune(const char* path, int buffers) {
     return kInvalidHandle;
   }
   auto sound = std::make_unique<Sound>();
+  sound->tune = true;
   sound->voices.resize(size_t(std::max(buffers, 1)));
   const std::lock_guard guard(audio.lock);
   const auto started =
@@ -277,6 +280,7 @@ int loadSound(const char* path, int buffers) {
       warnMissingFile(path, "that sound stays silent");
       return kInvalidHandle;
     }
+    sound->tune = isTune(path);
     sound->voices.resize(size_t(std::max(buffers, 1)));
     const std::lock_guard guard(audio.lock);
     audio.sounds.push_back(std::move(sound));
@@ -305,6 +309,13 @@ void playSound(int handle, PlayMode mode) {
   if (sound == nullptr || sound->data.frames() == 0) return;
   Voice& voice = pickVoice(sound->voices);
   voice = Voice{&sound->data, 0, mode == kPlayLoop, ++audio.playCount};
+}
+
+void setVolume(int musicPercent, int effectsPercent) {
+  const auto gain = [](int percent) { return std::clamp(percent, 0, 100) * kFullGain / 100; };
+  const std::lock_guard guard(audio.lock);
+  audio.musicGain = gain(musicPercent);
+  audio.effectsGain = gain(effectsPercent);
 }
 
 void stopSound(int handle) {

@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <cstdio>
@@ -24,8 +25,34 @@ struct System {
   std::string caption = "neroka";
   DisplaySettings settings;
   bool quit = false;
+  // The window's last place and size while not full screen.
+  WindowGeometry windowed;
 };
 System systemState;
+
+// A place asked for is taken only when the window's title bar would land on
+// one of the displays there are now (a second monitor may be gone).
+bool onSomeDisplay(int x, int y, int width) {
+  const int count = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < count; ++i) {
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+    const int middle = x + width / 2;
+    if (middle >= bounds.x && middle < bounds.x + bounds.w && y >= bounds.y &&
+        y < bounds.y + bounds.h) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void noteWindowedPlace() {
+  SDL_Window* window = video().window;
+  if (window == nullptr || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0) return;
+  WindowGeometry& w = systemState.windowed;
+  SDL_GetWindowPosition(window, &w.x, &w.y);
+  SDL_GetWindowSize(window, &w.width, &w.height);
+}
 
 // Direct rendering devices are where GPUs show up on Linux.
 bool hasGpu() {
@@ -128,6 +155,14 @@ void setWindowCaption(const char* utf8) {
 
 void setDisplaySettings(const DisplaySettings& settings) { systemState.settings = settings; }
 
+bool windowGeometry(WindowGeometry& out) {
+  if (video().window == nullptr) return false;
+  noteWindowedPlace();
+  out = systemState.windowed;
+  out.fullScreen = isFullScreen();
+  return true;
+}
+
 bool init() {
   Video& v = video();
   if (v.window) return true;
@@ -150,11 +185,19 @@ bool init() {
     shutdown();
     return false;
   }
-  const bool fullScreen = !systemState.settings.windowed;
+  const DisplaySettings& asked = systemState.settings;
+  const bool fullScreen = !asked.windowed;
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  int width = kScreenWidth, height = kScreenHeight;
+  if (asked.placed && asked.width > 0 && asked.height > 0) {
+    width = std::max(asked.width, kScreenWidth / 2);
+    height = std::max(asked.height, kScreenHeight / 2);
+    if (onSomeDisplay(asked.x, asked.y, width)) x = asked.x, y = asked.y;
+  }
   v.window = SDL_CreateWindow(
-      systemState.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
-      kScreenHeight,
+      systemState.caption.c_str(), x, y, width, height,
       SDL_WINDOW_RESIZABLE | (fullScreen ? Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP} : 0u));
+  systemState.windowed = WindowGeometry{x, y, width, height, false};
   const char* failure = nullptr;
   if (v.window == nullptr) failure = "cannot open a window";
   if (failure == nullptr) v.renderer = makeRenderer(v.window, systemState.settings.waitVsync);
@@ -173,6 +216,7 @@ bool init() {
   }
   setUpVsync(systemState.settings.waitVsync);
   SDL_SetWindowMinimumSize(v.window, kScreenWidth / 2, kScreenHeight / 2);
+  noteWindowedPlace();
   SDL_ShowCursor(fullScreen ? SDL_DISABLE : SDL_ENABLE);
   SDL_StopTextInput();  // no IME windows over the game
   v.blendMode = kBlendNone;
@@ -209,6 +253,11 @@ bool processMessages() {
       systemState.quit = true;
     } else if (isAltEnter(event)) {
       toggleFullScreen();
+    } else if (event.type == SDL_WINDOWEVENT &&
+               (event.window.event == SDL_WINDOWEVENT_MOVED ||
+                event.window.event == SDL_WINDOWEVENT_RESIZED ||
+                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+      noteWindowedPlace();
     } else if (event.type == SDL_RENDER_TARGETS_RESET) {
       clearScreen();  // the target's pixels are gone; the next frame redraws them
     } else {

@@ -55,6 +55,9 @@ struct FontChoice {
   int index = 0;
 };
 bool chooseFont(const char* face, FontChoice& out);
+// True when the face createFont opened has a glyph of its own for every
+// character of the text (no box, no fallback).
+bool fontCovers(int font, const char* utf8);
 // The family of the face createFont opened, or "" for an invalid handle.
 std::string fontFamily(int font);
 // Number of glyphs rendered into a font's cache so far.

@@ -107,6 +107,16 @@ std::string fontFamily(int font) {
   return found ? found->family : std::string();
 }
 
+bool fontCovers(int font, const char* utf8) {
+  Font* found = findFont(font);
+  if (found == nullptr || utf8 == nullptr) return false;
+  for (auto s = reinterpret_cast<const unsigned char*>(utf8); *s != 0;) {
+    const char32_t ch = nextCodePoint(s);
+    if (ch != U'\n' && TTF_GlyphIsProvided32(found->ttf, ch) == 0) return false;
+  }
+  return true;
+}
+
 int cachedGlyphCount(int font) {
   const Font* found = findFont(font);
   return found ? int(found->glyphs.size()) : 0;
@@ -136,6 +146,16 @@ int createFont(const char* face, int size, int /*thickness*/) {
       });
   fonts.push_back(std::move(font));
   return int(fonts.size() - 1);
+}
+
+int textWidth(const char* utf8, int font) {
+  Font* found = findFont(font);
+  if (found == nullptr || utf8 == nullptr || video().renderer == nullptr) return 0;
+  int width = 0;
+  for (auto s = reinterpret_cast<const unsigned char*>(utf8); *s != 0;) {
+    width += glyphOf(*found, nextCodePoint(s)).advance;
+  }
+  return width;
 }
 
 void drawString(int x, int y, const char* utf8, Colour colour, int font) {

@@ -12,7 +12,7 @@ constexpr int kChunkFrames = 256;
 
 // Adds up to `frames` frames of one voice into acc; returns false when the
 // voice has ended.
-bool addVoice(Voice& voice, std::span<int32_t> acc, int frames) {
+bool addVoice(Voice& voice, std::span<int32_t> acc, int frames, int gain) {
   const SoundData& sound = *voice.sound;
   const int64_t length = sound.frames();
   if (length <= 0) return false;
@@ -28,7 +28,11 @@ bool addVoice(Voice& voice, std::span<int32_t> acc, int frames) {
     const int run = int(std::min<int64_t>(frames - done, length - voice.frame));
     const int16_t* from = src + voice.frame * kMixChannels;
     int32_t* to = acc.data() + done * kMixChannels;
-    for (int i = 0; i < run * kMixChannels; ++i) to[i] += from[i];
+    if (gain == kFullGain) {
+      for (int i = 0; i < run * kMixChannels; ++i) to[i] += from[i];
+    } else {
+      for (int i = 0; i < run * kMixChannels; ++i) to[i] += from[i] * gain / kFullGain;
+    }
     voice.frame += run;
     done += run;
   }
@@ -38,7 +42,7 @@ bool addVoice(Voice& voice, std::span<int32_t> acc, int frames) {
 
 }  // namespace
 
-void mixVoices(std::span<Voice> voices, std::span<int16_t> out) {
+void mixVoices(std::span<Voice> voices, std::span<int16_t> out, int gain) {
   std::array<int32_t, kChunkFrames * kMixChannels> acc;
   const size_t totalFrames = out.size() / kMixChannels;
   for (size_t start = 0; start < totalFrames; start += kChunkFrames) {
@@ -47,7 +51,7 @@ void mixVoices(std::span<Voice> voices, std::span<int16_t> out) {
     int16_t* dest = out.data() + start * kMixChannels;
     for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = dest[i];
     for (Voice& voice : voices) {
-      if (voice.sound != nullptr && !addVoice(voice, chunk, frames)) voice.sound = nullptr;
+      if (voice.sound != nullptr && !addVoice(voice, chunk, frames, gain)) voice.sound = nullptr;
     }
     for (size_t i = 0; i < chunk.size(); ++i)
       dest[i] = int16_t(std::clamp(chunk[i], -32768, 32767));

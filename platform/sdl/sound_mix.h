@@ -46,7 +46,9 @@ struct Voice {
 // Adds every playing voice into out (interleaved stereo), saturating, and
 // moves the voices on. A play once voice frees itself at its end; a looping
 // one continues at its sound's loopFrame (or 0 when that lies past the end).
-void mixVoices(std::span<Voice> voices, std::span<int16_t> out);
+// gain is in 256ths (256: as made, 0: silent; the voices still move on).
+inline constexpr int kFullGain = 256;
+void mixVoices(std::span<Voice> voices, std::span<int16_t> out, int gain = kFullGain);
 
 // The voice a new play takes among one sound's voices: a free one, else the
 // one that started first.

@@ -89,6 +89,27 @@ TEST(Mix, VoicesAddToWhatIsThereAndSaturate) {
   EXPECT_EQ(voices[1].sound, nullptr);
 }
 
+TEST(Mix, GainScalesEachVoiceAndStillMovesItOn) {
+  SoundData sound;
+  sound.samples = {1000, -1000, 300, -300, -256, 256};
+  const struct {
+    int gain;
+    std::vector<int16_t> out;
+  } cases[] = {
+      {plat::sdl::kFullGain, {1000, -1000, 300, -300, -256, 256}},
+      {128, {500, -500, 150, -150, -128, 128}},
+      {64, {250, -250, 75, -75, -64, 64}},
+      {0, {0, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    std::vector<Voice> voices{Voice{&sound, 0, false, 1}};
+    std::vector<int16_t> out(6, 0);
+    mixVoices(voices, out, c.gain);
+    EXPECT_EQ(out, c.out) << c.gain;
+    EXPECT_EQ(voices[0].sound, nullptr) << "a silent play still ends: " << c.gain;
+  }
+}
+
 TEST(Mix, NewPlayTakesAFreeVoiceElseTheOldest) {
   const SoundData sound = rampSound(4, 0);
   std::vector<Voice> voices{Voice{&sound, 0, false, 5}, Voice{}, Voice{&sound, 0, false, 3}};

@@ -1,6 +1,8 @@
 // The game's face name must end up as a Japanese Mincho that draws.
 #include <string_view>
 
+#include "game/ui_texts.h"
+
 #include "tests/sdl/sdl_test_support.h"
 
 namespace sdltest {
@@ -50,6 +52,22 @@ TEST(FontChoice, GameFaceAndItsHalfWidthSpellingBothGiveAMincho) {
 }
 
 using TextTest = PlatformTest;
+
+TEST_F(TextTest, TheFaceHasEveryCharacterOfBothLanguages) {
+  const int font = plat::createFont("ＭＳ 明朝", 16, 2);
+  ASSERT_NE(font, plat::kInvalidHandle);
+  for (int i = 0; i < kUiTextCount; ++i) {
+    for (Language language : {Language::kJapanese, Language::kEnglish}) {
+      const char* text = uiText(UiText(i), language);
+      EXPECT_TRUE(plat::sdl::fontCovers(font, text)) << text;
+    }
+  }
+  for (const char* extra : {"★", "FPS = 1875.00", "０１２３４５６７８９い", "1st 2nd 3rd 4th",
+                            "2026-12-14", "ネロカ V1.00"}) {
+    EXPECT_TRUE(plat::sdl::fontCovers(font, extra)) << extra;
+  }
+  EXPECT_FALSE(plat::sdl::fontCovers(font, "\U0001F600")) << "the check can fail";
+}
 
 TEST_F(TextTest, JapaneseDrawsInColourFromTheTopLeftCorner) {
   const int font = plat::createFont("ＭＳ 明朝", 16, 3);
