@@ -1,5 +1,6 @@
 #include "files/options_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -110,12 +111,112 @@ std::string withOption(std::string_view text, std::string_view key, std::string_
   return out;
 }
 
+const char* languageName(Language language) {
+  switch (language) {
+    case Language::kJapanese: return "ja";
+    case Language::kEnglish: return "en";
+  }
+  return "ja";
+}
+
+bool parseLanguage(std::string_view text, Language& language) {
+  if (text == "ja") {
+    language = Language::kJapanese;
+  } else if (text == "en") {
+    language = Language::kEnglish;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+bool parseWhole(std::string_view text, long lo, long hi, int& out) {
+  bool negative = false;
+  if (!text.empty() && text[0] == '-') {
+    negative = true;
+    text.remove_prefix(1);
+  }
+  if (text.empty() || text.size() > 6) return false;
+  long v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (negative) v = -v;
+  if (v < lo || v > hi) return false;
+  out = int(v);
+  return true;
+}
+
+}  // namespace
+
+bool parsePercent(std::string_view text, int& percent) { return parseWhole(text, 0, 100, percent); }
+
+bool parseWindowPlace(std::string_view text, WindowPlace& place) {
+  WindowPlace p;
+  int* fields[] = {&p.x, &p.y, &p.width, &p.height};
+  for (size_t i = 0; i < 4; ++i) {
+    const size_t comma = i < 3 ? text.find(',') : text.size();
+    if (comma == std::string_view::npos) return false;
+    const long lo = i < 2 ? -100000 : 1;
+    if (!parseWhole(text.substr(0, comma), lo, 100000, *fields[i])) return false;
+    text.remove_prefix(i < 3 ? comma + 1 : comma);
+  }
+  place.known = true;
+  place.x = p.x;
+  place.y = p.y;
+  place.width = p.width;
+  place.height = p.height;
+  return true;
+}
+
+bool saveGameOwnedOptions(bool language, bool muted, bool window) {
+  const char* file = optionsFilePath();
+  const int lock = plat::lockFolderOf(file);
+  std::array<uint8_t, kOptionsFileMax> bytes{};
+  const int n = plat::readFile(file, bytes);
+  if (n == plat::kFileUnreadable) {
+    plat::unlockFolder(lock);
+    return false;
+  }
+  std::string text(reinterpret_cast<const char*>(bytes.data()), size_t(std::max(n, 0)));
+  const GameOptions& o = gameOptions;
+  if (language) text = withOption(text, "language", languageName(o.language));
+  if (muted) text = withOption(text, "muted", o.muted ? "1" : "0");
+  if (window && o.window.known) {
+    char place[64];
+    std::snprintf(place, sizeof place, "%d,%d,%d,%d", o.window.x, o.window.y, o.window.width,
+                  o.window.height);
+    text = withOption(text, "window", place);
+  }
+  if (window && o.window.fullScreen >= 0) {
+    text = withOption(text, "fullscreen", o.window.fullScreen != 0 ? "1" : "0");
+  }
+  const bool ok = text.size() <= kOptionsFileMax &&
+                  plat::replaceFileLocked(
+                      file, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  plat::unlockFolder(lock);
+  return ok;
+}
+
 void readOptionsFile() {
   std::array<uint8_t, kOptionsFileMax> bytes{};
   const int n = plat::readFile(optionsFilePath(), bytes);
   gameOptions = GameOptions{};
   if (n <= 0) return;
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), size_t(n));
+  std::string_view value;
+  if (optionValue(text, "language", value)) parseLanguage(value, gameOptions.language);
+  if (optionValue(text, "music_volume", value)) parsePercent(value, gameOptions.musicVolume);
+  if (optionValue(text, "sound_volume", value)) parsePercent(value, gameOptions.soundVolume);
+  int flag = 0;
+  if (optionValue(text, "muted", value) && parseWhole(value, 0, 1, flag)) gameOptions.muted = flag;
+  if (optionValue(text, "window", value)) parseWindowPlace(value, gameOptions.window);
+  if (optionValue(text, "fullscreen", value) && parseWhole(value, 0, 1, flag)) {
+    gameOptions.window.fullScreen = flag;
+  }
   std::string_view board;
   if (optionValue(text, "board", board) && board.size() <= kMaxBoardUrl) {
     std::memcpy(gameOptions.board, board.data(), board.size());

@@ -1,8 +1,10 @@
 // The small text settings file beside config.hsd, <sysdata>/options.txt:
 // "key=value" lines. The game reads name= (the name of new ranking entries
-// and replays), board= (where plays are sent, see validBoardUrl) and
-// attract= (off: no demo on an idle title); other keys are kept as they
-// are by whoever rewrites it.
+// and replays), board= (where plays are sent, see validBoardUrl), attract=
+// (off: no demo on an idle title), language= (ja or en), music_volume= and
+// sound_volume= (0 ... 100), muted= (0 or 1) and window= / fullscreen=
+// (where the window was when the game last ended); other keys are kept as
+// they are by whoever rewrites it.
 #pragma once
 
 #include <string>
@@ -12,9 +14,24 @@ inline constexpr size_t kOptionsFileMax = 4096;
 
 inline constexpr size_t kMaxBoardUrl = 255;
 
+enum class Language : uint8_t { kJapanese = 0, kEnglish = 1 };
+
+// Where the window was: its size and place on the desktop, and whether it
+// filled the screen.
+struct WindowPlace {
+  bool known = false;  // false: no window= stored yet
+  int x = 0, y = 0, width = 0, height = 0;
+  int fullScreen = -1;  // -1: no fullscreen= stored (the settings file decides)
+};
+
 struct GameOptions {
   char board[kMaxBoardUrl + 1] = "";  // empty: no board, nothing leaves the machine
   bool attract = true;                // attract=off: the title never plays a demo
+  Language language = Language::kJapanese;
+  int musicVolume = 100;  // percent
+  int soundVolume = 100;
+  bool muted = false;
+  WindowPlace window;
 };
 extern GameOptions gameOptions;
 
@@ -30,5 +47,19 @@ bool optionValue(std::string_view text, std::string_view key, std::string_view& 
 // The text with key set to value: its line replaced, or one added at the end.
 std::string withOption(std::string_view text, std::string_view key, std::string_view value);
 // Sets the player's name from the file when it holds a valid one, and
-// gameOptions (an invalid board address counts as none).
+// gameOptions (an invalid board address counts as none; a value out of its
+// range counts as missing).
 void readOptionsFile();
+
+// The options' texts as the file holds them.
+const char* languageName(Language language);  // "ja", "en"
+bool parseLanguage(std::string_view text, Language& language);
+// A whole number lo ... hi written in plain digits.
+bool parsePercent(std::string_view text, int& percent);
+// "X,Y,WIDTH,HEIGHT", the size at least 1 x 1.
+bool parseWindowPlace(std::string_view text, WindowPlace& place);
+
+// Writes the keys the game itself keeps (language=, muted=, window=,
+// fullscreen=) from gameOptions into the file, under the folder's lock,
+// keeping every other line. False when it cannot be written.
+bool saveGameOwnedOptions(bool language, bool muted, bool window);

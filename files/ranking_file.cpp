@@ -218,3 +218,19 @@ void enterScore(int32_t score) {
   sortEntries();
   saveRanking();
 }
+
+int placeForScore(int32_t score) {
+  // The insertion sort puts a new entry below every equal one.
+  int place = 1;
+  for (int i = 0; i < kRankPlaces; ++i) place += rankEntries[size_t(i)].score >= score ? 1 : 0;
+  return place <= kRankPlaces ? place : 0;
+}
+
+bool isPersonalBest(int32_t score, const char* name) {
+  if (score <= 0 || placeForScore(score) == 0) return false;
+  for (int i = 0; i < kRankPlaces; ++i) {
+    const RankEntry& e = rankEntries[size_t(i)];
+    if (std::strncmp(e.name.data(), name, e.name.size()) == 0 && e.score >= score) return false;
+  }
+  return true;
+}

@@ -43,3 +43,10 @@ bool readScoreFile();
 // Enters a play's score and writes the file; the ranking lives on in
 // memory when the file cannot be written.
 void enterScore(int32_t score);
+
+// What entering a score now would give, for the result shown before it is
+// entered: its place (1 ... 10; 0 when it stays out, as a score equal to the
+// tenth does), and whether it beats every entry under this name (an entry
+// that enters while the name has none counts as a best too; 0 never does).
+int placeForScore(int32_t score);
+bool isPersonalBest(int32_t score, const char* name);

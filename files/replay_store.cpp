@@ -9,12 +9,13 @@
 #include "platform/platform.h"
 
 std::array<std::array<char, kReplayNameSize>, kRankPlaces> rankReplays;
+std::array<int64_t, kRankPlaces> rankDates;
 
 namespace {
 
 constexpr int kMaxLines = kRankPlaces + 1;
 constexpr size_t kNameHexSize = 2 * 64 + 1;
-constexpr size_t kIndexSize = size_t(kMaxLines) * (24 + kReplayNameSize + kNameHexSize + 4);
+constexpr size_t kIndexSize = size_t(kMaxLines) * (24 + kReplayNameSize + kNameHexSize + 24);
 
 // One index line: the entry's content, and its replay file ("" for none).
 struct Line {
@@ -22,6 +23,7 @@ struct Line {
   int32_t stage = 0;
   std::array<char, 64> name{};
   std::array<char, kReplayNameSize> file{};
+  int64_t date = 0;  // seconds since 1970; 0: written before dates were kept
   bool used = false;
 };
 
@@ -58,14 +60,16 @@ int hexValue(char c) {
   return -1;
 }
 
-// "<score> <stage> <file or -> <name as hex>"; false for anything else.
+// "<score> <stage> <file or -> <name as hex> [<date>]"; false for anything else.
 bool parseLine(const char* s, Line& l) {
   l = Line{};
   char file[kReplayNameSize + 8] = {};
   char hex[kNameHexSize + 8] = {};
-  if (std::sscanf(s, "%" SCNd32 " %" SCNd32 " %29s %136s", &l.score, &l.stage, file, hex) != 4) {
-    return false;
-  }
+  int64_t date = 0;
+  const int fields = std::sscanf(s, "%" SCNd32 " %" SCNd32 " %29s %136s %" SCNd64, &l.score,
+                                 &l.stage, file, hex, &date);
+  if (fields < 4) return false;
+  if (fields == 5 && date > 0) l.date = date;
   if (std::strcmp(file, "-") != 0) {
     if (!isReplayName(file)) return false;
     std::memcpy(l.file.data(), file, 22);
@@ -110,11 +114,13 @@ bool fileExists(const char* file) {
 void matchLines() {
   for (int i = 0; i < kRankPlaces; ++i) {
     rankReplays[size_t(i)].fill('\0');
+    rankDates[size_t(i)] = 0;
     for (int k = 0; k < lineCount; ++k) {
       Line& l = lines[size_t(k)];
       if (l.used || !sameEntry(l, rankEntries[size_t(i)])) continue;
       l.used = true;
       rankReplays[size_t(i)] = l.file;
+      rankDates[size_t(i)] = l.date;
       break;
     }
   }
@@ -131,6 +137,10 @@ void writeIndex() {
     for (size_t k = 0; k < std::max<size_t>(nameBytes, 1); ++k) {
       at += size_t(
           std::snprintf(text.data() + at, text.size() - at, "%02x", unsigned(uint8_t(e.name[k]))));
+    }
+    if (rankDates[size_t(i)] > 0) {
+      at += size_t(
+          std::snprintf(text.data() + at, text.size() - at, " %" PRId64, rankDates[size_t(i)]));
     }
     text[at++] = '\n';
   }
@@ -153,6 +163,7 @@ void removeIfUnreferenced(const char* name, void*) {
 
 void readReplayIndex() {
   for (auto& r : rankReplays) r.fill('\0');
+  rankDates.fill(0);
   if (!onDisk()) return;
   readLines();
   matchLines();
@@ -179,6 +190,7 @@ void keepPlayReplay(std::span<const uint8_t> bytes, const RankEntry& entry) {
   mine.stage = entry.stage;
   mine.name = entry.name;
   mine.file = name;
+  mine.date = plat::utcNow();
   matchLines();
 
   std::array<char, kReplayPathSize> path;
@@ -208,4 +220,14 @@ bool replayPath(int place, std::span<char> path) {
   if (place >= kRankPlaces || rankReplays[size_t(place)][0] == '\0') return false;
   folderPath(path, rankReplays[size_t(place)].data());
   return true;
+}
+
+int newestRankPlace() {
+  int newest = -1;
+  for (int i = 0; i < kRankPlaces; ++i) {
+    if (rankDates[size_t(i)] > 0 &&
+        (newest < 0 || rankDates[size_t(i)] > rankDates[size_t(newest)]))
+      newest = i;
+  }
+  return newest;
 }

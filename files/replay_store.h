@@ -18,6 +18,13 @@ inline constexpr size_t kReplayPathSize = kMaxSysdataFolder + 40;
 
 // The replay file name of each ranking place; empty for none.
 extern std::array<std::array<char, kReplayNameSize>, kRankPlaces> rankReplays;
+// When each place's play ended (seconds since 1970, UTC); 0 when unknown.
+// The ranking file has no room for it, so the index keeps it as a fifth
+// field of its line, which readers of four fields pass over.
+extern std::array<int64_t, kRankPlaces> rankDates;
+
+// The place whose play is the newest of those dated, or -1.
+int newestRankPlace();
 
 // Ties the ranking in memory to the replays the index names; an entry whose
 // line is missing or names a file that is gone gets none.

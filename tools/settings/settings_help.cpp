@@ -50,6 +50,18 @@ Title:
                           key ends it; nothing is saved) [on]. Kept in
                           options.txt beside the settings file.
 
+Language and sound (kept in options.txt beside the settings file):
+  --language=ja|en        [ja] the language of every text in the game; L on
+                          the title switches it too.
+  --music-volume=0-100    [100] the tunes' loudness, in percent
+  --sound-volume=0-100    [100] the effects' loudness, in percent
+                          M in the game mutes and unmutes both (a crossed
+                          speaker shows in the corner while muted).
+
+The game keeps its window's size, place and full screen in options.txt when
+it ends and opens the same way next time; setting --windowed here decides
+the next start again.
+
 File:
   --file=PATH             read and write PATH instead of sysdata/config.hsd
   --sysdata=DIR           read and write DIR/config.hsd

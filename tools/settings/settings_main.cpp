@@ -160,6 +160,55 @@ bool writeBoard(const std::string& optionsPath, const std::string& url) {
   return false;
 }
 
+// The player's comforts kept in options.txt, in words.
+std::string describeComforts(const std::string& optionsPath) {
+  const std::string text = readText(optionsPath);
+  std::string_view value;
+  Language language = Language::kJapanese;
+  if (optionValue(text, "language", value)) parseLanguage(value, language);
+  int music = 100, sound = 100;
+  if (optionValue(text, "music_volume", value)) parsePercent(value, music);
+  if (optionValue(text, "sound_volume", value)) parsePercent(value, sound);
+  const bool muted = optionValue(text, "muted", value) && value == "1";
+  return std::string("language: ") + languageName(language) +
+         ", music volume: " + std::to_string(music) + ", sound volume: " + std::to_string(sound) +
+         (muted ? " (muted in the game: M)" : "") + "\n";
+}
+
+// Rewrites options.txt with the comforts asked for; other lines are kept.
+// A windowed flag set here decides the next start again, over the full
+// screen the game last ended in.
+bool writeComforts(const std::string& optionsPath, const SettingsRequest& request) {
+  std::string text = readText(optionsPath);
+  if (request.language) text = withOption(text, "language", *request.language);
+  if (request.musicVolume) {
+    text = withOption(text, "music_volume", std::to_string(*request.musicVolume));
+  }
+  if (request.soundVolume) {
+    text = withOption(text, "sound_volume", std::to_string(*request.soundVolume));
+  }
+  bool windowed = request.defaults;
+  for (const SettingChange& c : request.changes) {
+    windowed = windowed || (c.kind == SettingChange::Kind::Flag && c.flag == &GameConfig::windowed);
+  }
+  if (windowed) {
+    std::istringstream old(text);
+    std::string kept, line;
+    while (std::getline(old, line)) {
+      if (line.rfind("fullscreen=", 0) != 0) kept += line + "\n";
+    }
+    if (kept == text) return true;  // nothing to change
+    text = kept;
+  } else if (!request.language && !request.musicVolume && !request.soundVolume) {
+    return true;
+  }
+  const std::span bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  if (plat::writeFileAtomic(optionsPath.c_str(), bytes)) return true;
+  std::fprintf(stderr, "neroka-settings: cannot write %s: %s\n", optionsPath.c_str(),
+               plat::lastFileError());
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -201,21 +250,19 @@ int main(int argc, char** argv) {
     std::fputs(describeSettings(path, before).c_str(), stdout);
     std::fputs(describeBoard(optionsPath).c_str(), stdout);
     std::fputs(describeAttract(optionsPath).c_str(), stdout);
+    std::fputs(describeComforts(optionsPath).c_str(), stdout);
     return 0;
   }
-  if (request.attract.has_value()) {
-    if (!writeAttract(optionsPath, *request.attract)) return 1;
-    if (!request.defaults && request.changes.empty() && !request.board.has_value()) {
-      std::printf("Wrote %s", describeAttract(optionsPath).c_str());
-      return 0;
+  if (request.attract.has_value() && !writeAttract(optionsPath, *request.attract)) return 1;
+  if (request.board.has_value() && !writeBoard(optionsPath, *request.board)) return 1;
+  if (!writeComforts(optionsPath, request)) return 1;
+  if (!request.writesSettings()) {
+    if (request.attract.has_value()) std::printf("Wrote %s", describeAttract(optionsPath).c_str());
+    if (request.board.has_value()) std::printf("Wrote %s", describeBoard(optionsPath).c_str());
+    if (request.language || request.musicVolume || request.soundVolume) {
+      std::printf("Wrote %s", describeComforts(optionsPath).c_str());
     }
-  }
-  if (request.board.has_value()) {
-    if (!writeBoard(optionsPath, *request.board)) return 1;
-    if (!request.defaults && request.changes.empty()) {
-      std::printf("Wrote %s", describeBoard(optionsPath).c_str());
-      return 0;
-    }
+    return 0;
   }
 
   GameConfig config =
@@ -235,5 +282,6 @@ int main(int argc, char** argv) {
   std::printf("Wrote ");
   std::fputs(describeSettings(path, readSettingsFile(path)).c_str(), stdout);
   std::fputs(describeBoard(optionsPath).c_str(), stdout);
+  std::fputs(describeComforts(optionsPath).c_str(), stdout);
   return 0;
 }

@@ -120,6 +120,24 @@ SettingsRequest readSettingsOptions(const std::vector<std::string>& args) {
       r.attract = value == "on";
       continue;
     }
+    if (name == "language") {
+      Language language;
+      if (!hasValue || !parseLanguage(value, language)) {
+        r.error = refuse("--language needs ja or en");
+        return r;
+      }
+      r.language = std::string(value);
+      continue;
+    }
+    if (name == "music-volume" || name == "sound-volume") {
+      int percent = 0;
+      if (!hasValue || !parsePercent(value, percent)) {
+        r.error = refuse("--" + std::string(name) + " needs a whole number from 0 to 100");
+        return r;
+      }
+      (name == "music-volume" ? r.musicVolume : r.soundVolume) = percent;
+      continue;
+    }
     const SettingOption* option = findOption(name);
     if (option == nullptr) {
       r.error = refuse("unknown option '" + arg + "'");

@@ -25,11 +25,17 @@ struct SettingsRequest {
   std::vector<SettingChange> changes;
   std::optional<std::string> board;  // the board's address; "" turns it off
   std::optional<bool> attract;       // the idle title's demo on or off
-  std::string error;                 // set when the command line is refused
+  // Kept in options.txt too: "ja" or "en", and percentages 0 ... 100.
+  std::optional<std::string> language;
+  std::optional<int> musicVolume, soundVolume;
+  std::string error;  // set when the command line is refused
 
-  bool writes() const {
-    return defaults || !changes.empty() || board.has_value() || attract.has_value();
+  bool writesOptions() const {
+    return board.has_value() || attract.has_value() || language.has_value() ||
+           musicVolume.has_value() || soundVolume.has_value();
   }
+  bool writesSettings() const { return defaults || !changes.empty(); }
+  bool writes() const { return writesSettings() || writesOptions(); }
 };
 
 SettingsRequest readSettingsOptions(const std::vector<std::string>& args);
