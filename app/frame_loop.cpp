@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "app/comforts.h"
 #include "app/program_state.h"
 #include "app/screen.h"
 #include "files/config_file.h"
@@ -107,16 +108,10 @@ bool startUp() {
     SceneId = SceneCode::kLogo;
   }
   readReplayIndex();
-  if (windowedThisRun >= 0) gameConfig.windowed = windowedThisRun;
   plat::setWindowCaption("ネロカ V1.00");
-  plat::DisplaySettings display;
-  display.colourDepth = gameConfig.colourDepth;
-  display.windowed = gameConfig.windowed != 0;
-  display.waitVsync = gameConfig.waitVsync != 0;
-  display.pageFlip = gameConfig.pageFlip != 0;
-  display.divideImages = gameConfig.divideImages != 0;
-  plat::setDisplaySettings(display);
+  applyRememberedWindow();
   if (!plat::init()) return false;
+  applyVolume();
   // Plays go to the board only when the player named one.
   plat::boardStart(gameOptions.board, outboxFolderPath());
 
@@ -145,6 +140,9 @@ bool startUp() {
 
 void loadStartUpAssets() {
   uiFont = plat::createFont("ＭＳ 明朝", 16, 2);
+  smallFont = plat::createFont("ＭＳ 明朝", kSmallFontSize, 2);
+  menuFont = plat::createFont("ＭＳ 明朝", kMenuFontSize, 2);
+  bannerFont = plat::createFont("ＭＳ 明朝", kBannerFontSize, 2);
   loadImages();
   loadSounds();
 }
@@ -191,6 +189,7 @@ bool runFrame() {
   if (!plat::processMessages()) return false;
   if (escapeDown) return false;
   if (quitRequested) return false;
+  handleComfortKeys();
   if (!runFrameSteps()) return false;
   return presentAndPace() != -1;
 }
@@ -212,6 +211,7 @@ int presentAndPace() {
 
 void shutDown() {
   plat::waitMs(1000);  // lets a last sound (the quit chime) play out
+  saveComforts();
   plat::shutdown();
 }
 

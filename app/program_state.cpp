@@ -1,8 +1,10 @@
 // Puts every global back to its start-up state, and the state a play starts from.
 #include "app/program_state.h"
 
+#include "app/comforts.h"
 #include "app/frame_loop.h"
 #include "files/game_config.h"
+#include "files/options_file.h"
 #include "files/ranking_file.h"
 #include "files/replay_store.h"
 #include "game/assets.h"
@@ -52,6 +54,9 @@ void resetProgramState() {
   resetWatch();
   setPlayerName("player1");
   for (auto& r : rankReplays) r.fill('\0');
+  rankDates.fill(0);
+  gameOptions = GameOptions{};
+  resetComforts();
 }
 
 void enterPlayAsTitleLeavesIt() {

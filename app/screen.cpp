@@ -1,17 +1,29 @@
 // The frame's picture, composed from the draw list, the texts and the
-// overlays.
+// overlays, and what the player's comforts add over them: the result at the
+// time-up, the ranking's backdrop, marks and dates, the key hints, the mute
+// mark, and the English texts in place of the pictures' Japanese.
 #include "app/screen.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "app/frame_loop.h"
+#include "files/options_file.h"
+#include "files/ranking_file.h"
+#include "files/replay_store.h"
 #include "game/assets.h"
 #include "game/play_state.h"
+#include "game/player.h"
+#include "game/ui_texts.h"
 #include "objects/draw_list.h"
+#include "objects/geometry.h"
 #include "objects/renderer.h"
 #include "objects/text_objects.h"
 #include "platform/platform.h"
+#include "scenes/front_scenes.h"
 #include "scenes/replay_watch.h"
+#include "scenes/scene_state.h"
 
 namespace {
 
@@ -22,10 +34,236 @@ constexpr plat::Colour kGold = plat::makeColour(232, 200, 114);
 // The demo's "press any key" blinks slowly: on for a second, off for half.
 constexpr uint32_t kPromptCycle = 90, kPromptShown = 60;
 constexpr int kPauseOpacity = 224;
+constexpr int kFpsX = 550, kFpsY = 460;
+
+// The art direction's palette.
+constexpr plat::Colour kWarmWhite = plat::makeColour(0xff, 0xf6, 0xe0);
+constexpr plat::Colour kPaleGold = plat::makeColour(0xe8, 0xc8, 0x72);
+constexpr plat::Colour kRose = plat::makeColour(0xff, 0x7f, 0xb0);
+constexpr plat::Colour kGoldRule = plat::makeColour(0xb8, 0x94, 0x4a);
+constexpr plat::Colour kDimDate = plat::makeColour(0x8a, 0x86, 0xa0);
 
 void drawOverlay(int opacity) {
   plat::setBlend(plat::kBlendAlpha, opacity);
   plat::drawFilledBox(0, 0, plat::kScreenWidth, plat::kScreenHeight, kOverlayColour);
+}
+
+void fullClip() { plat::setClip(0, 0, plat::kScreenWidth, plat::kScreenHeight); }
+
+void drawCentred(int centreX, int y, const char* text, plat::Colour colour, int font) {
+  plat::drawString(centreX - plat::textWidth(text, font) / 2, y, text, colour, font);
+}
+
+// ---- English in place of the pictures' Japanese ------------------------------
+
+enum class PictureFont { kDesign, kMenu, kBanner };
+enum class PictureAlign { kLeft, kCentre };
+
+struct PictureText {
+  UiText text;
+  PictureFont font;
+  PictureAlign align;  // in the picture's cell
+  int cellWidth, cellHeight;
+  plat::Colour colour;
+};
+
+// The English for a picture that holds Japanese words, or nullptr.
+const PictureText* englishFor(int image) {
+  if (image == plat::kInvalidHandle || currentLanguage() != Language::kEnglish) return nullptr;
+  using enum PictureFont;
+  using enum PictureAlign;
+  static PictureText found;
+  const struct {
+    int image;
+    PictureText text;
+  } pictures[] = {
+      {menuEntryImages[0], {UiText::kMenuStart, kMenu, kLeft, 240, 32, kWhite}},
+      {menuEntryImages[1], {UiText::kMenuRanking, kMenu, kLeft, 240, 32, kWhite}},
+      {menuEntryImages[2], {UiText::kMenuQuit, kMenu, kLeft, 240, 32, kWhite}},
+      {footerImage, {UiText::kFooter, kDesign, kCentre, 448, 32, kWarmWhite}},
+      {startBannerImage, {UiText::kStartBanner, kBanner, kCentre, 160, 32, kWarmWhite}},
+      {timeUpBannerImage, {UiText::kTimeUpBanner, kBanner, kCentre, 160, 32, kWarmWhite}},
+      {hudCaptionImages[0], {UiText::kScoreCaption, kDesign, kLeft, 112, 32, kPaleGold}},
+      {hudCaptionImages[1], {UiText::kTimeCaption, kDesign, kLeft, 112, 32, kPaleGold}},
+  };
+  for (const auto& p : pictures) {
+    if (p.image == image) {
+      found = p.text;
+      return &found;
+    }
+  }
+  return nullptr;
+}
+
+struct FontOf {
+  int handle, size;
+};
+FontOf fontOf(PictureFont which) {
+  switch (which) {
+    case PictureFont::kDesign: return {uiFont, 16};
+    case PictureFont::kMenu: return {menuFont, kMenuFontSize};
+    case PictureFont::kBanner: return {bannerFont, kBannerFontSize};
+  }
+  return {uiFont, 16};
+}
+
+// The words where the picture would be, in its cell: a turning picture (a
+// banner) is placed by its centre, a still one by its top-left corner.
+void drawPictureText(const GameObject& obj, const PictureText& t) {
+  const char* text = uiText(t.text);
+  const FontOf font = fontOf(t.font);
+  const bool centred =
+      obj.drawMode == DrawMode::kRotatedPlayfield || obj.drawMode == DrawMode::kRotatedScreen;
+  const bool onField =
+      obj.drawMode != DrawMode::kRotatedScreen && obj.drawMode != DrawMode::kAtScreen;
+  int left = roundToInt(obj.x) + (onField ? kPlayfieldLeft : 0);
+  int top = roundToInt(obj.y) + (onField ? kPlayfieldTop : 0);
+  if (centred) {
+    left -= t.cellWidth / 2;
+    top -= t.cellHeight / 2;
+  }
+  const int width = plat::textWidth(text, font.handle);
+  const int x = t.align == PictureAlign::kCentre ? left + (t.cellWidth - width) / 2 : left + 4;
+  const int y = top + (t.cellHeight - font.size) / 2;
+  plat::setBlend(obj.blendMode, int(obj.blendValue));
+  if (!centred) fullClip();  // still pictures are drawn unclipped, as drawObject does
+  plat::drawString(x, y, text, t.colour, font.handle);
+  setObjectClip();
+}
+
+// ---- the result at the time-up ---------------------------------------------
+
+void drawResult() {
+  if (!timeUpBannerShown()) return;
+  plat::setBlend(plat::kBlendNone, 255);
+  // The score large in the HUD's digits, under the banner.
+  char digits[16];
+  const int n = std::snprintf(digits, sizeof digits, "%d", std::max(score, 0));
+  constexpr int kStep = 24, kDigitsY = 296;
+  constexpr double kScale = 1.5;
+  const int left = 320 - (n - 1) * kStep / 2;
+  for (int i = 0; i < n; ++i) {
+    plat::drawRotated(left + kStep * i, kDigitsY, kScale, 0.0, digitImages[size_t(digits[i] - '0')],
+                      true, false);
+  }
+  if (watch.on) return;  // a watched play enters nothing
+  const Language language = currentLanguage();
+  const int place = placeForScore(score);
+  char text[32];
+  if (place > 0) {
+    placeText(place, language, text, sizeof text);
+  } else {
+    std::snprintf(text, sizeof text, "%s", uiText(UiText::kNotRanked));
+  }
+  drawCentred(320, 326, text, kWarmWhite, uiFont);
+  if (isPersonalBest(score, playerName())) {
+    drawCentred(320, 348, uiText(UiText::kPersonalBest), kPaleGold, uiFont);
+  }
+}
+
+// ---- the ranking -------------------------------------------------------------
+
+bool rankingShown() { return SceneId == SceneCode::kRanking && !watch.on; }
+
+// The night sky behind the places and a thin gold frame around them, as
+// around the playfield.
+void drawRankingBackdrop() {
+  fullClip();
+  plat::setBlend(plat::kBlendNone, 255);
+  constexpr int kBands = 16;
+  constexpr int top[3] = {0x0b, 0x0f, 0x2a}, bottom[3] = {0x03, 0x04, 0x0c};
+  for (int b = 0; b < kBands; ++b) {
+    const auto mix = [&](int c) { return top[c] + (bottom[c] - top[c]) * b / (kBands - 1); };
+    const int y1 = plat::kScreenHeight * b / kBands, y2 = plat::kScreenHeight * (b + 1) / kBands;
+    plat::drawFilledBox(0, y1, plat::kScreenWidth, y2, plat::makeColour(mix(0), mix(1), mix(2)));
+  }
+  constexpr int x1 = kPlayfieldLeft - 14, y1 = kPlayfieldTop - 8;
+  constexpr int x2 = kPlayfieldLeft + kPlayfieldWidth + 100, y2 = kPlayfieldTop + 336;
+  plat::drawFilledBox(x1, y1, x2, y1 + 1, kGoldRule);
+  plat::drawFilledBox(x1, y2 - 1, x2, y2, kGoldRule);
+  plat::drawFilledBox(x1, y1, x1 + 1, y2, kGoldRule);
+  plat::drawFilledBox(x2 - 1, y1, x2, y2, kGoldRule);
+  setObjectClip();
+}
+
+void formatDate(int64_t seconds, char* out, size_t size) {
+  const std::time_t t = std::time_t(seconds);
+  std::tm local{};
+  if (localtime_r(&t, &local) == nullptr || std::strftime(out, size, "%Y-%m-%d", &local) == 0) {
+    out[0] = '\0';
+  }
+}
+
+// Over the places: the newest entry's star, each entry's date, the keys.
+void drawRankingMarks() {
+  constexpr int kFirstLineY = 100, kLineStep = 20, kDateX = 508, kStarX = 116;
+  if (rankingPage == 0) {
+    const int newest = newestRankPlace();
+    for (int i = 0; i < kRankPlaces; ++i) {
+      const int y = kFirstLineY + kLineStep * i;
+      char date[16];
+      formatDate(rankDates[size_t(i)], date, sizeof date);
+      if (rankDates[size_t(i)] > 0 && date[0] != '\0') {
+        plat::drawString(kDateX, y + 3, date, i == newest ? kRose : kDimDate, smallFont);
+      }
+      if (i == newest) plat::drawString(kStarX, y, "★", kRose, uiFont);
+    }
+  }
+  char keys[128];
+  std::snprintf(keys, sizeof keys,
+                uiText(rankingPage == 0 ? UiText::kRankingKeys : UiText::kBoardKeys),
+                rawButtonKey(1), rawButtonKey(2));
+  drawCentred(320, 452, keys, kWarmWhite, uiFont);
+}
+
+// ---- hints ---------------------------------------------------------------------
+
+bool titleMenuShown() {
+  return SceneId == SceneCode::kTitle && currentPhase<TitlePhase>() == TitlePhase::kMenu;
+}
+
+// Under the title's footer: the keys of a play, and the language key in
+// both languages.
+void drawTitleKeys() {
+  char keys[160];
+  std::snprintf(keys, sizeof keys, uiText(UiText::kPlayKeys), logicalButtonKey(4),
+                logicalButtonKey(2));
+  const char* language = uiText(UiText::kLanguageKey);
+  constexpr int kGap = 24, kY = 457;
+  const int width = plat::textWidth(keys, smallFont) + kGap + plat::textWidth(language, uiFont);
+  const int x = std::max(4, 300 - width / 2);  // clear of the frame-rate reading
+  plat::drawString(x, kY + 2, keys, kPaleGold, smallFont);
+  plat::drawString(x + width - plat::textWidth(language, uiFont), kY - 2, language, kWarmWhite,
+                   uiFont);
+}
+
+// Drawn whole over the cover (the design's own label is drawn at the
+// cover's opacity).
+void drawResumeHint() {
+  plat::setBlend(plat::kBlendNone, 255);
+  char hint[64];
+  std::snprintf(hint, sizeof hint, uiText(UiText::kResumeHint), logicalButtonKey(4));
+  drawCentred(320, 228, hint, kWarmWhite, uiFont);
+}
+
+// A small crossed speaker in the corner of the panel.
+void drawMuteMark() {
+  constexpr int x = 612, y = 8;
+  plat::setBlend(plat::kBlendNone, 255);
+  plat::drawFilledBox(x, y + 5, x + 4, y + 11, kWarmWhite);  // the box
+  for (int i = 0; i < 5; ++i) {                              // the cone
+    plat::drawFilledBox(x + 4 + i, y + 4 - i, x + 5 + i, y + 12 + i, kWarmWhite);
+  }
+  for (int i = 0; i < 9; ++i) {  // the cross
+    plat::drawFilledBox(x + 12 + i, y + 3 + i, x + 14 + i, y + 5 + i, kWarmWhite);
+    plat::drawFilledBox(x + 20 - i, y + 3 + i, x + 22 - i, y + 5 + i, kWarmWhite);
+  }
+}
+
+// Where the frame-rate reading starts: the design's place, or as far right
+// as lets the whole reading show (1875.00 in the first frames).
+int fpsX(const char* text) {
+  return std::min(kFpsX, plat::kScreenWidth - plat::textWidth(text, uiFont));
 }
 
 }  // namespace
@@ -34,21 +272,30 @@ int renderFrame() {
   plat::clearScreen();
   plat::setFilter(plat::kFilterBilinear);
   setObjectClip();
+  if (rankingShown()) drawRankingBackdrop();
   for (GameObject* slot : DrawList) {
-    if (slot != nullptr) drawObject(*slot);
+    if (slot == nullptr) continue;
+    if (const PictureText* english = englishFor(slot->image)) {
+      drawPictureText(*slot, *english);
+    } else {
+      drawObject(*slot);
+    }
   }
   emptyDrawList();
   setTextClip();
   for (const TextObject& t : TextPool) {
     if (t.active && t.visible) drawText(t);
   }
-  plat::setClip(0, 0, plat::kScreenWidth, plat::kScreenHeight);
+  fullClip();
   plat::setFilter(plat::kFilterNearest);
 
+  if (rankingShown()) drawRankingMarks();
+  if (SceneId == SceneCode::kGame) drawResult();
   if (FadeLevel < 0.0) FadeLevel = 0.0;
   if (paused) {
     drawOverlay(kPauseOpacity);
-    plat::drawString(280, 200, "きゅうけい", kWhite, uiFont);
+    plat::drawString(280, 200, uiText(UiText::kPaused), kWhite, uiFont);
+    if (!watch.on) drawResumeHint();
   } else if (FadeLevel > 254.0) {
     FadeLevel = 255.0;
   } else {
@@ -65,14 +312,17 @@ int renderFrame() {
     }
   } else if (watch.on) {
     // The replay's mark and whose play it is, in the panel beside the field.
-    plat::drawString(548, 400, "リプレイ", kWhite, uiFont);
+    plat::drawString(548, 400, uiText(UiText::kReplayMark), kWhite, uiFont);
     plat::drawString(548, 420, watch.name.data(), kWhite, uiFont);
     if (watch.fast) plat::drawString(548, 380, ">> x4", kWhite, uiFont);
   }
 
   char fps[32];
   std::snprintf(fps, sizeof fps, "FPS = %.2f", measuredFps);
-  plat::drawString(550, 460, fps, kFpsColour, uiFont);
+  plat::drawString(fpsX(fps), kFpsY, fps, kFpsColour, uiFont);
   if (nowLoadingVisible) plat::drawString(10, 460, "NowLoading", kWhite, uiFont);
+  // Beside the design's labels, after them.
+  if (titleMenuShown()) drawTitleKeys();
+  if (gameOptions.muted) drawMuteMark();
   return 0;
 }

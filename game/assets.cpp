@@ -19,6 +19,7 @@ std::array<int32_t, 10> sparkleImages{kNone, kNone, kNone, kNone, kNone,
                                       kNone, kNone, kNone, kNone, kNone};
 int32_t timeUpBannerImage = kNone;
 int32_t uiFont = kNone;
+int32_t smallFont = kNone, menuFont = kNone, bannerFont = kNone;
 int32_t logoImage = kNone, titleImage = kNone, menuCursorImage = kNone;
 std::array<int32_t, 3> menuEntryImages{kNone, kNone, kNone};
 int32_t footerImage = kNone;
@@ -77,6 +78,7 @@ void loadImages() {
 }
 
 void forgetAssetHandles() {
+  smallFont = menuFont = bannerFont = kNone;
   frameImage = spriteSheet = sceneSheet = kNone;
   playerUprightImage = playerBankingImage = bulletImage = haloImage = timeUpBannerImage = kNone;
   digitImages.fill(kNone);

@@ -31,8 +31,12 @@ extern int32_t slowStripImage;
 extern int32_t fastStripImage;
 extern int32_t startBannerImage;
 
-// The font of every text on screen.
+// The font of every text of the design on screen.
 extern int32_t uiFont;
+// Beside it, the same face smaller (hints, dates) and larger (the English
+// menu entries and banners).
+extern int32_t smallFont, menuFont, bannerFont;
+inline constexpr int kSmallFontSize = 12, kMenuFontSize = 24, kBannerFontSize = 32;
 
 // Sounds.
 extern int32_t moveSound, confirmSound, startSound, hitSound;

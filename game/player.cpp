@@ -22,7 +22,6 @@ constexpr double kSpeed = 4.5, kFastSpeed = 7.5;
 // Root two to eight places: diagonal steps come out exactly as this gives.
 constexpr double kDiagonal = 1.41421356;
 constexpr double kMinX = 8, kMaxX = 352, kMinY = 38, kMaxY = 362;
-constexpr int kBannerFrame = 100;
 constexpr int kSaveAfterFrames = 400;
 
 int32_t& invincibleFrames() { return PlayerSlot.phase.timer; }
@@ -107,7 +106,7 @@ void controlStep(GameObject& p) {
 
 void endedStep(GameObject& p) {
   p.visible = 0;
-  if (p.phase.stepFrames == kBannerFrame) {
+  if (p.phase.stepFrames == kTimeUpBannerFrame) {
     if (GameObject* slot = freeEffectSlot()) spawnBanner(*slot, kBannerTimeUp);
   }
   if (p.phase.stepFrames > kSaveAfterFrames) playOver = 1;

@@ -9,5 +9,14 @@ enum class PlayerStep : int32_t { kEntry = 0, kControl = 1, kEnded = 2 };
 
 inline PlayerStep playerStep() { return PlayerStep(PlayerSlot.phase.step); }
 
+// The time-up banner comes this many frames into the ended step.
+inline constexpr int kTimeUpBannerFrame = 100;
+// From the time-up banner until the play is entered: the play's result may
+// be shown.
+inline bool timeUpBannerShown() {
+  return PlayerSlot.active != 0 && playerStep() == PlayerStep::kEnded &&
+         PlayerSlot.phase.stepFrames > kTimeUpBannerFrame;  // counted on after it came
+}
+
 void spawnPlayer();
 void updatePlayer();

@@ -8,6 +8,7 @@
 #include "files/replay_store.h"
 #include "game/assets.h"
 #include "game/sound_cues.h"
+#include "game/ui_texts.h"
 #include "input/buttons.h"
 #include "objects/pools.h"
 #include "objects/text_objects.h"
@@ -58,39 +59,41 @@ void spawnPlace(int line, const char* text, const char* name) {
 }
 
 void showRanking() {
-  spawnRef(150, 50, "これまでの成績です。");
+  spawnRef(150, 50, uiText(UiText::kRankingHeading));
   for (int i = 0; i < kRankPlaces; ++i) {
     const RankEntry& e = rankEntries[i];
     char line[kTextBufSize];
     if (e.stage == kClearedStage) {
-      std::snprintf(line, sizeof line, "%2d位 %7d点 クリア", i + 1, e.score);
+      std::snprintf(line, sizeof line, uiText(UiText::kRankLineCleared), i + 1, e.score);
     } else {
-      std::snprintf(line, sizeof line, "%2d位 %7d点", i + 1, e.score);
+      std::snprintf(line, sizeof line, uiText(UiText::kRankLine), i + 1, e.score);
     }
     spawnPlace(i, line, e.name.data());
   }
-  spawnRef(150, 330, "ボタン(2)で戻ります");
+  spawnRef(150, 330, uiText(UiText::kBackHint));
 }
 
 void showBoard() {
-  spawnRef(150, 50, "ボードの成績です。");
+  spawnRef(150, 50, uiText(UiText::kBoardHeading));
   for (int i = 0; i < board.count; ++i) {
     const plat::BoardPlace& p = board.places[size_t(i)];
     char line[kTextBufSize];
-    std::snprintf(line, sizeof line, "%2d位 %7d点", p.rank, p.score);
+    std::snprintf(line, sizeof line, uiText(UiText::kRankLine), p.rank, p.score);
     spawnPlace(i, line, p.name.data());
   }
   if (board.count == 0) {
     switch (board.state) {
-      case plat::BoardFetch::kOff: spawnRef(150, 100, "ボードが設定されていません。"); break;
-      case plat::BoardFetch::kLoading: spawnRef(150, 100, "読み込んでいます…"); break;
-      case plat::BoardFetch::kUnreachable: spawnRef(150, 100, "ボードにつながりません。"); break;
-      case plat::BoardFetch::kReady: spawnRef(150, 100, "まだ記録がありません。"); break;
+      case plat::BoardFetch::kOff: spawnRef(150, 100, uiText(UiText::kBoardOff)); break;
+      case plat::BoardFetch::kLoading: spawnRef(150, 100, uiText(UiText::kBoardLoading)); break;
+      case plat::BoardFetch::kUnreachable:
+        spawnRef(150, 100, uiText(UiText::kBoardUnreachable));
+        break;
+      case plat::BoardFetch::kReady: spawnRef(150, 100, uiText(UiText::kBoardEmpty)); break;
     }
   }
   if (replayNote != nullptr) spawnRef(150, kNoteY, replayNote);
-  spawnRef(150, 330, "ボタン(2)で戻ります");
-  spawnRef(150, 350, "←→でページを切り替えます");
+  spawnRef(150, 330, uiText(UiText::kBackHint));
+  spawnRef(150, 350, uiText(UiText::kPageHint));
 }
 
 // The cursor and, beside each place, whether it can be watched (every place
@@ -171,7 +174,7 @@ void watchChosen() {
     // Fetched in the background; watched when it comes (followBoardReplay).
     plat::boardFetchReplay(board.places[size_t(cursorPlace)].id);
     waitingForReplay = true;
-    replayNote = "リプレイを読み込んでいます…";
+    replayNote = uiText(UiText::kReplayLoading);
     showPage();
     return;
   }
@@ -191,7 +194,7 @@ void followBoardReplay() {
     cueConfirm = 1;
     return;
   }
-  replayNote = "リプレイを読み込めません。";
+  replayNote = uiText(UiText::kReplayFailed);
   showPage();
 }
 
