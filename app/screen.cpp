@@ -305,10 +305,10 @@ int renderFrame() {
 
   if (watch.on && watch.demo) {
     // The demo's mark where a replay's goes, and the way out at the field's foot.
-    plat::drawString(548, 400, "デモ", kGold, uiFont);
+    plat::drawString(548, 400, uiText(UiText::kDemoMark), kGold, uiFont);
     plat::drawString(548, 420, watch.name.data(), kWhite, uiFont);
     if (watch.played % kPromptCycle < kPromptShown) {
-      plat::drawString(216, 412, "なにかキーをおしてください", kWhite, uiFont);
+      plat::drawString(216, 412, uiText(UiText::kPressAnyKey), kWhite, uiFont);
     }
   } else if (watch.on) {
     // The replay's mark and whose play it is, in the panel beside the field.

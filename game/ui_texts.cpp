@@ -49,6 +49,8 @@ constexpr std::array<Both, kUiTextCount> kTexts{{
     {UiText::kTimeUpBanner, "しゅうりょう", "TIME UP"},
     {UiText::kScoreCaption, "とくてん", "SCORE"},
     {UiText::kTimeCaption, "のこりじかん", "TIME"},
+    {UiText::kDemoMark, "デモ", "DEMO"},
+    {UiText::kPressAnyKey, "なにかキーをおしてください", "Press any key"},
 }};
 
 constexpr bool inOrder() {

@@ -39,6 +39,8 @@ enum class UiText : int32_t {
   kTimeUpBanner,
   kScoreCaption,
   kTimeCaption,
+  kDemoMark,
+  kPressAnyKey,
   kCount
 };
 
