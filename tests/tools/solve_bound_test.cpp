@@ -4,9 +4,12 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 
+#include "tools/sim/input_script.h"
 #include "tools/solve/bound.h"
 #include "tools/verify/replay_verify.h"
 
@@ -50,6 +53,9 @@ TEST(SolveBound, SmallTimetables) {
       {"opposite edges far enough apart in time: both",
        {{900, Edge::kTop}, {1000, Edge::kBottom}},
        2},
+      {"one caught as it was launched counts whatever its edge",
+       {{999, Edge::kTop}, {1000, Edge::kBottom, 0, 0, false}},
+       2},
       {"left and right near the end: one",
        {{990, Edge::kLeft}, {995, Edge::kRight}, {998, Edge::kLeft}},
        2},
@@ -64,6 +70,42 @@ TEST(SolveBound, OneCatchAFrame) {
   for (int i = 0; i < 50; ++i) t.launches.push_back({500, Edge::kTop});
   t.firstCatchFrame = 981;  // twenty catch frames
   EXPECT_EQ(solve::computeBound(t).value, 20);
+}
+
+// What the bound rests on: a play that moves and catches has the same launch
+// frames and edges, catch frames and reach as one without input; only where
+// the bullets fly changes, from the first launch after the first catch on.
+TEST(SolveBound, EveryPlayHasTheSameTimetable) {
+  const Timetable still = solve::readTimetable();
+  for (const char* text : {"600*\n300*R1\n400*UL\n2000*D\n", "530*\n4000*LU1\n"}) {
+    SCOPED_TRACE(text);
+    sim::InputScript script;
+    std::string error;
+    ASSERT_TRUE(sim::parseInputScript(text, script, error)) << error;
+    const Timetable moving = solve::readTimetable(script);
+    EXPECT_EQ(moving.firstCatchFrame, still.firstCatchFrame);
+    EXPECT_EQ(moving.lastCatchFrame, still.lastCatchFrame);
+    EXPECT_EQ(moving.catchReach, still.catchReach);
+    ASSERT_EQ(moving.launches.size(), still.launches.size());
+    std::map<std::pair<int32_t, Edge>, const solve::Launch*> stillAt;
+    for (const solve::Launch& l : still.launches) {
+      ASSERT_TRUE(l.seen) << "without input nothing is caught as it is launched";
+      stillAt[{l.frame, l.edge}] = &l;
+    }
+    size_t firstElsewhere = moving.launches.size();
+    for (size_t i = 0; i < moving.launches.size(); ++i) {
+      const solve::Launch& m = moving.launches[i];
+      EXPECT_EQ(m.frame, still.launches[i].frame) << i;
+      if (!m.seen) continue;  // caught in its launch frame, where the player stood by its edge
+      const auto it = stillAt.find({m.frame, m.edge});
+      ASSERT_NE(it, stillAt.end()) << "no launch from that edge at frame " << m.frame;
+      const bool same = m.x == it->second->x && m.y == it->second->y;
+      if (!same && firstElsewhere == moving.launches.size()) firstElsewhere = i;
+    }
+    // The first catch cannot come before the first catch frame.
+    ASSERT_LT(firstElsewhere, moving.launches.size()) << "every bullet flew the same way";
+    EXPECT_GE(moving.launches[firstElsewhere].frame, still.firstCatchFrame);
+  }
 }
 
 // The real game's timetable: every golden play scores under the bound, which

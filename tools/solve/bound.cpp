@@ -33,10 +33,10 @@ constexpr double kTopToBottom = 400.0, kLeftToRight = 420.0;
 
 }  // namespace
 
-Timetable readTimetable() {
+Timetable readTimetable(const sim::InputScript& script) {
   sim::SimOptions options;
   sim::beginPlay(options);
-  sim::holdScriptButtons(0);
+  sim::ScriptCursor cursor(script);
   Timetable t;
   std::array<uint8_t, kBulletPoolSize> wasLive{};
   double largestRadius = 0;
@@ -44,6 +44,7 @@ Timetable readTimetable() {
   while (SceneId == SceneCode::kGame && frame < 100000) {
     const bool inControl = PlayerSlot.active && playerStep() == PlayerStep::kControl;
     const int32_t before = bulletsLaunched;
+    sim::holdScriptButtons(cursor.next());
     runFrameSteps();
     plat::present();
     ++frame;
@@ -56,16 +57,24 @@ Timetable readTimetable() {
     }
     // A new bullet takes a slot that was free before this frame (or the last
     // searched slot of a full pool, which no play comes near).
+    const size_t first = t.launches.size();
     int32_t found = 0;
     for (size_t i = 0; i < BulletPool.size(); ++i) {
       const GameObject& b = BulletPool[i];
       if (b.active && !wasLive[i] && found < bulletsLaunched - before) {
-        t.launches.push_back(Launch{frame, edgeOf(b)});
+        t.launches.push_back(Launch{frame, edgeOf(b), b.x, b.y, true});
         largestRadius = std::max(largestRadius, b.radius);
         ++found;
       }
       wasLive[i] = b.active;
     }
+    for (; found < bulletsLaunched - before; ++found) {
+      t.launches.push_back(Launch{frame, Edge::kTop, 0, 0, false});
+    }
+    std::sort(t.launches.begin() + std::ptrdiff_t(first), t.launches.end(),
+              [](const Launch& a, const Launch& b) {
+                return a.seen != b.seen ? a.seen : uint8_t(a.edge) < uint8_t(b.edge);
+              });
   }
   t.catchReach += largestRadius;
   t.playerTopSpeed = kPlayerTopSpeed;
@@ -96,7 +105,7 @@ Bound computeBound(const Timetable& table) {
     int32_t early = 0;
     for (const Launch& l : table.launches) {
       if (l.frame > table.lastCatchFrame) continue;
-      if (l.frame > table.lastCatchFrame - k) {
+      if (l.seen && l.frame > table.lastCatchFrame - k) {
         late[size_t(l.edge)] += 1;
       } else {
         ++early;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/sim/input_script.h"
+
 namespace solve {
 
 enum class Edge : uint8_t { kTop, kBottom, kLeft, kRight };
@@ -13,6 +15,10 @@ enum class Edge : uint8_t { kTop, kBottom, kLeft, kRight };
 struct Launch {
   int32_t frame = 0;  // counted in unpaused frames of the game scene, from 1
   Edge edge = Edge::kTop;
+  double x = 0, y = 0;  // where it was first seen (one step in): differs between plays
+  // False for a bullet caught in its launch frame, never seen flying: its
+  // edge is then unknown, and the bound counts it as caught.
+  bool seen = true;
 };
 
 // What no input changes. Where a bullet flies does depend on the input: each
@@ -36,8 +42,11 @@ struct Bound {
   int32_t lostAtEnd = 0;    // launches of that stretch no single route can reach
 };
 
-// Runs one play without input on the headless platform (program state is reset).
-Timetable readTimetable();
+// Runs one play on the headless platform (program state is reset), without
+// input unless a script is given. Every play gives the same launch frames and
+// edges, catch frames and speeds; the tests check it. The launches of a frame
+// are listed by edge.
+Timetable readTimetable(const sim::InputScript& script = sim::InputScript{});
 
 // The bound for any play with this timetable. Why it holds:
 // - a catch happens only in a catch frame, at most one a frame, so launches
