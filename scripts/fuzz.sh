@@ -16,7 +16,7 @@ for source in tests/fuzz/fuzz_*.cpp; do
 done
 
 CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DNEROKA_FUZZ=ON >/dev/null
+  -DNEROKA_FUZZ=ON -DNEROKA_WERROR=ON >/dev/null
 cmake --build "$BUILD_DIR" -j"${JOBS:-$(nproc)}" --target fuzz_targets
 
 mkdir -p "$BUILD_DIR/artifacts"

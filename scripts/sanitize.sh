@@ -13,7 +13,7 @@ BUILD_DIR=${ASAN_BUILD_DIR:-build-asan}
 export ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan-suppressions.txt
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNEROKA_SANITIZE=ON >/dev/null
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNEROKA_SANITIZE=ON -DNEROKA_WERROR=ON >/dev/null
 cmake --build "$BUILD_DIR" -j"${JOBS:-$(nproc)}"
 cd "$BUILD_DIR"
 ctest --output-on-failure -j"${JOBS:-$(nproc)}"
