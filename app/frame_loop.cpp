@@ -108,7 +108,9 @@ bool startUp() {
     SceneId = SceneCode::kLogo;
   }
   readReplayIndex();
-  plat::setWindowCaption("ネロカ V1.00");
+  // The caption's form is the design's ("ネロカ V1.00" at 1.0.0); its number
+  // follows the project version, so the title and --version never disagree.
+  plat::setWindowCaption("ネロカ " NEROKA_CAPTION_VERSION);
   applyRememberedWindow();
   if (!plat::init()) return false;
   applyVolume();
@@ -220,6 +222,7 @@ int runProgram(const char* replayFile) {
   if (!startUp()) return 1;
   if (replayFile != nullptr) {
     if (!startWatching(replayFile, true)) {
+      plat::showErrorBox("ネロカ cannot watch the replay", lastWatchRefusal());
       plat::shutdown();
       return 2;
     }

@@ -10,12 +10,12 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: neroka [--fullscreen | --windowed] [--replay FILE]\n"
+    "Usage: neroka [--fullscreen | --windowed] [[--replay] FILE.nrp]\n"
     "A sixty-second score attack: steer the lantern spirit into the shards of light.\n"
     "\n"
     "  --fullscreen  start in full screen, this run only (the settings stay as they are)\n"
     "  --windowed    start in a window, this run only\n"
-    "  --replay FILE watch a recorded play\n"
+    "  --replay FILE watch a recorded play (also: neroka FILE)\n"
     "  --help        show this and exit\n"
     "  --version     show the version and exit\n"
     "\n"
@@ -45,6 +45,8 @@ int readOptions(int argc, char** argv, bool& exitNow) {
       windowedThisRun = 0;
     } else if (std::strcmp(a, "--windowed") == 0) {
       windowedThisRun = 1;
+    } else if (a[0] != '-' && replayFile == nullptr) {
+      replayFile = a;  // a replay opened from the file manager
     } else {
       std::fprintf(stderr, "neroka: unknown option '%s' (neroka --help lists them)\n", a);
       exitNow = true;

@@ -87,8 +87,12 @@ struct GameFolders {
 // in the player's own data folder). False when there is no mirt/ anywhere.
 bool findGameFolders(GameFolders& out);
 // A message the player must see although there is no window: standard error
-// and, where there is a display, a message box.
+// and, when standard error is no terminal (started from the desktop), a
+// message box.
 void showStartUpError(const char* title, const char* text);
+// The message box alone, when standard error is no terminal, for a message
+// already written there.
+void showErrorBox(const char* title, const char* text);
 
 // ---- input ---------------------------------------------------------------
 

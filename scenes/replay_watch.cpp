@@ -31,10 +31,11 @@ constexpr uint32_t kHoldButton = kBitButton1 << 3;
 std::array<replay::Run, kRecorderRuns> runs;
 std::array<uint8_t, replay::kMaxFileBytes + 1> fileBytes;
 
+char refusal[600];
+
 void refuse(const char* path, const std::string& why) {
-  char line[600];
-  std::snprintf(line, sizeof line, "cannot watch %s: %s", path, why.c_str());
-  plat::reportProblem(line);
+  std::snprintf(refusal, sizeof refusal, "cannot watch %s: %s", path, why.c_str());
+  plat::reportProblem(refusal);
 }
 
 }  // namespace
@@ -90,6 +91,8 @@ bool startWatching(const char* path, bool quitAfter) {
 }
 
 std::span<uint8_t> watchFileBuffer() { return fileBytes; }
+
+const char* lastWatchRefusal() { return refusal; }
 
 bool startWatchingLoaded(size_t size, const char* from) { return startLoaded(size, from, false); }
 

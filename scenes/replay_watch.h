@@ -35,6 +35,8 @@ inline constexpr int kFastForwardFrames = 4;
 // Loads a replay file and starts it in the game scene. False, with nothing
 // changed, when the file cannot be read or was made by other rules.
 bool startWatching(const char* path, bool quitAfter);
+// Why the last replay was refused, as written on standard error.
+const char* lastWatchRefusal();
 // The same for a replay already in memory: its bytes are put into
 // watchFileBuffer() and startWatchingLoaded() names where they came from.
 std::span<uint8_t> watchFileBuffer();

@@ -21,4 +21,6 @@ bool findGameFolders(GameFolders& out) {
 
 void showStartUpError(const char*, const char* text) { std::fprintf(stderr, "%s\n", text); }
 
+void showErrorBox(const char*, const char*) {}
+
 }  // namespace plat

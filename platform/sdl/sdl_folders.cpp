@@ -1,6 +1,7 @@
 // Where the game's files are, with the per-user folder from SDL, and the
 // start-up error a player sees without a terminal.
 #include <SDL.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -27,7 +28,13 @@ bool findGameFolders(GameFolders& out) {
 void showStartUpError(const char* title, const char* text) {
   std::fprintf(stderr, "%s\n", text);
   std::fflush(stderr);
-  // Fails at once when there is no display; then standard error is all.
+  showErrorBox(title, text);
+}
+
+void showErrorBox(const char* title, const char* text) {
+  // A player who started the game from a terminal reads it there; one who
+  // double-clicked would see nothing. Fails at once when there is no display.
+  if (isatty(STDERR_FILENO) == 1) return;
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
 }
 

@@ -84,7 +84,11 @@ SDL_Renderer* makeRenderer(SDL_Window* window, bool vsync) {
 
 // Start-up failures say what failed and why, for the player's terminal.
 bool failed(const char* what) {
-  std::fprintf(stderr, "neroka: %s: %s\n", what, SDL_GetError());
+  char text[512];
+  std::snprintf(text, sizeof text, "neroka: %s: %s", what, SDL_GetError());
+  std::fprintf(stderr, "%s\n", text);
+  std::fflush(stderr);
+  plat::showErrorBox("ネロカ cannot start", text);
   return false;
 }
 

@@ -29,6 +29,12 @@ for c in "${cases[@]}"; do
   ended=0
   for _ in $(seq 600); do  # however loaded the machine, start-up ends within a minute
     kill -0 "$pid" 2>/dev/null || { ended=1; break; }
+    # Where a display is reachable after all, the message box a player who
+    # started the game from the desktop would see waits for an answer.
+    if [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null; then
+      box=$(xdotool search --name "cannot start" 2>/dev/null | head -1 || true)
+      [ -z "$box" ] || xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
+    fi
     sleep 0.1
   done
   ((ended)) || fail "$name: still running after 60 s"
