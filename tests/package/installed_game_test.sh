@@ -3,8 +3,11 @@
 # into a scratch prefix with cmake --install and started from /, it shows its
 # title (checked on a screenshot), writes its ranking into the player's data
 # folder (a scratch XDG_DATA_HOME) and nothing into the working folder, and
-# ends on Escape. Then, with no data folder anywhere, it says so on standard
-# error, naming the folders it searched, and exits with 1.
+# ends on Escape. A replay opened from the file manager (`neroka FILE.nrp`)
+# plays; one that cannot be watched is named in a message box (standard
+# error is no terminal here, as when started from the desktop) and the game
+# exits with 2. Then, with no data folder anywhere, it says so on standard
+# error and in a message box, naming the folders it searched, and exits with 1.
 # Usage: installed_game_test.sh BUILD_DIR
 set -euo pipefail
 
@@ -44,7 +47,7 @@ mean() { convert "$1" -crop "$2" +repage -colorspace gray -format "%[fx:int(1000
 brightest() { convert "$1" -crop "$2" +repage -colorspace gray -format "%[fx:int(1000*maxima)]" info:; }
 
 # ---- 1. installed, started from / ------------------------------------------
-(cd / && exec "$prefix/bin/neroka" >"$scratch/out.txt" 2>"$scratch/err.txt") &
+(cd / && exec "$prefix/games/neroka" >"$scratch/out.txt" 2>"$scratch/err.txt") &
 game=$!
 pids+=("$game")
 win=$(findWindow)
@@ -71,7 +74,7 @@ start=$SECONDS; while ((SECONDS - start < 300)); do [ -f "$ranking" ] && break; 
 [ -f "$ranking" ] || fail "no ranking at $ranking: $(find "$scratch" -name '*.hsd')"
 [ "$(stat -c %s "$ranking")" = 724 ] || fail "the ranking is $(stat -c %s "$ranking") bytes"
 [ ! -e /sysdata ] || fail "the game made /sysdata"
-[ ! -e "$prefix/bin/sysdata" ] || fail "the game made sysdata/ beside the executable"
+[ ! -e "$prefix/games/sysdata" ] || fail "the game made sysdata/ beside the executable"
 
 xdotool windowfocus --sync "$win" key --window "$win" Escape 2>/dev/null || true
 start=$SECONDS; while ((SECONDS - start < 300)); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
@@ -82,11 +85,74 @@ wait "$game" || rc=$?
 [ ! -s "$scratch/err.txt" ] || fail "the game complained: $(cat "$scratch/err.txt")"
 echo "installed game: title, ranking in \$XDG_DATA_HOME/neroka/sysdata, ended with 0"
 
-# ---- 2. no data anywhere ---------------------------------------------------
+# ---- 2. replays from the file manager ---------------------------------------
+# Waits for a window whose name matches $1 (a message box) and answers it.
+answerBox() {
+  local box="" start=$SECONDS
+  while ((SECONDS - start < 300)); do
+    kill -0 "$game" 2>/dev/null || break
+    box=$(xwininfo -root -tree | awk -v pat="$1" '$0 ~ pat { print $1; exit }')
+    [ -n "$box" ] && break
+    sleep 0.2
+  done
+  [ -n "$box" ] || fail "no message box '$1' (game still running: $(kill -0 "$game" 2>/dev/null && echo yes || echo no))"
+  import -window "$box" "$shots/$2" 2>/dev/null || true
+  xdotool windowfocus --sync "$box" 2>/dev/null && xdotool key Return 2>/dev/null || true
+}
+waitEnd() {
+  local start=$SECONDS
+  while ((SECONDS - start < 300)); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$game" 2>/dev/null && fail "$1: still running after 300 s"
+  rc=0
+  wait "$game" || rc=$?
+}
+# White (all channels bright) pixels in one region of a screenshot.
+whiteIn() {
+  convert "$1" -crop "$2" +repage -fx 'min(r,min(g,b)) > 0.7 ? 1 : 0' \
+    -format '%[fx:int(mean*w*h+.5)]' info:
+}
+printf '300*R\n200*DL1\n300*U\n' >"$scratch/play.txt"
+(cd "$scratch" && "$prefix/games/neroka-sim" --play play.txt --record friend.nrp --name friend >/dev/null)
+(cd / && exec "$prefix/games/neroka" "$scratch/friend.nrp" >"$scratch/out.txt" 2>"$scratch/err.txt") &
+game=$!
+pids+=("$game")
+win=$(findWindow)
+# The panel's 「リプレイ」 mark and the player's name (white) show the replay plays.
+marked=0 start=$SECONDS
+while ((SECONDS - start < 300)) && kill -0 "$game" 2>/dev/null; do
+  import -window "$win" "$scratch/shot.png" 2>/dev/null || { sleep 0.2; continue; }
+  if (($(whiteIn "$scratch/shot.png" 88x18+548+400) > 20)) && (($(whiteIn "$scratch/shot.png" 88x18+548+420) > 20)); then
+    marked=1
+    cp "$scratch/shot.png" "$shots/replay-opened.png"
+    break
+  fi
+  sleep 0.2
+done
+((marked)) || fail "neroka FILE.nrp: no replay mark in the panel (see $shots)"
+xdotool windowfocus --sync "$win" key --window "$win" Escape 2>/dev/null || true
+waitEnd "neroka FILE.nrp"
+[ "$rc" = 0 ] || fail "neroka FILE.nrp ended with $rc: $(cat "$scratch/err.txt")"
+[ ! -s "$scratch/err.txt" ] || fail "neroka FILE.nrp complained: $(cat "$scratch/err.txt")"
+echo "a replay opened as neroka FILE.nrp plays"
+
+# file | the reason standard error must give
+for c in "$scratch/missing.nrp|the file cannot be read" "$scratch/play.txt|"; do
+  IFS='|' read -r file why <<<"$c"
+  (cd / && exec "$prefix/games/neroka" "$file" >"$scratch/out.txt" 2>"$scratch/err.txt") &
+  game=$!
+  pids+=("$game")
+  answerBox "cannot watch" "refused-$(basename "$file").png"
+  waitEnd "a refused replay"
+  [ "$rc" = 2 ] || fail "$file: exit status $rc, wanted 2"
+  grep -qF "cannot watch $file: $why" "$scratch/err.txt" || fail "$file: standard error: $(cat "$scratch/err.txt")"
+done
+echo "a replay that cannot be watched: message box, the reason on standard error, exit 2"
+
+# ---- 3. no data anywhere ---------------------------------------------------
 rm -rf "$prefix/share/neroka"
 lonely=$scratch/lonely
 mkdir -p "$lonely"
-cp "$prefix/bin/neroka" "$lonely/neroka"
+cp "$prefix/games/neroka" "$lonely/neroka"
 (cd / && exec "$lonely/neroka" >"$scratch/out.txt" 2>"$scratch/err.txt") &
 game=$!
 pids+=("$game")

@@ -1,67 +1,180 @@
 #!/usr/bin/env bash
-# The Debian package as a player would get it: CPack builds it from this
-# build folder into a scratch folder, and then its control fields (name,
-# version, computed library dependencies), its file list (game, settings
-# tool, every data file, menu entry, icons at every size, metainfo, man page)
-# and its menu entry and metainfo (through the desktop and AppStream
-# validators) are checked. Nothing is installed on this machine.
-# Usage: package_test.sh BUILD_DIR VERSION
+# The two Debian packages as a packager builds them and a player or an
+# operator gets them: dpkg-buildpackage builds neroka and neroka-board from a
+# copy of the source (debian/), and then their control fields, file lists,
+# documentation, man pages, menu entry, MIME type, metainfo and systemd unit
+# are checked, the programs are run from the unpacked packages, and lintian
+# must find no error and no warning. Nothing is installed on this machine.
+# Usage: package_test.sh SOURCE_DIR BUILD_DIR VERSION
 set -euo pipefail
 
-build=$(realpath "$1")
-version=$2
+src=$(realpath "$1")
+build=$(realpath "$2")
+version=$3
+# A fixed folder (not a fresh temporary one) so that ccache, which keys on
+# the compile flags and so on the path in -ffile-prefix-map, serves reruns.
+work=$build/package-build
+rm -rf "$work"
+mkdir -p "$work"
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+trap 'rm -rf "$scratch" "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+export HOME=$scratch/home XDG_DATA_HOME=$scratch/home/.local/share
+mkdir -p "$HOME"
 
-(cd "$build" && cpack -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1) ||
-  { cat "$scratch/cpack.log" >&2; fail "cpack failed"; }
-deb="$scratch/out/neroka_${version}_amd64.deb"
-[ -f "$deb" ] || fail "no $(basename "$deb") in: $(ls "$scratch/out")"
+# ---- build -------------------------------------------------------------------
+# The source as committed plus what is new and not ignored: no build folder.
+mkdir -p "$work/src"
+if git -C "$src" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  (cd "$src" && git ls-files -z --cached --others --exclude-standard |
+    tar --null -T - --ignore-failed-read -cf - 2>/dev/null) | tar -xf - -C "$work/src"
+else
+  tar -C "$src" --exclude='./build*' -cf - . | tar -xf - -C "$work/src"
+fi
+[ "$(cd "$work/src" && dpkg-parsechangelog -S Version)" = "$version" ] ||
+  fail "debian/changelog is at $(cd "$work/src" && dpkg-parsechangelog -S Version), the project at $version"
+if ! (cd "$work/src" && CCACHE_DIR=$build/package-ccache CCACHE_BASEDIR=$work \
+  DEB_BUILD_OPTIONS="nocheck parallel=${JOBS:-2}" dpkg-buildpackage -b --no-sign \
+  >"$scratch/build.log" 2>&1); then
+  tail -40 "$scratch/build.log" >&2
+  fail "dpkg-buildpackage failed"
+fi
+game=$work/neroka_${version}_amd64.deb
+board=$work/neroka-board_${version}_amd64.deb
+for deb in "$game" "$board"; do [ -f "$deb" ] || fail "no $(basename "$deb") in: $(ls "$work")"; done
 
-field() { dpkg-deb -f "$deb" "$1"; }
-dpkg-deb -I "$deb" >/dev/null || fail "dpkg-deb cannot read the control part"
-[ "$(field Package)" = neroka ] || fail "Package: $(field Package)"
-[ "$(field Version)" = "$version" ] || fail "Version: $(field Version), wanted $version"
-[ "$(field Architecture)" = amd64 ] || fail "Architecture: $(field Architecture)"
-[ "$(field Section)" = games ] || fail "Section: $(field Section)"
-depends=$(field Depends)
-# Computed from the executables' libraries, not a hand-kept list.
-for lib in libc6 libsdl2-2.0-0 libsdl2-mixer-2.0-0 libsdl2-ttf-2.0-0 libpng16-16 libstdc++6; do
-  tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | grep -qxF "$lib" || fail "Depends lacks $lib: $depends"
+# ---- control fields ------------------------------------------------------------
+for deb in "$game" "$board"; do
+  name=$(basename "$deb" | cut -d_ -f1)
+  field() { dpkg-deb -f "$deb" "$1"; }
+  [ "$(field Package)" = "$name" ] || fail "$name: Package: $(field Package)"
+  [ "$(field Version)" = "$version" ] || fail "$name: Version $(field Version), wanted $version"
+  [ "$(field Architecture)" = amd64 ] || fail "$name: Architecture: $(field Architecture)"
+  [ "$(field Section)" = games ] || fail "$name: Section: $(field Section)"
+  maintainer=$(field Maintainer)
+  grep -Eq '^[^<]+ <[^@ ]+@[^@ ]+\.[a-z]+>$' <<<"$maintainer" || fail "$name: Maintainer: $maintainer"
+  grep -q localhost <<<"$maintainer" && fail "$name: Maintainer on localhost: $maintainer"
+  # Computed from the executables' libraries, with versions, not a hand-kept list.
+  grep -q 'libc6 (>= ' <<<"$(field Depends)" || fail "$name: Depends: $(field Depends)"
 done
-grep -q '(>= ' <<<"$depends" || fail "Depends has no versions: $depends"
+depends=$(dpkg-deb -f "$game" Depends)
+for lib in libsdl2-2.0-0 libsdl2-mixer-2.0-0 libsdl2-ttf-2.0-0 libpng16-16 libstdc++6; do
+  tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | grep -qxF "$lib" || fail "neroka: Depends lacks $lib: $depends"
+done
+# The game runs without the server's libraries, and the server without SDL.
+grep -Eq 'pqxx|sqlite|httplib|microhttpd' <<<"$depends" && fail "neroka depends on the board's libraries: $depends"
+grep -q sdl <<<"$(dpkg-deb -f "$board" Depends)" && fail "neroka-board depends on SDL"
+grep -q fonts-ipafont-mincho <<<"$(dpkg-deb -f "$game" Recommends)" || fail "neroka does not recommend its font"
 
-dpkg-deb -c "$deb" | awk '{ print $NF }' | sed 's|^\./||' >"$scratch/files"
-want=(usr/bin/neroka usr/bin/neroka-settings
+# ---- file lists ----------------------------------------------------------------
+list() { dpkg-deb -c "$1" | awk '{ print $6 }' | sed 's|^\./||'; }
+list "$game" >"$scratch/game.files"
+list "$board" >"$scratch/board.files"
+want=(usr/games/neroka usr/games/neroka-settings usr/games/neroka-sim
   usr/share/applications/io.github.neroka.Neroka.desktop
   usr/share/metainfo/io.github.neroka.Neroka.metainfo.xml
-  usr/share/man/man6/neroka.6)
+  usr/share/mime/packages/neroka-replay.xml
+  usr/share/man/man6/neroka.6.gz usr/share/man/man6/neroka-settings.6.gz
+  usr/share/man/man6/neroka-sim.6.gz
+  usr/share/doc/neroka/copyright usr/share/doc/neroka/changelog.gz)
 for f in skn.png dot.png pec0.png pec1.png mt.wav eb1.wav se1.wav se2.wav opn.mp3 bgm.mp3 kiroku.nrp; do
   want+=("usr/share/neroka/mirt/$f")
 done
 for s in 16 24 32 48 64 128 256; do want+=("usr/share/icons/hicolor/${s}x${s}/apps/neroka.png"); done
-for f in "${want[@]}"; do grep -qx "$f" "$scratch/files" || fail "the package lacks $f"; done
-# Nothing of the build or the tests rides along.
-if grep -Eq 'neroka_tests|neroka-sim|assetgen|sysdata|\.a$' "$scratch/files"; then
-  fail "the package carries build or test files: $(grep -E 'neroka_tests|neroka-sim|assetgen|sysdata|\.a$' "$scratch/files")"
-fi
-
-dpkg-deb -x "$deb" "$scratch/root"
-root=$scratch/root/usr
-desktop-file-validate "$root/share/applications/io.github.neroka.Neroka.desktop" ||
-  fail "desktop-file-validate"
-grep -qx 'Categories=Game;ArcadeGame;' "$root/share/applications/io.github.neroka.Neroka.desktop" ||
-  fail "the menu entry is not in Game;ArcadeGame;"
-appstreamcli validate --no-net "$root/share/metainfo/io.github.neroka.Neroka.metainfo.xml" ||
-  fail "appstreamcli validate"
-grep -q "release version=\"$version\"" "$root/share/metainfo/io.github.neroka.Neroka.metainfo.xml" ||
-  fail "the metainfo names no release $version"
-grep -q "neroka $version" "$root/share/man/man6/neroka.6" || fail "the man page does not name $version"
-for s in 16 24 32 48 64 128 256; do
-  got=$(identify -format '%wx%h' "$root/share/icons/hicolor/${s}x${s}/apps/neroka.png")
-  [ "$got" = "${s}x${s}" ] || fail "the ${s}x${s} icon is $got"
+for f in "${want[@]}"; do grep -qx "$f" "$scratch/game.files" || fail "neroka lacks $f"; done
+for f in usr/bin/neroka-board etc/default/neroka-board lib/systemd/system/neroka-board.service \
+  usr/share/man/man1/neroka-board.1.gz usr/share/doc/neroka-board/copyright \
+  usr/share/doc/neroka-board/changelog.gz; do
+  grep -qx "$f" "$scratch/board.files" || fail "neroka-board lacks $f"
 done
-# The packaged game runs and knows its version.
-[ "$("$root/bin/neroka" --version)" = "neroka $version" ] || fail "neroka --version: $("$root/bin/neroka" --version)"
-echo "package: neroka_${version}_amd64.deb ok ($(wc -l <"$scratch/files") entries; Depends: $depends)"
+# Each program where it belongs, and nothing of the build or the tests.
+grep -q '^usr/bin/.' "$scratch/game.files" && fail "neroka puts programs in /usr/bin: $(grep '^usr/bin/.' "$scratch/game.files")"
+grep -q '^usr/games/.' "$scratch/board.files" && fail "neroka-board puts programs in /usr/games"
+if grep -Eq 'neroka_tests|assetgen|sysdata|\.a$|\.so$|share/man/.*\.[0-9]$' "$scratch/game.files" "$scratch/board.files"; then
+  fail "build files or uncompressed man pages: $(grep -Eh 'neroka_tests|assetgen|sysdata|\.a$|\.so$|share/man/.*\.[0-9]$' "$scratch/game.files" "$scratch/board.files")"
+fi
+dpkg-deb --ctrl-tarfile "$board" | tar -xOf - ./conffiles >"$scratch/conffiles"
+grep -qx /etc/default/neroka-board "$scratch/conffiles" || fail "/etc/default/neroka-board is no conffile"
+dpkg-deb --ctrl-tarfile "$board" | tar -xOf - ./postinst | grep -q deb-systemd-helper ||
+  fail "neroka-board's postinst does not enable the service"
+
+# ---- the unpacked packages -------------------------------------------------------
+root=$scratch/root
+dpkg-deb -x "$game" "$root"
+dpkg-deb -x "$board" "$root"
+[ "$("$root/usr/games/neroka" --version)" = "neroka $version" ] || fail "neroka --version: $("$root/usr/games/neroka" --version)"
+# Installed, the game finds its data beside /usr/games and keeps the
+# player's files in the player's own folder (as neroka-settings reports).
+out=$(cd / && "$root/usr/games/neroka-settings")
+grep -qF "The game's settings folder: $XDG_DATA_HOME/neroka/sysdata (installed" <<<"$out" ||
+  fail "neroka-settings does not find the installed data: $out"
+"$root/usr/bin/neroka-board" --help | grep -q 127.0.0.1 || fail "neroka-board --help"
+grep -q '^NEROKA_BOARD_OPTS=.*--listen 127\.0\.0\.1:' "$root/etc/default/neroka-board" ||
+  fail "the board's default options do not keep it on 127.0.0.1"
+
+for page in man6/neroka.6 man6/neroka-settings.6 man6/neroka-sim.6 man1/neroka-board.1; do
+  gz=$root/usr/share/man/$page.gz
+  zgrep -q "neroka $version" "$gz" || fail "$page does not name $version"
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$gz" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "$page: $warnings"
+done
+for what in --replay replays/ options.txt neroka-board outbox; do
+  zgrep -qF -- "$what" "$root/usr/share/man/man6/neroka.6.gz" || fail "neroka(6) does not mention $what"
+done
+
+desktop=$root/usr/share/applications/io.github.neroka.Neroka.desktop
+desktop-file-validate "$desktop" || fail "desktop-file-validate"
+for line in 'Exec=neroka %f' 'MimeType=application/x-neroka-replay;' 'Categories=Game;ArcadeGame;'; do
+  grep -qxF "$line" "$desktop" || fail "the menu entry lacks $line"
+done
+grep -qi shooter "$desktop" && fail "the menu entry calls it a shooter"
+metainfo=$root/usr/share/metainfo/io.github.neroka.Neroka.metainfo.xml
+appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
+grep -q "release version=\"$version\"" "$metainfo" || fail "the metainfo names no release $version"
+grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "the metainfo's licence"
+grep -q 'application/x-neroka-replay' "$metainfo" || fail "the metainfo does not give the replay type"
+grep -q '^License: Expat' "$root/usr/share/doc/neroka/copyright" || fail "the copyright file's licence"
+cmp -s "$root/usr/share/doc/neroka/copyright" "$root/usr/share/doc/neroka-board/copyright" ||
+  fail "the two copyright files differ"
+
+# The MIME type, as a file manager sees it: a replay recorded by the
+# package's own neroka-sim is a Neroka replay by its name and, renamed, by
+# its first bytes; a text file stays text.
+mime=$scratch/mime-home
+mkdir -p "$mime/mime/packages"
+xmllint --noout "$root/usr/share/mime/packages/neroka-replay.xml" || fail "the MIME file is not well-formed"
+cp "$root/usr/share/mime/packages/neroka-replay.xml" "$mime/mime/packages/"
+update-mime-database "$mime/mime" || fail "update-mime-database"
+printf '300*R\n200*DL1\n300*U\n' >"$scratch/play.txt"
+(cd "$scratch" && "$root/usr/games/neroka-sim" --play play.txt --record "$scratch/friend.nrp" --name friend >/dev/null) ||
+  fail "the packaged neroka-sim cannot record a replay"
+cp "$scratch/friend.nrp" "$scratch/sent-by-a-friend"
+printf 'not a replay' >"$scratch/notes.txt"
+typeOf() { XDG_DATA_HOME=$mime XDG_DATA_DIRS=/usr/share gio info -a standard::content-type "$1" | sed -n 's/^ *standard::content-type: //p'; }
+for c in "friend.nrp|application/x-neroka-replay" "sent-by-a-friend|application/x-neroka-replay" \
+  "notes.txt|text/plain"; do
+  IFS='|' read -r file type <<<"$c"
+  [ "$(typeOf "$scratch/$file")" = "$type" ] || fail "$file is $(typeOf "$scratch/$file"), wanted $type"
+done
+
+# The service: systemd's own check of the unit, and its sandbox.
+unit=$root/lib/systemd/system/neroka-board.service
+for key in DynamicUser=yes StateDirectory=neroka-board ProtectSystem=strict ProtectHome=yes \
+  NoNewPrivileges=yes PrivateTmp=yes SystemCallFilter=@system-service; do
+  grep -qx "$key" "$unit" || fail "the unit lacks $key"
+done
+systemd-analyze verify --root="$root" /lib/systemd/system/neroka-board.service >"$scratch/verify.txt" 2>&1 ||
+  { cat "$scratch/verify.txt" >&2; fail "systemd-analyze verify"; }
+[ ! -s "$scratch/verify.txt" ] || { cat "$scratch/verify.txt" >&2; fail "systemd-analyze verify warns"; }
+# "OK" or better (below 4.0) on systemd's exposure scale.
+systemd-analyze security --offline=true --root="$root" --threshold=40 neroka-board.service \
+  >"$scratch/security.txt" 2>&1 || { tail -5 "$scratch/security.txt" >&2; fail "the unit's exposure is above 4.0"; }
+echo "service: $(grep -o 'Overall exposure level.*' "$scratch/security.txt")"
+
+# ---- lintian -------------------------------------------------------------------
+if ! lintian --fail-on error,warning --no-tag-display-limit "$game" "$board" >"$scratch/lintian.txt" 2>&1; then
+  cat "$scratch/lintian.txt" >&2
+  fail "lintian"
+fi
+echo "lintian: $(grep -c . "$scratch/lintian.txt" || true) lines, no error or warning"
+echo "packages: $(basename "$game") ($(stat -c %s "$game") bytes), $(basename "$board") ($(stat -c %s "$board") bytes)"
