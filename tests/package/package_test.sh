@@ -44,13 +44,15 @@ board=$work/neroka-board_${version}_amd64.deb
 for deb in "$game" "$board"; do [ -f "$deb" ] || fail "no $(basename "$deb") in: $(ls "$work")"; done
 
 # ---- control fields ------------------------------------------------------------
-for deb in "$game" "$board"; do
+# package | section
+for c in "$game|games" "$board|net"; do
+  IFS='|' read -r deb section <<<"$c"
   name=$(basename "$deb" | cut -d_ -f1)
   field() { dpkg-deb -f "$deb" "$1"; }
   [ "$(field Package)" = "$name" ] || fail "$name: Package: $(field Package)"
   [ "$(field Version)" = "$version" ] || fail "$name: Version $(field Version), wanted $version"
   [ "$(field Architecture)" = amd64 ] || fail "$name: Architecture: $(field Architecture)"
-  [ "$(field Section)" = games ] || fail "$name: Section: $(field Section)"
+  [ "$(field Section)" = "$section" ] || fail "$name: Section: $(field Section), wanted $section"
   maintainer=$(field Maintainer)
   grep -Eq '^[^<]+ <[^@ ]+@[^@ ]+\.[a-z]+>$' <<<"$maintainer" || fail "$name: Maintainer: $maintainer"
   grep -q localhost <<<"$maintainer" && fail "$name: Maintainer on localhost: $maintainer"
@@ -163,7 +165,10 @@ for key in DynamicUser=yes StateDirectory=neroka-board ProtectSystem=strict Prot
   NoNewPrivileges=yes PrivateTmp=yes SystemCallFilter=@system-service; do
   grep -qx "$key" "$unit" || fail "the unit lacks $key"
 done
-systemd-analyze verify --root="$root" /lib/systemd/system/neroka-board.service >"$scratch/verify.txt" 2>&1 ||
+# The unpacked root has none of systemd's own units: the machine's stand in
+# (ours is not replaced). The man page is checked above.
+cp -an /lib/systemd/system/. "$root/lib/systemd/system/"
+systemd-analyze verify --man=no --root="$root" /lib/systemd/system/neroka-board.service >"$scratch/verify.txt" 2>&1 ||
   { cat "$scratch/verify.txt" >&2; fail "systemd-analyze verify"; }
 [ ! -s "$scratch/verify.txt" ] || { cat "$scratch/verify.txt" >&2; fail "systemd-analyze verify warns"; }
 # "OK" or better (below 4.0) on systemd's exposure scale.
