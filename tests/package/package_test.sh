@@ -120,8 +120,10 @@ for page in man6/neroka.6 man6/neroka-settings.6 man6/neroka-sim.6 man1/neroka-b
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$gz" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "$page: $warnings"
 done
-for what in --replay replays/ options.txt neroka-board outbox; do
-  zgrep -qF -- "$what" "$root/usr/share/man/man6/neroka.6.gz" || fail "neroka(6) does not mention $what"
+# neroka(6) as a reader sees it: the options, replays, options.txt and the board.
+page=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$root/usr/share/man/man6/neroka.6.gz" 2>/dev/null | col -b)
+for what in --replay FILE.nrp replays/ options.txt neroka-board outbox/; do
+  grep -qF -- "$what" <<<"$page" || fail "neroka(6) does not mention $what"
 done
 
 desktop=$root/usr/share/applications/io.github.neroka.Neroka.desktop
@@ -146,7 +148,7 @@ mime=$scratch/mime-home
 mkdir -p "$mime/mime/packages"
 xmllint --noout "$root/usr/share/mime/packages/neroka-replay.xml" || fail "the MIME file is not well-formed"
 cp "$root/usr/share/mime/packages/neroka-replay.xml" "$mime/mime/packages/"
-update-mime-database "$mime/mime" || fail "update-mime-database"
+XDG_DATA_HOME=$mime update-mime-database "$mime/mime" || fail "update-mime-database"
 printf '300*R\n200*DL1\n300*U\n' >"$scratch/play.txt"
 (cd "$scratch" && "$root/usr/games/neroka-sim" --play play.txt --record "$scratch/friend.nrp" --name friend >/dev/null) ||
   fail "the packaged neroka-sim cannot record a replay"
