@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "files/config_file.h"
+#include "files/player_name.h"
 #include "files/ranking_file.h"
-#include "files/replay_file.h"
 #include "platform/platform.h"
 
 namespace {
@@ -225,9 +225,15 @@ void readOptionsFile() {
   }
   std::string_view attract;
   if (optionValue(text, "attract", attract) && attract == "off") gameOptions.attract = false;
+  std::string_view autopause;
+  if (optionValue(text, "autopause", autopause)) gameOptions.autopause = autopause != "off";
+  // A name an older tool let through is cut to the part the rule allows, on a
+  // character boundary; nothing left of it keeps the default.
   std::string_view name;
-  if (!optionValue(text, "name", name) || !replay::validName(name)) return;
-  std::array<char, 64> copy{};
-  std::memcpy(copy.data(), name.data(), std::min(name.size(), copy.size() - 1));
+  if (!optionValue(text, "name", name)) return;
+  name = names::fittedName(name);
+  if (name.empty()) return;
+  std::array<char, names::kMaxNameBytes + 1> copy{};
+  std::memcpy(copy.data(), name.data(), name.size());
   setPlayerName(copy.data());
 }

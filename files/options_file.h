@@ -32,6 +32,9 @@ struct GameOptions {
   int soundVolume = 100;
   bool muted = false;
   WindowPlace window;
+  // autopause=off: a play goes on when the window loses the focus or is
+  // minimised; on (the default), it is paused as the pause button would.
+  bool autopause = true;
 };
 extern GameOptions gameOptions;
 
@@ -46,9 +49,9 @@ bool validBoardUrl(const char* url);
 bool optionValue(std::string_view text, std::string_view key, std::string_view& value);
 // The text with key set to value: its line replaced, or one added at the end.
 std::string withOption(std::string_view text, std::string_view key, std::string_view value);
-// Sets the player's name from the file when it holds a valid one, and
-// gameOptions (an invalid board address counts as none; a value out of its
-// range counts as missing).
+// Sets the player's name from the file (as the name rule allows: see
+// fittedName), and gameOptions (an invalid board address counts as none; a
+// value out of its range counts as missing).
 void readOptionsFile();
 
 // The options' texts as the file holds them.

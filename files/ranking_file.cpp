@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "files/config_file.h"
 #include "files/le_bytes.h"
+#include "files/player_name.h"
 #include "platform/platform.h"
 
 std::array<RankEntry, kRankPlaces + 1> rankEntries;
@@ -17,7 +19,7 @@ namespace {
 constexpr int kEntryBytes = 72;
 constexpr int kNameBytes = 64;
 bool rankingOnDisk = true;
-std::array<char, 64> enteredName{"player1"};
+std::array<char, names::kMaxNameBytes + 1> enteredName{"player1"};
 
 struct DefaultEntry {
   const char* name;
@@ -130,8 +132,12 @@ void setRankingOnDisk(bool onDisk) { rankingOnDisk = onDisk; }
 bool rankingIsOnDisk() { return rankingOnDisk; }
 
 void setPlayerName(const char* name) {
+  // Never half a character nor a character the rule refuses: the name goes
+  // into every replay, and a replay with a broken name cannot be read.
+  const std::string_view fitted = names::fittedName(std::string_view(name, strnlen(name, 256)));
+  if (fitted.empty()) return;
   enteredName.fill('\0');
-  std::memcpy(enteredName.data(), name, strnlen(name, enteredName.size() - 1));
+  std::memcpy(enteredName.data(), fitted.data(), fitted.size());
 }
 
 const char* playerName() { return enteredName.data(); }

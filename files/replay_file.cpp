@@ -5,6 +5,9 @@
 #include <array>
 #include <cstdio>
 
+#include "files/player_name.h"
+#include "platform/common/crc32.h"
+
 namespace replay {
 namespace {
 
@@ -13,17 +16,6 @@ constexpr int64_t kLastUtcSecond = 253402300799;  // 9999-12-31T23:59:59Z
 constexpr int kMaxLebBytes = 5;                   // 35 bits hold any u32
 constexpr uint8_t kRunCode = 0x80;
 constexpr size_t kMaxLiterals = 128;
-
-constexpr std::array<uint32_t, 256> makeCrcTable() {
-  std::array<uint32_t, 256> t{};
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1U) != 0 ? 0xEDB88320U ^ (c >> 1) : c >> 1;
-    t[i] = c;
-  }
-  return t;
-}
-constexpr std::array<uint32_t, 256> kCrcTable = makeCrcTable();
 
 // Reads little-endian fields front to back; any read past the end fails and
 // names the section it was in.
@@ -56,57 +48,9 @@ bool fail(std::string& error, std::string why) {
   return false;
 }
 
-// One UTF-8 character at s[i]; false on a malformed or overlong sequence.
-bool nextCodePoint(std::string_view s, size_t& i, uint32_t& cp) {
-  const auto c0 = uint8_t(s[i]);
-  int extra = 0;
-  if (c0 < 0x80) {
-    cp = c0;
-  } else if ((c0 & 0xE0) == 0xC0) {
-    cp = c0 & 0x1FU, extra = 1;
-  } else if ((c0 & 0xF0) == 0xE0) {
-    cp = c0 & 0x0FU, extra = 2;
-  } else if ((c0 & 0xF8) == 0xF0) {
-    cp = c0 & 0x07U, extra = 3;
-  } else {
-    return false;
-  }
-  if (s.size() - i - 1 < size_t(extra)) return false;
-  for (int k = 1; k <= extra; ++k) {
-    const auto c = uint8_t(s[i + size_t(k)]);
-    if ((c & 0xC0) != 0x80) return false;
-    cp = cp << 6 | (c & 0x3FU);
-  }
-  constexpr std::array<uint32_t, 4> kLeast{0, 0x80, 0x800, 0x10000};
-  if (cp < kLeast[size_t(extra)] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-  i += size_t(extra) + 1;
-  return true;
-}
-
 }  // namespace
 
-uint32_t crc32(std::span<const uint8_t> bytes) {
-  uint32_t c = 0xFFFFFFFFU;
-  for (uint8_t b : bytes) c = kCrcTable[(c ^ b) & 0xFFU] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFU;
-}
-
-bool validName(std::string_view name, std::string* why) {
-  std::string ignored;
-  std::string& reason = why != nullptr ? *why : ignored;
-  if (name.empty()) return fail(reason, "the name is empty");
-  int chars = 0;
-  for (size_t i = 0; i < name.size();) {
-    uint32_t cp = 0;
-    if (!nextCodePoint(name, i, cp)) return fail(reason, "the name is not valid UTF-8");
-    // C0 and C1 controls and DEL; everything else is a character a font can show.
-    if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) {
-      return fail(reason, "the name holds a control character");
-    }
-    if (++chars > kMaxNameChars) return fail(reason, "the name is longer than 16 characters");
-  }
-  return true;
-}
+uint32_t crc32(std::span<const uint8_t> bytes) { return crc::crc32(bytes); }
 
 namespace {
 
@@ -213,7 +157,7 @@ bool readReplay(std::span<const uint8_t> bytes, Record& out, std::string& error)
   if (!in.skip(nameBytes, part)) return fail(error, "truncated in the name");
   out.name.assign(part.begin(), part.end());
   std::string why;
-  if (!validName(out.name, &why)) return fail(error, why);
+  if (!names::validName(out.name, &why)) return fail(error, why);
 
   uint64_t utc = 0, score = 0, frames = 0;
   if (!in.take(8, utc) || !in.take(4, score) || !in.take(4, frames)) {
@@ -287,6 +231,15 @@ bool readReplay(std::span<const uint8_t> bytes, Record& out, std::string& error)
   if (in.left() != 0) return fail(error, "bytes after the checksum");
   if (uint32_t(sum) != crc32(bytes.first(body))) return fail(error, "bad checksum");
   return true;
+}
+
+bool watchable(const Record& record, std::string* why) {
+  if (record.runs.size() <= kMaxRuns) return true;
+  if (why != nullptr) {
+    *why = std::to_string(record.runs.size()) + " input runs; the game plays back at most " +
+           std::to_string(kMaxRuns);
+  }
+  return false;
 }
 
 std::string formatUtc(int64_t t) {

@@ -5,7 +5,7 @@
 // Layout, little-endian, offsets in bytes:
 //   0  magic "NRKP"               4  u16 format version   6  u16 rules version
 //   8  u8 flags (1: incomplete)   9  u8 input held before the first frame
-//  10  u8 name length (bytes)    11  name, UTF-8
+//  10  u8 name length (bytes)    11  name, UTF-8 (files/player_name.h)
 //   +  i64 UTC seconds since 1970, i32 final score, u32 frames
 //   +  u32 input bytes, then items: a code byte c; c < 128: the inputs of the
 //      next c + 1 single frames, a byte each; c = 128: a run, u8 input and
@@ -25,11 +25,17 @@
 namespace replay {
 
 inline constexpr uint16_t kFormatVersion = 1;
-inline constexpr size_t kMaxFileBytes = 1 << 20;
 inline constexpr int kDigestEvery = 60;  // frames
+
+// What the game can play back, in one place. The reader refuses files past
+// the size and the frames; watchable() refuses more runs than the recorder
+// and the watcher hold. The watcher, the board (422 "unwatchable") and
+// neroka --replay all ask watchable(), so the board never keeps a replay the
+// game could not show.
+inline constexpr size_t kMaxFileBytes = 1 << 20;
 // The longest recording: one hour of frames, pauses included.
 inline constexpr uint32_t kMaxFrames = 60 * 60 * 60;
-inline constexpr int kMaxNameChars = 16;
+inline constexpr uint32_t kMaxRuns = 32768;
 inline constexpr uint8_t kFlagIncomplete = 1;
 
 struct Run {
@@ -51,10 +57,6 @@ struct Record {
   std::vector<uint64_t> digests;  // one per whole 60 frames
 };
 
-// True when the name can go into a file: UTF-8, 1 ... 16 characters, none a
-// control character. Says why not in `why`.
-bool validName(std::string_view name, std::string* why = nullptr);
-
 // The same fields over someone else's storage, for writing without allocating.
 struct View {
   uint16_t rulesVersion = 0;
@@ -75,6 +77,9 @@ size_t writeReplayInto(std::span<uint8_t> out, const View& view);
 // False with a one-line reason on anything a writer of this or an older
 // format version could not have written.
 bool readReplay(std::span<const uint8_t> bytes, Record& out, std::string& error);
+
+// True when the game can play the record back (see kMaxRuns); says why not.
+bool watchable(const Record& record, std::string* why = nullptr);
 
 // "YYYY-MM-DDTHH:MM:SSZ".
 std::string formatUtc(int64_t utcSeconds);

@@ -37,6 +37,14 @@ void folderPath(std::span<char> out, const char* file) {
   std::snprintf(out.data(), out.size(), "%s/replays/%s", sysdataFolder(), file);
 }
 
+// The folder itself: every file in it is reached through the kept-file
+// functions, which follow no link (a replays/ that is a link is not used).
+const char* replaysFolder() {
+  static std::array<char, kReplayPathSize> folder;
+  std::snprintf(folder.data(), folder.size(), "%s/replays", sysdataFolder());
+  return folder.data();
+}
+
 bool sameEntry(const Line& l, const RankEntry& e) {
   return l.score == e.score && l.stage == e.stage &&
          std::memcmp(l.name.data(), e.name.data(), l.name.size()) == 0;
@@ -86,11 +94,10 @@ bool parseLine(const char* s, Line& l) {
 
 void readLines() {
   lineCount = 0;
-  std::array<char, kReplayPathSize> path;
-  folderPath(path, "index.txt");
   text.fill('\0');
-  const int n = plat::readFile(path.data(),
-                               std::span(reinterpret_cast<uint8_t*>(text.data()), text.size() - 1));
+  const int n =
+      plat::readFileIn(replaysFolder(), "index.txt",
+                       std::span(reinterpret_cast<uint8_t*>(text.data()), text.size() - 1));
   if (n <= 0) return;
   char* at = text.data();
   while (*at != '\0' && lineCount < kRankPlaces) {
@@ -103,10 +110,8 @@ void readLines() {
 }
 
 bool fileExists(const char* file) {
-  std::array<char, kReplayPathSize> path;
-  folderPath(path, file);
   std::array<uint8_t, 4> head;
-  return plat::readFile(path.data(), head) == int(head.size());
+  return plat::readFileIn(replaysFolder(), file, head) == int(head.size());
 }
 
 // Each ranking entry takes the first unused line with the same content: the
@@ -144,19 +149,16 @@ void writeIndex() {
     }
     text[at++] = '\n';
   }
-  std::array<char, kReplayPathSize> path;
-  folderPath(path, "index.txt");
-  plat::writeFileAtomic(path.data(), std::span(reinterpret_cast<const uint8_t*>(text.data()), at));
+  plat::writeFileIn(replaysFolder(), "index.txt",
+                    std::span(reinterpret_cast<const uint8_t*>(text.data()), at));
 }
 
-void removeIfUnreferenced(const char* name, void*) {
-  if (!isReplayName(name)) return;
+void removeIfUnreferenced(const plat::KeptFile& file, void*) {
+  if (!isReplayName(file.name)) return;
   for (const auto& r : rankReplays) {
-    if (std::strcmp(r.data(), name) == 0) return;
+    if (r[0] != '\0' && std::strcmp(r.data(), file.name) == 0) return;
   }
-  std::array<char, kReplayPathSize> path;
-  folderPath(path, name);
-  plat::removeFile(path.data());
+  plat::removeFileIn(replaysFolder(), file.name);
 }
 
 }  // namespace
@@ -193,23 +195,26 @@ void keepPlayReplay(std::span<const uint8_t> bytes, const RankEntry& entry) {
   mine.date = plat::utcNow();
   matchLines();
 
-  std::array<char, kReplayPathSize> path;
   bool entered = false;
   for (const auto& r : rankReplays) entered = entered || std::strcmp(r.data(), name.data()) == 0;
-  if (entered) {
-    folderPath(path, name.data());
-    if (!plat::writeFileAtomic(path.data(), bytes)) {
-      for (auto& r : rankReplays) {
-        if (std::strcmp(r.data(), name.data()) == 0) r.fill('\0');
-      }
+  if (entered && !plat::writeFileIn(replaysFolder(), name.data(), bytes)) {
+    for (auto& r : rankReplays) {
+      if (std::strcmp(r.data(), name.data()) == 0) r.fill('\0');
     }
   }
-  folderPath(path, "last.nrp");
-  plat::writeFileAtomic(path.data(), bytes);
+  plat::writeFileIn(replaysFolder(), "last.nrp", bytes);
   writeIndex();
-  folderPath(path, "");
-  plat::listFolder(path.data(), removeIfUnreferenced, nullptr);
+  plat::listFilesIn(replaysFolder(), removeIfUnreferenced, nullptr);
   plat::unlockFolder(lock);
+}
+
+int readKeptReplay(int place, std::span<uint8_t> into) {
+  const char* name = place < 0 ? "last.nrp"
+                     : place < kRankPlaces && rankReplays[size_t(place)][0] != '\0'
+                         ? rankReplays[size_t(place)].data()
+                         : nullptr;
+  if (name == nullptr) return plat::kFileMissing;
+  return plat::readFileIn(replaysFolder(), name, into);
 }
 
 bool replayPath(int place, std::span<char> path) {

@@ -3,7 +3,8 @@
 // the last play whatever it scored, and index.txt tying each entry to its
 // file. The index is written after the ranking and after the files it names,
 // so a crash at any moment leaves at worst an entry without a replay. Nothing
-// here allocates.
+// here allocates, and nothing reaches through a link: a replays/ that is a
+// link, or a link inside it, is never read, written or followed.
 #pragma once
 
 #include <array>
@@ -34,6 +35,10 @@ void readReplayIndex();
 // when its entry is in the ranking, last.nrp, then the index, and removes
 // every replay no entry refers to. `entry` is what enterScore entered.
 void keepPlayReplay(std::span<const uint8_t> replayBytes, const RankEntry& entry);
+
+// Reads a ranking place's replay (place -1: last.nrp) from replays/, through
+// no link: the number of bytes, or plat::kFileMissing / kFileUnreadable.
+int readKeptReplay(int place, std::span<uint8_t> into);
 
 // The path of a ranking place's replay, or of last.nrp for place -1; false
 // when the place has none.

@@ -12,7 +12,7 @@
 // Bumped whenever a change to the game would change how a recorded input plays.
 inline constexpr uint16_t kRulesVersion = 1;
 
-inline constexpr int kRecorderRuns = 32768;
+inline constexpr int kRecorderRuns = int(replay::kMaxRuns);
 inline constexpr int kRecorderDigests = int(replay::kMaxFrames) / replay::kDigestEvery;
 
 struct PlayRecording {

@@ -51,6 +51,8 @@ constexpr std::array<Both, kUiTextCount> kTexts{{
     {UiText::kTimeCaption, "のこりじかん", "TIME"},
     {UiText::kDemoMark, "デモ", "DEMO"},
     {UiText::kPressAnyKey, "なにかキーをおしてください", "Press any key"},
+    {UiText::kBoardRefused, "ボードが最後のプレイを断りました: %s",
+     "The board refused the last play: %s"},
 }};
 
 constexpr bool inOrder() {

@@ -41,6 +41,7 @@ enum class UiText : int32_t {
   kTimeCaption,
   kDemoMark,
   kPressAnyKey,
+  kBoardRefused,  // the board's reason for refusing the last play follows
   kCount
 };
 

@@ -103,6 +103,10 @@ inline constexpr int kScanZ = 0x2C, kScanX = 0x2D, kScanC = 0x2E, kScanV = 0x2F;
 inline constexpr int kScanUp = 0xC8, kScanLeft = 0xCB, kScanRight = 0xCD, kScanDown = 0xD0;
 void readKeys(std::span<uint8_t, 256> keys);
 
+// True while the window has lost the input focus (after having had it) or
+// is minimised or hidden: the player has left it.
+bool windowAway();
+
 // Pad 1 as a bit set; the keyboard is not merged in.
 inline constexpr int kPadDown = 0x001, kPadLeft = 0x002, kPadRight = 0x004, kPadUp = 0x008;
 inline constexpr int kPadButton1 = 0x010;  // button k is kPadButton1 << (k - 1), k = 1 ... 8
@@ -207,6 +211,28 @@ bool removeFile(const char* path);
 // Calls each(name, context) for every entry of the folder but "." and "..".
 // False when the folder cannot be read.
 bool listFolder(const char* folder, void (*each)(const char* name, void* context), void* context);
+// ---- files the game keeps under sysdata/ (replays/, outbox/) ----
+// As readFile, writeFileAtomic, removeFile and listFolder for the file `name`
+// in `folder`, but nothing is reached through a link: the folder's last part
+// is opened without following one (a write makes it, 0700, when missing) and
+// the file relative to it without following one either. A link there reads
+// as missing, is listed as not regular, and is never written through;
+// removing it removes the link alone.
+int readFileIn(const char* folder, const char* name, std::span<uint8_t> buffer);
+bool writeFileIn(const char* folder, const char* name, std::span<const uint8_t> data);
+bool removeFileIn(const char* folder, const char* name);
+struct KeptFile {
+  const char* name = nullptr;
+  bool regular = false;  // a plain file (not a link, folder, FIFO, ...)
+  int64_t bytes = 0;
+  int64_t modifiedUtc = 0;
+};
+// Calls each(file, context) for every entry but "." and ".."; false when the
+// folder cannot be opened (missing, or a link).
+bool listFilesIn(const char* folder, void (*each)(const KeptFile& file, void* context),
+                 void* context);
+const char* lastKeptFileError();
+
 // The wall clock: seconds since 1970-01-01 00:00 UTC.
 int64_t utcNow();
 
@@ -238,7 +264,8 @@ inline constexpr size_t kBoardNameBytes = 64;  // as a ranking name, NUL include
 struct BoardPlace {
   int32_t rank = 0;
   int32_t score = 0;
-  int64_t id = 0;  // the replay's number on the board
+  int64_t id = 0;         // the replay's number on the board
+  bool watchable = true;  // false: the board says the game could not play it back
   std::array<char, kBoardNameBytes> name{};
 };
 
@@ -259,5 +286,9 @@ void boardFetchReplay(int64_t id);
 // The state of the replay asked for; when kReady, its bytes are copied into
 // `into` (which holds any replay the board accepts) and `size` is set.
 BoardFetch boardReplay(std::span<uint8_t> into, size_t& size);
+// The board's reason for refusing the last play it refused (printable, one
+// line), until it next accepts one; false when there is none to tell.
+inline constexpr size_t kBoardRefusalBytes = 120;
+bool boardRefusal(std::span<char> into);
 
 }  // namespace plat

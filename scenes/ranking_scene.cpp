@@ -2,8 +2,10 @@
 // brings out a cursor over the places; button 1 on a place with a replay
 // watches it. Right turns to the online board's top ten (fetched in the
 // background when the ranking opens), left back.
+#include <array>
 #include <cstdio>
 
+#include "files/player_name.h"
 #include "files/ranking_file.h"
 #include "files/replay_store.h"
 #include "game/assets.h"
@@ -31,6 +33,11 @@ constexpr int32_t kLocalPage = 0, kBoardPage = 1;
 plat::BoardTopTen board;
 bool waitingForReplay = false;
 const char* replayNote = nullptr;  // what became of the last board replay asked for
+// The board's reason for the last play it refused, shown on its page until
+// it accepts one; the text objects point into it.
+std::array<char, plat::kBoardRefusalBytes> refusal{};
+std::array<char, plat::kBoardRefusalBytes + 64> refusalLine{};
+constexpr double kRefusalY = 380;
 
 bool onBoardPage() { return rankingPage == kBoardPage; }
 int placesShown() { return onBoardPage() ? board.count : kRankPlaces; }
@@ -79,7 +86,8 @@ void showBoard() {
     const plat::BoardPlace& p = board.places[size_t(i)];
     char line[kTextBufSize];
     std::snprintf(line, sizeof line, uiText(UiText::kRankLine), p.rank, p.score);
-    spawnPlace(i, line, p.name.data());
+    // A name the game's rule refuses is not shown: it could be anything.
+    spawnPlace(i, line, names::validName(p.name.data()) ? p.name.data() : "？");
   }
   if (board.count == 0) {
     switch (board.state) {
@@ -92,16 +100,26 @@ void showBoard() {
     }
   }
   if (replayNote != nullptr) spawnRef(150, kNoteY, replayNote);
+  if (refusal[0] != '\0') {
+    std::snprintf(refusalLine.data(), refusalLine.size(), uiText(UiText::kBoardRefused),
+                  refusal.data());
+    spawnRef(40, kRefusalY, refusalLine.data());
+  }
   spawnRef(150, 330, uiText(UiText::kBackHint));
   spawnRef(150, 350, uiText(UiText::kPageHint));
 }
 
-// The cursor and, beside each place, whether it can be watched (every place
-// on the board has its replay there).
+// The cursor and, beside each place, whether it can be watched: a place here
+// with its replay kept, a place on the board the board says the game can
+// play back (older boards stored some it cannot).
+bool watchable(int place) {
+  return onBoardPage() ? board.places[size_t(place)].watchable
+                       : rankReplays[size_t(place)][0] != '\0';
+}
+
 void showCursor() {
   for (int i = 0; i < placesShown(); ++i) {
-    const bool watchable = onBoardPage() || rankReplays[size_t(i)][0] != '\0';
-    spawnRef(kMarkX, kFirstLineY + kLineStep * i, watchable ? "▶" : "―");
+    spawnRef(kMarkX, kFirstLineY + kLineStep * i, watchable(i) ? "▶" : "―");
   }
   cursorText = findFreeText();
   if (cursorText < kTextPoolSize) {
@@ -150,6 +168,7 @@ void turnPage() {
   replayNote = nullptr;
   if (page == kBoardPage) plat::boardFetchTopTen();  // asked anew: it may have failed before
   plat::boardTopTen(board);
+  plat::boardRefusal(refusal);
   showPage();
   cueMove = 1;
 }
@@ -158,10 +177,14 @@ void turnPage() {
 void followBoard() {
   plat::BoardTopTen now;
   plat::boardTopTen(now);
-  bool same = now.state == board.state && now.count == board.count;
+  std::array<char, plat::kBoardRefusalBytes> refusedNow{};
+  plat::boardRefusal(refusedNow);
+  bool same = now.state == board.state && now.count == board.count && refusedNow == refusal;
+  refusal = refusedNow;
   for (int i = 0; same && i < now.count; ++i) {
     const plat::BoardPlace &a = now.places[size_t(i)], &b = board.places[size_t(i)];
-    same = a.rank == b.rank && a.score == b.score && a.id == b.id && a.name == b.name;
+    same = a.rank == b.rank && a.score == b.score && a.id == b.id && a.name == b.name &&
+           a.watchable == b.watchable;
   }
   if (same) return;
   board = now;
@@ -170,6 +193,7 @@ void followBoard() {
 
 void watchChosen() {
   if (cursorPlace < 0 || pressRaw[0] != kButtonPressed) return;
+  if (!watchable(cursorPlace)) return;  // a dash: nothing to watch
   if (onBoardPage()) {
     // Fetched in the background; watched when it comes (followBoardReplay).
     plat::boardFetchReplay(board.places[size_t(cursorPlace)].id);
@@ -178,9 +202,14 @@ void watchChosen() {
     showPage();
     return;
   }
-  std::array<char, kReplayPathSize> path;
-  if (!replayPath(cursorPlace, path)) return;  // a dash: nothing to watch
-  if (startWatching(path.data(), false)) cueConfirm = 1;
+  if (rankReplays[size_t(cursorPlace)][0] == '\0') return;  // a dash: nothing to watch
+  // Read through no link: replays/ holds the game's own files only.
+  const int n = readKeptReplay(cursorPlace, watchFileBuffer());
+  if (n < 0) {
+    plat::reportProblem("cannot watch the replay: its file cannot be read");
+    return;
+  }
+  if (startWatchingLoaded(size_t(n), "the ranking's replay")) cueConfirm = 1;
 }
 
 void followBoardReplay() {
@@ -208,6 +237,7 @@ void rankingSceneStep() {
       // the board's page is fresh; the places already shown stay meanwhile.
       plat::boardFetchTopTen();
       plat::boardTopTen(board);
+      plat::boardRefusal(refusal);
       showPage();  // back from watching: the page and place it was on
       setPhase(RankingPhase::kWaitForButton);
       break;

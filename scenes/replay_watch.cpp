@@ -60,7 +60,8 @@ bool startLoaded(size_t n, const char* path, bool quitAfter, bool demo = false) 
   std::string error;
   if (!replay::readReplay(std::span(fileBytes).first(n), rec, error)) return fail(error);
   if (rec.rulesVersion != kRulesVersion) return fail("made by another version of the game");
-  if (rec.runs.size() > runs.size()) return fail("too long to watch");
+  if (!replay::watchable(rec, &error)) return fail(error);
+  static_assert(replay::kMaxRuns <= std::tuple_size_v<decltype(runs)>);
   std::copy(rec.runs.begin(), rec.runs.end(), runs.begin());
   watch = WatchState{};
   watch.on = true;

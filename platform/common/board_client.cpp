@@ -4,9 +4,12 @@
 // answers into its own fixed buffers; it never waits on the network.
 #include <curl/curl.h>
 #include <dlfcn.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -15,8 +18,12 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 
+#include "platform/common/crc32.h"
+#include "platform/common/utf8.h"
 #include "platform/platform.h"
 
 namespace plat {
@@ -28,7 +35,16 @@ constexpr size_t kMaxReplayBytes = 65536;  // what the board takes at most
 constexpr int kNamesPerRound = 64;
 constexpr long kConnectTimeoutS = 3;
 constexpr long kRequestTimeoutS = 5;
-constexpr int kStopWaitMs = 8000;  // longer than one request may take
+// Quitting waits this long for the worker to finish what it is doing, then
+// cuts its connection: the whole stop stays within a second, and what is not
+// sent stays in the outbox for the next run.
+constexpr int kStopWaitMs = 800;
+// The outbox's bounds: past either the oldest files go; a file the board keeps
+// answering "busy" or "failing" (5xx, 429) goes after 30 days.
+constexpr int kOutboxMaxFiles = 256;
+constexpr int64_t kOutboxMaxBytes = 16 << 20;
+constexpr int64_t kOutboxExpirySeconds = 30 * 24 * 3600;
+constexpr int kOutboxListed = 1024;  // the oldest are found among this many
 
 struct BoardClient {
   std::array<char, kUrlBytes> base{};  // without a trailing '/'
@@ -54,10 +70,37 @@ BoardFetch replayState = BoardFetch::kOff;
 int64_t replayId = 0;
 size_t replaySize = 0;
 std::array<uint8_t, kMaxReplayBytes> replayBytes;
+// The board's reason for the last play it refused, until one is accepted.
+std::array<char, kBoardRefusalBytes> refusal{};
+
+// Keeps the reason as the page can show it: printable, cut on a character.
+void noteRefusal(std::string_view reason) {
+  std::string shown;
+  utf8::copyPrintable(reason, [&](std::string_view part) {
+    if (shown.size() + part.size() < refusal.size()) shown.append(part);
+  });
+  if (shown.empty()) shown.push_back('?');
+  refusal.fill('\0');
+  std::memcpy(refusal.data(), shown.data(), shown.size());
+}
+
+// The player asked for something while the outbox was being sent.
+bool playerWaiting() {
+  std::lock_guard lock(client.mutex);
+  return client.wantTopTen || client.wantReplay != 0;
+}
 
 // The worker's own buffers.
-std::array<std::array<char, 64>, kNamesPerRound> roundNames;
+struct Queued {
+  std::array<char, 64> name{};
+  int64_t modifiedUtc = 0;
+  int64_t bytes = 0;
+};
+std::array<Queued, kNamesPerRound> round;
 int roundCount = 0;
+std::array<Queued, kOutboxListed> listed;
+int listedCount = 0;
+int64_t listedFiles = 0, listedBytes = 0;
 std::array<uint8_t, kMaxReplayBytes + 1> sendBuffer;
 std::array<uint8_t, kMaxReplayBytes + 1> fetchBuffer;  // one byte more shows it was too long
 
@@ -136,6 +179,31 @@ int stopIfAborted(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return client.abort.load() ? 1 : 0;
 }
 
+// The worker's connection, so that quitting can cut it at once instead of
+// waiting for libcurl's next look at stopIfAborted (up to a second apart).
+std::mutex socketMutex;
+curl_socket_t liveSocket = CURL_SOCKET_BAD;
+
+curl_socket_t openSocket(void*, curlsocktype, curl_sockaddr* address) {
+  const curl_socket_t fd =
+      ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  std::lock_guard lock(socketMutex);
+  liveSocket = fd;
+  if (client.abort.load() && fd != CURL_SOCKET_BAD) ::shutdown(fd, SHUT_RDWR);
+  return fd;
+}
+
+int closeSocket(void*, curl_socket_t fd) {
+  std::lock_guard lock(socketMutex);
+  if (liveSocket == fd) liveSocket = CURL_SOCKET_BAD;
+  return ::close(fd);
+}
+
+void cutConnection() {
+  std::lock_guard lock(socketMutex);
+  if (liveSocket != CURL_SOCKET_BAD) ::shutdown(liveSocket, SHUT_RDWR);
+}
+
 // The HTTP status, or 0 when no answer came (no server, timeout, cut short).
 // A request with a body is a POST of it, else a GET.
 long request(const char* url, std::span<const uint8_t> body, Sink& sink) {
@@ -159,6 +227,8 @@ long request(const char* url, std::span<const uint8_t> body, Sink& sink) {
   curl.easySetopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
   curl.easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
   curl.easySetopt(handle, CURLOPT_XFERINFOFUNCTION, stopIfAborted);
+  curl.easySetopt(handle, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+  curl.easySetopt(handle, CURLOPT_CLOSESOCKETFUNCTION, closeSocket);
   long status = 0;
   if (curl.easyPerform(handle) == CURLE_OK)
     curl.easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &status);
@@ -167,60 +237,136 @@ long request(const char* url, std::span<const uint8_t> body, Sink& sink) {
   return status;
 }
 
-void collectName(const char* name, void*) {
+// A board message as the terminal may show it: controls and malformed bytes
+// become '?', line breaks blanks.
+void printForTerminal(const char* prefix, std::string_view text, const char* suffix) {
+  std::string line = prefix;
+  utf8::copyPrintable(text, [&](std::string_view part) { line.append(part); });
+  line += suffix;
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+bool queuedName(const char* name) {
   const size_t n = std::strlen(name);
   // Only finished files: a temporary being written ends in ".tmp".
-  if (roundCount >= kNamesPerRound || n < 5 || n >= roundNames[0].size() ||
-      std::strcmp(name + n - 4, ".nrp") != 0) {
+  return n >= 5 && n < Queued{}.name.size() && std::strcmp(name + n - 4, ".nrp") == 0;
+}
+
+// A file name in the outbox is anyone's: it is printed as safely as a
+// board's message.
+void drop(const char* name, const char* why) {
+  printForTerminal("neroka: the queued play ", name,
+                   (std::string(" ") + why + ": dropped").c_str());
+  removeFileIn(client.outbox.data(), name);
+}
+
+// Every queued file, oldest first in `listed` (up to kOutboxListed of them).
+// Anything that is not a plain file (a link, a FIFO, a folder) is no play the
+// game queued: its name is removed, what it points at is never touched.
+void listOutbox(const KeptFile& file, void*) {
+  if (!queuedName(file.name)) return;
+  if (!file.regular) {
+    drop(file.name, "is not a plain file");
     return;
   }
-  std::memcpy(roundNames[size_t(roundCount)].data(), name, n + 1);
-  ++roundCount;
+  ++listedFiles;
+  listedBytes += file.bytes;
+  Queued q;
+  std::memcpy(q.name.data(), file.name, std::strlen(file.name) + 1);
+  q.modifiedUtc = file.modifiedUtc;
+  q.bytes = file.bytes;
+  if (listedCount < kOutboxListed) {
+    listed[size_t(listedCount++)] = q;
+  } else {
+    // Full: keep the oldest seen.
+    auto newest = std::max_element(
+        listed.begin(), listed.end(),
+        [](const Queued& a, const Queued& b) { return a.modifiedUtc < b.modifiedUtc; });
+    if (q.modifiedUtc < newest->modifiedUtc) *newest = q;
+  }
+}
+
+// Lists the outbox and drops the oldest files past its bounds; false when it
+// cannot be opened (missing, or a link: then nothing in it is sent).
+bool readOutbox() {
+  listedCount = 0;
+  listedFiles = listedBytes = 0;
+  if (!listFilesIn(client.outbox.data(), listOutbox, nullptr)) return false;
+  std::sort(listed.begin(), listed.begin() + listedCount, [](const Queued& a, const Queued& b) {
+    return a.modifiedUtc != b.modifiedUtc ? a.modifiedUtc < b.modifiedUtc
+                                          : std::strcmp(a.name.data(), b.name.data()) < 0;
+  });
+  int first = 0;
+  while (first < listedCount && (listedFiles > kOutboxMaxFiles || listedBytes > kOutboxMaxBytes)) {
+    drop(listed[size_t(first)].name.data(), "is the oldest of a full outbox");
+    --listedFiles;
+    listedBytes -= listed[size_t(first)].bytes;
+    ++first;
+  }
+  roundCount = 0;
+  for (int i = first; i < listedCount && roundCount < kNamesPerRound; ++i) {
+    round[size_t(roundCount++)] = listed[size_t(i)];
+  }
+  return true;
+}
+
+// A file the game wrote: the replay magic and a checksum that matches.
+bool looksLikeReplay(std::span<const uint8_t> bytes) {
+  if (bytes.size() < 16 || std::memcmp(bytes.data(), "NRKP", 4) != 0) return false;
+  const size_t body = bytes.size() - 4;
+  const uint32_t stored = uint32_t(bytes[body]) | uint32_t(bytes[body + 1]) << 8 |
+                          uint32_t(bytes[body + 2]) << 16 | uint32_t(bytes[body + 3]) << 24;
+  return stored == crc::crc32(bytes.first(body));
 }
 
 // One line for the player, the board's reason cut to one line.
 void reportRefusal(const char* name, Reply& reply) {
-  for (size_t i = 0; i < reply.sink.length; ++i) {
-    if (reply.bytes[i] == '\n' || reply.bytes[i] == '\r') reply.bytes[i] = ' ';
-  }
-  std::fprintf(stderr, "neroka: the board refused the replay %s (422): %s\n", name, reply.text());
+  const std::string_view reason(reply.text());
+  printForTerminal(
+      (std::string("neroka: the board refused the replay ") + name + " (422): ").c_str(), reason,
+      "");
+  std::lock_guard lock(client.mutex);
+  noteRefusal(reason);
 }
 
 // Sends every replay in the outbox; stops at the first that cannot be sent
-// now (it and the rest wait for the next try).
+// now (it and the rest wait for the next try), and between files whenever
+// the player asks for something: that goes first.
 void drainOutbox() {
   std::array<char, kUrlBytes + 16> url{};
   std::snprintf(url.data(), url.size(), "%s/api/replays", client.base.data());
   for (;;) {
-    roundCount = 0;
-    if (!listFolder(client.outbox.data(), collectName, nullptr) || roundCount == 0) return;
+    if (!readOutbox() || roundCount == 0) return;
     int settled = 0;
     for (int i = 0; i < roundCount; ++i) {
-      if (client.abort.load()) return;
-      std::array<char, kFolderBytes + 80> path{};
-      std::snprintf(path.data(), path.size(), "%s/%s", client.outbox.data(),
-                    roundNames[size_t(i)].data());
-      const int n = readFile(path.data(), sendBuffer);
+      if (client.abort.load() || playerWaiting()) return;
+      const char* name = round[size_t(i)].name.data();
+      const int n = readFileIn(client.outbox.data(), name, sendBuffer);
       if (n < 0) continue;  // gone meanwhile
       if (size_t(n) > kMaxReplayBytes) {
-        std::fprintf(stderr, "neroka: %s is too large for the board: dropped\n", path.data());
-        removeFile(path.data());
+        drop(name, "is too large for the board");
         ++settled;
         continue;
       }
-      if (n == 0) {  // nothing to send: an empty file is no play
-        removeFile(path.data());
+      if (!looksLikeReplay(std::span(sendBuffer).first(size_t(n)))) {
+        drop(name, "is not a replay the game wrote");
         ++settled;
         continue;
       }
       Reply reply;
       const long status = request(url.data(), std::span(sendBuffer).first(size_t(n)), reply.sink);
       if (status == 200 || status == 201) {
-        removeFile(path.data());
+        removeFileIn(client.outbox.data(), name);
+        std::lock_guard lock(client.mutex);
+        refusal.fill('\0');
         ++settled;
       } else if (status == 422) {
-        reportRefusal(roundNames[size_t(i)].data(), reply);
-        removeFile(path.data());
+        reportRefusal(name, reply);
+        removeFileIn(client.outbox.data(), name);
+        ++settled;
+      } else if ((status >= 500 || status == 429) &&
+                 utcNow() - round[size_t(i)].modifiedUtc > kOutboxExpirySeconds) {
+        drop(name, "was refused by a busy or failing board for 30 days");
         ++settled;
       } else {
         return;  // no board, busy or failing: try again later
@@ -230,32 +376,13 @@ void drainOutbox() {
   }
 }
 
-// A board's name as the game can show it: valid UTF-8 of printable
-// characters, cut on a character boundary to fit with its NUL. Anything else
-// becomes '?': the board checks names, but the game does not rely on it.
+// A board's name as it came, when it fits with its NUL; otherwise none. The
+// ranking page judges it by the game's name rule before showing it (the
+// board checks names, but the game does not rely on it).
 void copyName(const std::string& from, std::array<char, kBoardNameBytes>& to) {
   to.fill('\0');
-  size_t out = 0;
-  for (size_t i = 0; i < from.size();) {
-    const auto lead = uint8_t(from[i]);
-    size_t len = lead < 0x80             ? 1
-                 : (lead & 0xE0) == 0xC0 ? 2
-                 : (lead & 0xF0) == 0xE0 ? 3
-                 : (lead & 0xF8) == 0xF0 ? 4
-                                         : 0;
-    bool good = len > 0 && i + len <= from.size() && (len == 1 || lead >= 0xC2) && lead < 0xF5;
-    for (size_t k = 1; good && k < len; ++k) good = (uint8_t(from[i + k]) & 0xC0) == 0x80;
-    if (good && len == 1 && (lead < 0x20 || lead == 0x7F)) good = false;
-    if (!good) len = 1;
-    if (out + (good ? len : 1) >= to.size()) break;
-    if (good) {
-      std::memcpy(to.data() + out, from.data() + i, len);
-      out += len;
-    } else {
-      to[out++] = '?';
-    }
-    i += len;
-  }
+  if (from.size() >= to.size() || from.find('\0') != std::string::npos) return;
+  std::memcpy(to.data(), from.data(), from.size());
 }
 
 bool readTopTen(std::span<const uint8_t> body, BoardTopTen& into) {
@@ -280,6 +407,8 @@ bool readTopTen(std::span<const uint8_t> body, BoardTopTen& into) {
     p.rank = int32_t(r);
     p.score = int32_t(sc);
     p.id = i;
+    const auto watchable = e.find("watchable");
+    p.watchable = watchable == e.end() || !watchable->is_boolean() || watchable->get<bool>();
     copyName(name->get_ref<const std::string&>(), p.name);
     ++into.count;
   }
@@ -335,6 +464,8 @@ void work() {
     if (replayNow != 0) fetchReplay(replayNow);
     if (outboxNow) drainOutbox();
     lock.lock();
+    // Left for the player's request: the rest of the outbox comes after it.
+    if (outboxNow && (client.wantTopTen || client.wantReplay != 0)) client.pending = true;
     client.busy = false;
     client.idle.notify_all();
   }
@@ -367,10 +498,10 @@ void boardSubmit(std::span<const uint8_t> replay) {
   // Named after the bytes: the same play queued twice is one file.
   uint64_t hash = 1469598103934665603ULL;
   for (const uint8_t b : replay) hash = (hash ^ b) * 1099511628211ULL;
-  std::array<char, kFolderBytes + 40> path{};
-  std::snprintf(path.data(), path.size(), "%s/p%016llx.nrp", client.outbox.data(),
-                static_cast<unsigned long long>(hash));
-  if (!writeFileAtomic(path.data(), replay)) {
+  std::array<char, 40> name{};
+  std::snprintf(name.data(), name.size(), "p%016llx.nrp", static_cast<unsigned long long>(hash));
+  // Into outbox/ itself, never through a link there.
+  if (!writeFileIn(client.outbox.data(), name.data(), replay)) {
     reportProblem("the play could not be queued for the board");
     return;
   }
@@ -392,7 +523,8 @@ void boardStop() {
     topTen.state = BoardFetch::kOff;
     replayState = BoardFetch::kOff;
   }
-  client.abort = true;  // a request still going ends within about a second
+  client.abort = true;  // a request still going ends now
+  cutConnection();
   client.wake.notify_one();
   client.worker.join();
   client.running = false;
@@ -432,6 +564,18 @@ void boardFetchReplay(int64_t id) {
     replaySize = 0;
   }
   client.wake.notify_one();
+}
+
+bool boardRefusal(std::span<char> into) {
+  if (into.empty()) return false;
+  into[0] = '\0';
+  if (!client.running) return false;
+  std::lock_guard lock(client.mutex);
+  if (refusal[0] == '\0') return false;
+  const size_t n = std::min(std::strlen(refusal.data()), into.size() - 1);
+  std::memcpy(into.data(), refusal.data(), n);
+  into[n] = '\0';
+  return true;
 }
 
 BoardFetch boardReplay(std::span<uint8_t> into, size_t& size) {

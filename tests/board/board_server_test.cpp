@@ -123,6 +123,13 @@ TEST_F(BoardServerTest, UploadTable) {
     }
     longest->input ^= (longest->input & 0x0a) ? (longest->input & 0x0a) : 0x02;
   };
+  // 40,004 single frames of changing input (46 KiB): the game holds 32,768 runs.
+  auto fortyThousandRuns = [](replay::Record& r) {
+    r.runs.clear();
+    for (uint32_t i = 0; i < 40004; ++i) r.runs.push_back({uint8_t(i % 2 != 0 ? 2 : 8), 1});
+    r.frames = 40004;
+    r.digests.assign(r.frames / replay::kDigestEvery, 0);
+  };
   std::vector<uint8_t> truncated(honest_->begin(), honest_->begin() + honest_->size() / 2);
   std::vector<uint8_t> wrongVersion = *honest_;
   wrongVersion[4] = 99;  // format version, then the checksum made right again
@@ -147,11 +154,16 @@ TEST_F(BoardServerTest, UploadTable) {
       {"empty", {}, 422, "unreadable"},
       {"not a replay", std::vector<uint8_t>(500, 0xff), 422, "unreadable"},
       {"control character in name", named(*honest_, "a\x01z"), 422, "unreadable"},
+      // The reader holds the game's name rule: a name the game would never
+      // write is a file it cannot read.
       {"direction override in name",
        named(*honest_,
              "\xe2\x80\xae"
              "abc"),
-       422, "name"},
+       422, "unreadable"},
+      {"a noncharacter in the name", named(*honest_, "ab\xef\xb7\x90"), 422, "unreadable"},
+      {"more input runs than the game plays back", edited(*honest_, fortyThousandRuns), 422,
+       "unwatchable"},
   };
   const json before = ranking();
   ASSERT_EQ(before["total"], 1);

@@ -147,7 +147,8 @@ TEST(SettingsListing, HelpNamesEveryOptionAndTouchesNothing) {
     const ToolRun r = show(folder, {help, "--vsync=on"});
     for (const char* option :
          {"--colour", "--vsync", "--windowed", "--page-flip", "--split-images", "--speed", "--halo",
-          "--button3", "--pause", "--file", "--sysdata", "--defaults", "pad:A", "none"}) {
+          "--button3", "--pause", "--file", "--sysdata", "--defaults", "pad:A", "none", "--name",
+          "--board", "--autopause", "--help"}) {
       EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
   }

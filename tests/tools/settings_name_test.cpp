@@ -54,6 +54,16 @@ TEST(SettingsName, ANameTheGameCannotShowIsRefused) {
       {"0123456789abcdefg", "longer than 16"},
       {"tab\there", "control character"},
       {"\xff\xfe", "not valid UTF-8"},
+      // Sixteen four-byte characters: 64 bytes, one more than a ranking entry holds.
+      {"😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀", "longer than 63 bytes"},
+      {"abc\u202e", "direction-changing"},        // right-to-left override
+      {"a\u2028b", "direction-changing"},         // line separator
+      {"\u200eAki", "direction-changing"},        // left-to-right mark
+      {"Aki\u200f", "direction-changing"},        // right-to-left mark
+      {"\ufeffAki", "direction-changing"},        // byte-order mark
+      {"\u2066Aki\u2069", "direction-changing"},  // isolates
+      {"A\ufdd0", "direction-changing"},          // a noncharacter
+      {"A\U0010FFFF", "direction-changing"},      // a noncharacter
   };
   for (const auto& c : cases) {
     GameFolder folder;

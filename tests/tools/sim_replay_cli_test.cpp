@@ -167,4 +167,33 @@ TEST_F(SimCli, RefusesBadOptionsAndNames) {
   EXPECT_FALSE(fs::exists(dir_ / "n.nrp"));
 }
 
+// An options.txt an older settings tool wrote with a name the game cannot
+// hold whole (sixteen four-byte characters, 64 bytes) or one the board would
+// refuse: the play's replay still reads and verifies, with the name cut on a
+// character boundary.
+TEST_F(SimCli, AStoredNameBreakingTheRuleNeverMakesAnUnreadableReplay) {
+  const struct {
+    std::string stored;
+    std::string written;
+  } cases[] = {
+      {"😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀", "😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀"},
+      {"Aki\u202e", "Aki"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir_ / "sd");
+    fs::create_directories(dir_ / "sd");
+    file("sd/options.txt", "name=" + c.stored + "\n");
+    file("empty.txt", "");
+    const ToolRun play = sim("--play " + path("empty.txt") + " --sysdata " + path("sd"));
+    ASSERT_EQ(play.status, 0) << play.err;
+    const std::string written = slurp(dir_ / "sd" / "replays" / "last.nrp");
+    replay::Record r;
+    std::string error;
+    ASSERT_TRUE(replay::readReplay(bytesOf(written), r, error)) << c.stored << ": " << error;
+    EXPECT_EQ(r.name, c.written);
+    const ToolRun verified = sim("--verify " + path("sd/replays/last.nrp"));
+    EXPECT_EQ(verified.status, 0) << c.stored << ": " << verified.out << verified.err;
+  }
+}
+
 }  // namespace

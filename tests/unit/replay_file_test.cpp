@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "files/player_name.h"
 #include "files/replay_file.h"
 
 namespace {
@@ -259,7 +260,7 @@ TEST(ReplayFile, NamesAreShortPrintableUtf8) {
   };
   for (const auto& c : cases) {
     std::string why;
-    EXPECT_EQ(replay::validName(c.name, &why), c.ok) << c.name << ": " << why;
+    EXPECT_EQ(names::validName(c.name, &why), c.ok) << c.name << ": " << why;
     EXPECT_EQ(why.empty(), c.ok) << c.name;
   }
 }

@@ -12,7 +12,9 @@
 #include "app/program_state.h"
 #include "files/config_file.h"
 #include "files/ranking_file.h"
+#include "files/replay_file.h"
 #include "files/replay_store.h"
+#include "game/play_recorder.h"
 #include "game/play_state.h"
 #include "game/sound_cues.h"
 #include "platform/headless/headless.h"
@@ -144,6 +146,32 @@ TEST_F(WatchTest, APlaceWithoutAReplayDoesNothing) {
   choose(place);
   EXPECT_FALSE(watch.on);
   EXPECT_EQ(SceneId, SceneCode::kRanking);
+}
+
+// A replay the reader takes but the game cannot hold (40,004 input runs,
+// 46 KiB) is refused by the watcher as by the board, by the same limit.
+TEST_F(WatchTest, AReplayWithMoreRunsThanTheGameHoldsIsRefused) {
+  const struct {
+    uint32_t runs;
+    bool watched;
+  } cases[] = {{40004, false}, {replay::kMaxRuns + 1, false}, {replay::kMaxRuns, true}};
+  for (const auto& c : cases) {
+    replay::Record r;
+    r.rulesVersion = kRulesVersion;
+    r.name = "many";
+    r.frames = c.runs;
+    for (uint32_t i = 0; i < c.runs; ++i) r.runs.push_back({uint8_t(i % 2 != 0 ? 2 : 8), 1});
+    r.digests.assign(r.frames / replay::kDigestEvery, 0);
+    const std::vector<uint8_t> file = replay::writeReplay(r);
+    replay::Record read;
+    std::string error;
+    ASSERT_TRUE(replay::readReplay(file, read, error)) << error;
+    EXPECT_EQ(replay::watchable(read, &error), c.watched) << c.runs;
+    std::copy(file.begin(), file.end(), watchFileBuffer().begin());
+    EXPECT_EQ(startWatchingLoaded(file.size(), "a test replay"), c.watched) << c.runs;
+    EXPECT_EQ(watch.on, c.watched) << c.runs;
+    stopWatching();
+  }
 }
 
 TEST_F(WatchTest, UntouchedTheRankingScreenHasNoCursor) {

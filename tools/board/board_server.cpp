@@ -97,6 +97,7 @@ class Board {
     std::string why;
     if (!replay::readReplay(file, record, why)) return sendError(res, 422, "unreadable", why);
     if (!validPlayerName(record.name, &why)) return sendError(res, 422, "name", why);
+    if (!replay::watchable(record, &why)) return sendError(res, 422, "unwatchable", why);
 
     std::string hash = sha256Hex(file);
     if (auto id = store_.findByHash(hash)) return answerStored(res, 200, *id);
@@ -155,6 +156,17 @@ class Board {
     res.set_content(rankingJson(limit, offset), "application/json");
   }
 
+  // Whether the game can play the entry back: uploads past the limit are
+  // refused, but entries stored before that may hold one. A play of no more
+  // frames than the game holds runs always fits; only a longer one is read.
+  bool watchable(const Entry& e) {
+    if (e.frames <= int64_t(replay::kMaxRuns)) return true;
+    const auto file = store_.replayFile(e.id);
+    replay::Record record;
+    std::string why;
+    return file && replay::readReplay(*file, record, why) && replay::watchable(record);
+  }
+
   // Rankings are read far more often than they change: answers are kept
   // until this board stores a replay, and at most a second (another board
   // process may have stored one meanwhile).
@@ -176,7 +188,8 @@ class Board {
                          {"name", e.name},
                          {"score", e.score},
                          {"date", e.playedAt},
-                         {"id", e.id}});
+                         {"id", e.id},
+                         {"watchable", watchable(e)}});
     }
     std::string body =
         json{{"total", store_.count()}, {"offset", offset}, {"entries", entries}}.dump();

@@ -8,11 +8,8 @@
 
 namespace board {
 
-inline constexpr int kMaxNameChars = 16;
-
-// A name the board shows: well-formed UTF-8, 1 ... 16 characters, none a
-// control, separator-of-lines or direction-override character (those would
-// let one entry rearrange the text around it). Says why not in `why`.
+// A name the board takes: the game's own rule (files/player_name.h), so the
+// board refuses exactly the names the game would never write.
 bool validPlayerName(std::string_view name, std::string* why = nullptr);
 
 // Escapes & < > " ' for text and attribute values alike.

@@ -5,7 +5,7 @@ const char* settingsHelpText() {
   return R"(usage: neroka-settings [OPTION]...
 
 Shows the game's settings file, sysdata/config.hsd in the folder the game runs
-from, in words. With options it changes the settings and writes the whole file
+from, in words, with the player's name and the board. With options it changes the settings and writes the whole file
 again (a new file renamed over the old one, so it is never left half written).
 A bad option changes nothing.
 
@@ -38,6 +38,18 @@ name; case does not matter. "none" leaves the logical button unassigned.
 Each raw button is a key and a pad button together: naming either assigns
 both.
 
+Player:
+  --name=NAME             the name of new ranking entries and replays
+                          [player1], kept in options.txt beside the settings
+                          file: 1 to 16 characters and at most 63 bytes of
+                          UTF-8, each one shown as itself (no control,
+                          invisible or direction-changing characters).
+
+  --autopause=on|off      [on] on: a play pauses, as the pause button would,
+                          when its window loses the focus or is minimised;
+                          only the pause button resumes it. off: it goes on.
+                          Kept in options.txt.
+
 Online ranking:
   --board=URL             send every play's replay to the board at URL,
                           http://HOST[:PORT][/PATH], kept in options.txt beside
@@ -67,7 +79,10 @@ File:
   --sysdata=DIR           read and write DIR/config.hsd
   --defaults              start from the defaults instead of the file's
                           settings (other options are applied on top)
-  --help                  this text
+  --help, -h              this text
+
+Folders missing on the way to the file (on a fresh install, the per-user data
+folder) are made, readable by the player alone.
 
 Exit status: 0 done; 1 the file could not be written; 2 bad option, nothing
 changed.

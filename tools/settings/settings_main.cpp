@@ -17,7 +17,7 @@
 
 #include "files/config_file.h"
 #include "files/options_file.h"
-#include "files/replay_file.h"
+#include "files/player_name.h"
 #include "platform/common/folders.h"
 #include "platform/platform.h"
 #include "tools/settings/settings_file.h"
@@ -72,11 +72,30 @@ bool refuseOddFile(const std::string& path) {
   return true;
 }
 
+// Makes the folder a file goes into, and any folder above it that is missing,
+// readable by the player alone: on a fresh install the per-user data folder
+// does not exist until the game has run once. Folders already there are left
+// as they are.
+bool makeFoldersFor(const std::string& file) {
+  const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+  if (folder.empty()) return true;
+  std::filesystem::path at;
+  for (const std::filesystem::path& part : folder) {
+    at /= part;
+    if (::mkdir(at.c_str(), 0700) != 0 && errno != EEXIST) {
+      std::fprintf(stderr, "neroka-settings: cannot make the folder %s: %s\n", at.c_str(),
+                   std::strerror(errno));
+      return false;
+    }
+  }
+  return true;
+}
+
 // --name=NAME: the name of new ranking entries and replays, kept in
 // options.txt beside the settings file; the other lines there stay.
 int setName(const std::string& settingsFile, const std::string& name) {
   std::string why;
-  if (!replay::validName(name, &why)) {
+  if (!names::validName(name, &why)) {
     std::fprintf(stderr, "neroka-settings: --name: %s\n", why.c_str());
     return 2;
   }
@@ -85,6 +104,7 @@ int setName(const std::string& settingsFile, const std::string& name) {
       (slash == std::string::npos ? std::string(".") : settingsFile.substr(0, slash)) +
       "/options.txt";
   if (refuseOddFile(file)) return 1;
+  if (!makeFoldersFor(file)) return 1;
   std::vector<uint8_t> bytes(kOptionsFileMax);
   const int n = plat::readFile(file.c_str(), bytes);
   if (n == plat::kFileUnreadable) {
@@ -118,6 +138,26 @@ std::string readText(const std::string& path) {
   return s.str();
 }
 
+// The name new plays get, as the game will read it from options.txt.
+std::string describeName(const std::string& optionsPath) {
+  const std::string text = readText(optionsPath);
+  std::string_view stored;
+  if (!optionValue(text, "name", stored)) return "name: player1 (the default)\n";
+  const std::string_view fitted = names::fittedName(stored);
+  if (fitted.empty()) return "name: player1 (the one stored breaks the name rule)\n";
+  std::string line = "name: " + std::string(fitted);
+  if (fitted.size() != stored.size())
+    line += " (cut: the rest of the one stored breaks the name rule)";
+  return line + "\n";
+}
+
+std::string describeAutopause(const std::string& optionsPath) {
+  std::string_view value;
+  const bool off = optionValue(readText(optionsPath), "autopause", value) && value == "off";
+  return off ? "autopause: off (a play goes on when its window is left)\n"
+             : "autopause: on (a play pauses when its window is left)\n";
+}
+
 std::string describeBoard(const std::string& optionsPath) {
   const std::string text = readText(optionsPath);
   std::string_view url;
@@ -139,21 +179,24 @@ std::string describeAttract(const std::string& optionsPath) {
 bool writeAttract(const std::string& optionsPath, bool on) {
   const std::string text = withOption(readText(optionsPath), "attract", on ? "on" : "off");
   const std::span bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  if (!makeFoldersFor(optionsPath)) return false;
   if (plat::writeFileAtomic(optionsPath.c_str(), bytes)) return true;
   std::fprintf(stderr, "neroka-settings: cannot write %s: %s\n", optionsPath.c_str(),
                plat::lastFileError());
   return false;
 }
 
-// Rewrites options.txt with the board's line changed; other lines are kept.
-bool writeBoard(const std::string& optionsPath, const std::string& url) {
+// Rewrites options.txt with one key's line changed (none: removed); other
+// lines are kept.
+bool writeOption(const std::string& optionsPath, const std::string& key, const std::string& value) {
   std::istringstream old(readText(optionsPath));
   std::string text, line;
   while (std::getline(old, line)) {
-    if (line.rfind("board=", 0) != 0) text += line + "\n";
+    if (line.rfind(key + "=", 0) != 0) text += line + "\n";
   }
-  if (!url.empty()) text += "board=" + url + "\n";
+  if (!value.empty()) text += key + "=" + value + "\n";
   const std::span bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  if (!makeFoldersFor(optionsPath)) return false;
   if (plat::writeFileAtomic(optionsPath.c_str(), bytes)) return true;
   std::fprintf(stderr, "neroka-settings: cannot write %s: %s\n", optionsPath.c_str(),
                plat::lastFileError());
@@ -203,6 +246,7 @@ bool writeComforts(const std::string& optionsPath, const SettingsRequest& reques
     return true;
   }
   const std::span bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  if (!makeFoldersFor(optionsPath)) return false;
   if (plat::writeFileAtomic(optionsPath.c_str(), bytes)) return true;
   std::fprintf(stderr, "neroka-settings: cannot write %s: %s\n", optionsPath.c_str(),
                plat::lastFileError());
@@ -248,16 +292,24 @@ int main(int argc, char** argv) {
   const std::string optionsPath = optionsPathBeside(path);
   if (!request.writes()) {
     std::fputs(describeSettings(path, before).c_str(), stdout);
+    std::fputs(describeName(optionsPath).c_str(), stdout);
+    std::fputs(describeAutopause(optionsPath).c_str(), stdout);
     std::fputs(describeBoard(optionsPath).c_str(), stdout);
     std::fputs(describeAttract(optionsPath).c_str(), stdout);
     std::fputs(describeComforts(optionsPath).c_str(), stdout);
     return 0;
   }
   if (request.attract.has_value() && !writeAttract(optionsPath, *request.attract)) return 1;
-  if (request.board.has_value() && !writeBoard(optionsPath, *request.board)) return 1;
+  if (request.board.has_value() && !writeOption(optionsPath, "board", *request.board)) return 1;
+  if (request.autopause.has_value() &&
+      !writeOption(optionsPath, "autopause", *request.autopause ? "" : "off")) {
+    return 1;
+  }
   if (!writeComforts(optionsPath, request)) return 1;
   if (!request.writesSettings()) {
     if (request.attract.has_value()) std::printf("Wrote %s", describeAttract(optionsPath).c_str());
+    if (request.autopause.has_value())
+      std::printf("Wrote %s", describeAutopause(optionsPath).c_str());
     if (request.board.has_value()) std::printf("Wrote %s", describeBoard(optionsPath).c_str());
     if (request.language || request.musicVolume || request.soundVolume) {
       std::printf("Wrote %s", describeComforts(optionsPath).c_str());
@@ -273,6 +325,7 @@ int main(int argc, char** argv) {
     if (raw < 1 || raw > 8) raw = 0;
   }
   const auto bytes = serializeConfig(config);
+  if (!makeFoldersFor(path)) return 1;
   if (!plat::writeFileAtomic(path.c_str(), bytes)) {
     std::fprintf(stderr, "neroka-settings: cannot write %s: %s\n", path.c_str(),
                  plat::lastFileError());
@@ -281,6 +334,8 @@ int main(int argc, char** argv) {
   // Shown as read back from the disk, the way the game will see it.
   std::printf("Wrote ");
   std::fputs(describeSettings(path, readSettingsFile(path)).c_str(), stdout);
+  std::fputs(describeName(optionsPath).c_str(), stdout);
+  std::fputs(describeAutopause(optionsPath).c_str(), stdout);
   std::fputs(describeBoard(optionsPath).c_str(), stdout);
   std::fputs(describeComforts(optionsPath).c_str(), stdout);
   return 0;

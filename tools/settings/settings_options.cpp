@@ -138,6 +138,14 @@ SettingsRequest readSettingsOptions(const std::vector<std::string>& args) {
       (name == "music-volume" ? r.musicVolume : r.soundVolume) = percent;
       continue;
     }
+    if (name == "autopause") {
+      if (value != "on" && value != "off") {
+        r.error = refuse("--autopause needs on or off");
+        return r;
+      }
+      r.autopause = value == "on";
+      continue;
+    }
     const SettingOption* option = findOption(name);
     if (option == nullptr) {
       r.error = refuse("unknown option '" + arg + "'");

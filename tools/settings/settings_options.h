@@ -28,11 +28,12 @@ struct SettingsRequest {
   // Kept in options.txt too: "ja" or "en", and percentages 0 ... 100.
   std::optional<std::string> language;
   std::optional<int> musicVolume, soundVolume;
-  std::string error;  // set when the command line is refused
+  std::optional<bool> autopause;  // a play pauses when its window is left
+  std::string error;              // set when the command line is refused
 
   bool writesOptions() const {
     return board.has_value() || attract.has_value() || language.has_value() ||
-           musicVolume.has_value() || soundVolume.has_value();
+           musicVolume.has_value() || soundVolume.has_value() || autopause.has_value();
   }
   bool writesSettings() const { return defaults || !changes.empty(); }
   bool writes() const { return writesSettings() || writesOptions(); }

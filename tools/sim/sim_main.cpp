@@ -17,6 +17,7 @@
 
 #include "files/config_file.h"
 
+#include "files/player_name.h"
 #include "files/replay_file.h"
 #include "tools/sim/input_script.h"
 #include "tools/sim/sim_runner.h"
@@ -130,7 +131,7 @@ int main(int argc, char** argv) {
     return sim::verifyFile(scriptPath);
   }
   std::string why;
-  if (!replay::validName(name, &why)) {
+  if (!names::validName(name, &why)) {
     std::fprintf(stderr, "--name: %s\n", why.c_str());
     return 2;
   }

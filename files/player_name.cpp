@@ -1,0 +1,69 @@
+// The player-name rule.
+#include "files/player_name.h"
+
+#include "platform/common/utf8.h"
+
+namespace names {
+
+namespace {
+
+bool fail(std::string* why, const char* reason) {
+  if (why != nullptr) *why = reason;
+  return false;
+}
+
+}  // namespace
+
+bool allowedInName(uint32_t cp) {
+  if (utf8::isControl(cp)) return false;
+  if (cp == 0x00AD || cp == 0x034F || cp == 0x061C)
+    return false;                                    // soft hyphen, joiner, Arabic mark
+  if (cp >= 0x115F && cp <= 0x1160) return false;    // Hangul fillers
+  if (cp >= 0x180B && cp <= 0x180F) return false;    // Mongolian selectors
+  if (cp >= 0x2000 && cp <= 0x200A) return false;    // sized spaces look like none
+  if (cp >= 0x200B && cp <= 0x200F) return false;    // zero-width space/joiners, LRM, RLM
+  if (cp >= 0x2028 && cp <= 0x202E) return false;    // line/paragraph separators, embeddings
+  if (cp >= 0x2060 && cp <= 0x206F) return false;    // word joiner, invisible operators, isolates
+  if (cp == 0x3164 || cp == 0xFFA0) return false;    // Hangul fillers
+  if (cp >= 0xFE00 && cp <= 0xFE0F) return false;    // variation selectors
+  if (cp == 0xFEFF) return false;                    // byte-order mark
+  if (cp >= 0xFFF0 && cp <= 0xFFFC) return false;    // specials (U+FFFD, shown as such, stays)
+  if (cp >= 0xE000 && cp <= 0xF8FF) return false;    // private use
+  if (cp >= 0xF0000) return false;                   // private-use planes
+  if (cp >= 0xE0000 && cp <= 0xE0FFF) return false;  // tags and selectors
+  if (cp >= 0x1D173 && cp <= 0x1D17A) return false;  // musical formatting
+  if ((cp & 0xFFFE) == 0xFFFE) return false;         // noncharacters ending FFFE/FFFF
+  if (cp >= 0xFDD0 && cp <= 0xFDEF) return false;    // noncharacters
+  return true;
+}
+
+bool validName(std::string_view name, std::string* why) {
+  if (name.empty()) return fail(why, "the name is empty");
+  if (name.size() > kMaxNameBytes) return fail(why, "the name is longer than 63 bytes");
+  int chars = 0;
+  for (size_t i = 0; i < name.size();) {
+    uint32_t cp = 0;
+    if (!utf8::decode(name, i, cp)) return fail(why, "the name is not valid UTF-8");
+    if (utf8::isControl(cp)) return fail(why, "the name holds a control character");
+    if (!allowedInName(cp)) {
+      return fail(why, "the name holds an invisible, direction-changing or unassigned character");
+    }
+    if (++chars > kMaxNameChars) return fail(why, "the name is longer than 16 characters");
+  }
+  if (why != nullptr) why->clear();
+  return true;
+}
+
+std::string_view fittedName(std::string_view name) {
+  size_t end = 0;
+  int chars = 0;
+  for (size_t i = 0; i < name.size() && chars < kMaxNameChars;) {
+    uint32_t cp = 0;
+    if (!utf8::decode(name, i, cp) || !allowedInName(cp) || i > kMaxNameBytes) break;
+    end = i;
+    ++chars;
+  }
+  return name.substr(0, end);
+}
+
+}  // namespace names

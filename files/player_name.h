@@ -1,0 +1,34 @@
+// The one rule for a player's name, used by everything that takes, writes,
+// reads, sends or shows one: the settings tool, the recorder, the replay
+// reader, the board and the ranking's board page.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace names {
+
+inline constexpr int kMaxNameChars = 16;
+// What a ranking entry's name field and the board client's hold beside their
+// NUL: sixteen four-byte characters (64 bytes) do not fit.
+inline constexpr size_t kMaxNameBytes = 63;
+
+// Characters a name may hold: printable, not a bidirectional control, a line
+// or paragraph separator, a zero-width or joining character, a byte-order
+// mark, a private-use or noncharacter code point. Each of those would let one
+// name change how the text around it is shown, or show nothing at all.
+bool allowedInName(uint32_t cp);
+
+// True when the name can be stored, sent and shown: well-formed UTF-8, 1 to
+// 16 characters, at most kMaxNameBytes bytes, each allowed. Says why not in
+// `why`.
+bool validName(std::string_view name, std::string* why = nullptr);
+
+// The part of a stored name the rule allows: whole characters from its start
+// up to the first one that breaks the rule or would pass the length limits.
+// Empty when not even the first character is allowed.
+std::string_view fittedName(std::string_view name);
+
+}  // namespace names
