@@ -179,8 +179,25 @@ bool runWatchedFrame() {
   return renderFrame() == 0 && playSoundCues() == 0;
 }
 
+namespace {
+
+// A player who leaves the window in the middle of a play finds it paused:
+// the pause goes into the play's input as the player's own press would, so
+// the replay and the board see the same play. Only the player's pause press
+// resumes it. A play with no pause button (unassigned) is left running.
+void pauseIfLeft() {
+  if (!gameOptions.autopause || SceneId != SceneCode::kGame || paused != 0 || !plat::windowAway()) {
+    return;
+  }
+  const uint8_t pauseButton = gameConfig.buttonAssign[3];
+  if (pauseButton >= 1 && pauseButton <= kRawButtons) pressPauseForPlayer();
+}
+
+}  // namespace
+
 bool runFrameSteps() {
   if (watch.on) return runWatchedFrame();
+  pauseIfLeft();
   // Each step reports 0 to go on; anything else ends the loop.
   return clearSoundCues() == 0 && sampleInput() == 0 && runScene() == 0 && updatePools() == 0 &&
          endPlayIfOver() == 0 && recordPlayStep() == 0 && renderFrame() == 0 &&

@@ -43,6 +43,8 @@ uint32_t currentBits = 0;
 uint8_t playBits = 0;
 bool fed = false;
 uint8_t fedBits = 0;
+bool pausePressWanted = false;
+constexpr uint8_t kPauseBit = uint8_t(kBitButton1 << 3);  // logical button 4
 
 void count(uint8_t& counter, bool down) {
   if (!down) {
@@ -64,6 +66,8 @@ void feedPlayInput(uint8_t bits) {
 }
 
 void stopFeedingPlayInput() { fed = false; }
+
+void pressPauseForPlayer() { pausePressWanted = true; }
 
 void primePlayInput(uint8_t bits) {
   for (size_t i = 0; i < 4; ++i)
@@ -99,6 +103,14 @@ int sampleInput() {
     if (down) logical |= uint8_t(kBitButton1 << k);
   }
   if (fed) logical = fedBits;
+  if (pausePressWanted && !fed) {
+    if ((playBits & kPauseBit) != 0) {
+      logical = uint8_t(logical & ~kPauseBit);  // up for a frame, as a finger would be
+    } else {
+      logical = uint8_t(logical | kPauseBit);
+      pausePressWanted = false;
+    }
+  }
   playBits = logical;
 
   for (size_t i = 0; i < kSources.size(); ++i) {
@@ -126,6 +138,7 @@ void resetInput() {
   playBits = 0;
   fed = false;
   fedBits = 0;
+  pausePressWanted = false;
   pressUp = pressRight = pressDown = pressLeft = 0;
   pressRaw.fill(0);
   pressLogical.fill(0);

@@ -46,3 +46,7 @@ void stopFeedingPlayInput();
 // Sets the direction and logical counters as if `bits` had been held on the
 // frame before: what a play inherits from the title's last frame.
 void primePlayInput(uint8_t bits);
+// The next sampleInput reports a press of logical button 4 (pause) in the
+// play's input, exactly as the player's own would come: if the button is down
+// it is first let up for a frame. Not while fed (a watched replay).
+void pressPauseForPlayer();

@@ -60,6 +60,9 @@ void setKey(int scanCode, bool down);
 void releaseAllKeys();
 void setPad(int bits);
 
+// As if the window lost (true) or got back (false) the focus.
+void setWindowAway(bool away);
+
 // Makes the next init fail, as when no window can be opened.
 void failNextInit();
 // As if the window's close button were clicked.

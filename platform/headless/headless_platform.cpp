@@ -35,6 +35,7 @@ struct State {
   bool closed = false;
   int32_t closeAt = -1;  // virtual time of a scheduled close, -1 none
   bool failInit = false;
+  bool away = false;
   bool recording = true;
   std::array<uint8_t, 256> keys{};
   int pad = 0;
@@ -122,6 +123,7 @@ void releaseAllKeys() { state.keys.fill(0); }
 void setPad(int bits) { state.pad = bits; }
 void failNextInit() { state.failInit = true; }
 void closeWindow() { state.closed = true; }
+void setWindowAway(bool away) { state.away = away; }
 void closeWindowAt(int32_t ms) { state.closeAt = ms; }
 void advanceClock(int32_t ms) { state.clock += ms; }
 
@@ -188,6 +190,8 @@ bool init() {
 
 void shutdown() { boardStop(); }
 bool processMessages() { return stillOpen(); }
+
+bool windowAway() { return state.away; }
 
 bool processMessagesWhileWaiting() {
   state.clock += 1;

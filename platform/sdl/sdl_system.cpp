@@ -27,6 +27,10 @@ struct System {
   bool quit = false;
   // The window's last place and size while not full screen.
   WindowGeometry windowed;
+  // Focus counts as lost only once SDL says so: a window that never had it
+  // (no window manager) is not "left".
+  bool focusLost = false;
+  bool minimised = false;
 };
 System systemState;
 
@@ -171,6 +175,7 @@ bool init() {
   Video& v = video();
   if (v.window) return true;
   systemState.quit = false;
+  systemState.focusLost = systemState.minimised = false;
   // One heap for every thread: the tune decoder's freed scratch then lands
   // where malloc_trim gives it back (see sdl_sound.cpp), not in a heap of
   // the decoder's own that keeps a tune's worth of it for the whole run.
@@ -252,6 +257,17 @@ void shutdown() {
 bool processMessages() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
+    if (event.type == SDL_WINDOWEVENT) {
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST: systemState.focusLost = true; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: systemState.focusLost = false; break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN: systemState.minimised = true; break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN: systemState.minimised = false; break;
+        default: break;
+      }
+    }
     if (event.type == SDL_QUIT ||
         (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
       systemState.quit = true;
@@ -272,6 +288,8 @@ bool processMessages() {
 }
 
 bool processMessagesWhileWaiting() { return processMessages(); }
+
+bool windowAway() { return systemState.focusLost || systemState.minimised; }
 
 // One clock for both: microseconds from the performance counter, whose
 // millisecond is what the pacing counts, so a sleep can be aimed at the
