@@ -103,10 +103,15 @@ bool startDemo() {
   std::array<char, kReplayPathSize> path{};
   int place = 0;
   while (place < kRankPlaces && !replayPath(place, path)) ++place;
-  if (place == kRankPlaces) {
+  // A kept replay is read through no link, as every file of replays/; the
+  // record play that ships with the game is read from the game's data.
+  int n = 0;
+  if (place < kRankPlaces) {
+    n = readKeptReplay(place, fileBytes);
+  } else {
     std::snprintf(path.data(), path.size(), "%s", recordReplayPath());
+    n = plat::readFile(path.data(), fileBytes);
   }
-  const int n = plat::readFile(path.data(), fileBytes);
   return n >= 0 && startLoaded(size_t(n), path.data(), false, true);
 }
 
