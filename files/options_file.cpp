@@ -227,8 +227,8 @@ void readOptionsFile() {
   if (optionValue(text, "attract", attract) && attract == "off") gameOptions.attract = false;
   std::string_view autopause;
   if (optionValue(text, "autopause", autopause)) gameOptions.autopause = autopause != "off";
-  // A name an older tool let through is cut to the part the rule allows, on a
-  // character boundary; nothing left of it keeps the default.
+  // A name an older tool let through: cut on a character boundary when only
+  // too long in bytes, otherwise the default stays.
   std::string_view name;
   if (!optionValue(text, "name", name)) return;
   name = names::fittedName(name);

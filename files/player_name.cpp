@@ -57,11 +57,10 @@ bool validName(std::string_view name, std::string* why) {
 std::string_view fittedName(std::string_view name) {
   size_t end = 0;
   int chars = 0;
-  for (size_t i = 0; i < name.size() && chars < kMaxNameChars;) {
+  for (size_t i = 0; i < name.size();) {
     uint32_t cp = 0;
-    if (!utf8::decode(name, i, cp) || !allowedInName(cp) || i > kMaxNameBytes) break;
-    end = i;
-    ++chars;
+    if (!utf8::decode(name, i, cp) || !allowedInName(cp) || ++chars > kMaxNameChars) return {};
+    if (i <= kMaxNameBytes) end = i;
   }
   return name.substr(0, end);
 }

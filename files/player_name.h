@@ -26,9 +26,9 @@ bool allowedInName(uint32_t cp);
 // `why`.
 bool validName(std::string_view name, std::string* why = nullptr);
 
-// The part of a stored name the rule allows: whole characters from its start
-// up to the first one that breaks the rule or would pass the length limits.
-// Empty when not even the first character is allowed.
+// A stored name as the rule allows it: one too long in bytes (sixteen
+// four-byte characters) cut on a character boundary; empty for any other
+// name that breaks the rule (the caller keeps its default, player1).
 std::string_view fittedName(std::string_view name);
 
 }  // namespace names

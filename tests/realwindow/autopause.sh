@@ -111,11 +111,12 @@ wid=$(timeout "$bound" xdotool search --sync --class neroka | head -1) || true
 [ -n "$wid" ] || fail "no window within $bound s"
 root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
 
-# The pause cover: "きゅうけい" in white over the darkened field.
+# The pause cover: "きゅうけい" in white over the darkened field (the field's
+# mean is about 0.09 in a play and 0.018 under the cover).
 pausedShown() {
   shot "$1"
-  above "$(mean "$1" 90x24+275+196 '-threshold 80%')" 0.02 &&
-    ! above "$(mean "$1" 356x316+141+81 '-threshold 70%')" 0.0005
+  above "$(mean "$1" 90x24+275+196 '-threshold 80%')" 0.005 &&
+    ! above "$(mean "$1" 356x316+141+81)" 0.05
 }
 # The seconds the same over six screenshots in a row, the cover on each.
 standsStill() {

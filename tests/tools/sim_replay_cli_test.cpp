@@ -169,15 +169,15 @@ TEST_F(SimCli, RefusesBadOptionsAndNames) {
 
 // An options.txt an older settings tool wrote with a name the game cannot
 // hold whole (sixteen four-byte characters, 64 bytes) or one the board would
-// refuse: the play's replay still reads and verifies, with the name cut on a
-// character boundary.
+// refuse: the play's replay still reads and verifies, with the long name cut
+// on a character boundary and the other replaced by the default.
 TEST_F(SimCli, AStoredNameBreakingTheRuleNeverMakesAnUnreadableReplay) {
   const struct {
     std::string stored;
     std::string written;
   } cases[] = {
       {"😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀", "😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀"},
-      {"Aki\u202e", "Aki"},
+      {"Aki\u202e", "player1"},  // replaced: a broken character is not cut away
   };
   for (const auto& c : cases) {
     fs::remove_all(dir_ / "sd");

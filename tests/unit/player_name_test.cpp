@@ -1,5 +1,6 @@
 // The player-name rule: what the settings tool, the recorder, the replay
-// reader and the board all take, and how a stored name that breaks it is cut.
+// reader and the board all take, and how a stored name that breaks it is cut
+// or replaced.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -57,16 +58,19 @@ TEST(PlayerName, TheRule) {
   }
 }
 
-TEST(PlayerName, AStoredNameIsCutOnACharacterBoundary) {
+TEST(PlayerName, AStoredNameTooLongInBytesIsCutOnACharacterBoundary) {
   const struct {
     std::string stored;
     std::string fitted;
   } cases[] = {
       {"Aki", "Aki"},
       {"😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀", "😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀"},
-      {"0123456789abcdefXYZ", "0123456789abcdef"},
-      {"Aki\u202eevil", "Aki"},
-      {"Aki\xe3\x83", "Aki"},
+      {"ネ😀😀😀😀😀😀😀😀😀😀😀😀😀😀🌙", "ネ😀😀😀😀😀😀😀😀😀😀😀😀😀😀🌙"},  // 63 bytes: whole
+      {"😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀🌙", "😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀"},
+      // Anything else that breaks the rule is replaced (the default stays).
+      {"0123456789abcdefXYZ", ""},
+      {"Aki\u202eevil", ""},
+      {"Aki\xe3\x83", ""},
       {"\u202eAki", ""},
       {"", ""},
   };

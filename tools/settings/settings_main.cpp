@@ -146,8 +146,7 @@ std::string describeName(const std::string& optionsPath) {
   const std::string_view fitted = names::fittedName(stored);
   if (fitted.empty()) return "name: player1 (the one stored breaks the name rule)\n";
   std::string line = "name: " + std::string(fitted);
-  if (fitted.size() != stored.size())
-    line += " (cut: the rest of the one stored breaks the name rule)";
+  if (fitted.size() != stored.size()) line += " (cut: the one stored is longer than 63 bytes)";
   return line + "\n";
 }
 

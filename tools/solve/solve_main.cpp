@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/player_name.h"
 #include "files/replay_file.h"
 #include "tools/sim/input_script.h"
 #include "tools/sim/sim_runner.h"
@@ -130,7 +131,7 @@ int search(const std::vector<std::string>& args) {
     } else if (a == "--from") {
       from = v;
     } else if (a == "--name") {
-      ok = replay::validName(v);
+      ok = names::validName(v);
     } else {
       ok = false;
     }
