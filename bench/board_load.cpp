@@ -4,8 +4,8 @@
 //  2. 2,000 uploads of those 50 replays from 16 concurrent clients while one
 //     more client reads GET /api/ranking: every replay must be stored exactly
 //     once, nothing lost, no status but 201/200 and the deliberate 429/503;
-//  3. 200 distinct replays (the 50 under four names) into an empty board from
-//     16 clients: verified plays per second, per verify worker (one a core).
+//  3. 200 distinct plays into an empty board from 16 clients: verified plays
+//     per second, per verify worker (one a core).
 // Prints "key value" lines for ./bench.sh; exit 1 if a check fails.
 //   neroka_board_load [--db URL]   (default: SQLite in a scratch folder;
 //                                   $NEROKA_BOARD_PG when set)
@@ -53,32 +53,24 @@ struct Upload {
 };
 
 // One upload, with deliberate refusals (429/503) retried after a short wait.
-Upload upload(httplib::Client& c, const std::vector<uint8_t>& file, std::atomic<int>& refusals) {
+Upload uploadRetrying(httplib::Client& c, const std::vector<uint8_t>& file,
+                      std::atomic<int>& refusals) {
   Upload u;
   for (int attempt = 0; attempt < 200; ++attempt) {
     auto t = Clock::now();
-    auto res =
-        c.Post("/api/replays", std::string(file.begin(), file.end()), "application/octet-stream");
+    UploadReply res = upload(c, file);
     u.ms = msSince(t);
-    u.status = res ? res->status : -1;
-    if (res && (u.status == 429 || u.status == 503)) {
+    u.status = res.status;
+    if (u.status == 429 || u.status == 503) {
       ++refusals;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       continue;
     }
-    if (res && (u.status == 200 || u.status == 201))
-      u.id = nlohmann::json::parse(res->body).value("id", int64_t(0));
+    if (u.status == 200 || u.status == 201)
+      u.id = nlohmann::json::parse(res.body).value("id", int64_t(0));
     break;
   }
   return u;
-}
-
-std::vector<uint8_t> renamed(const std::vector<uint8_t>& file, const std::string& name) {
-  replay::Record r;
-  std::string error;
-  if (!replay::readReplay(file, r, error)) throw std::runtime_error(error);
-  r.name = name;
-  return replay::writeReplay(r);
 }
 
 // Runs `files[i % files.size()]` for i < count from kClients threads.
@@ -94,7 +86,7 @@ std::vector<Upload> runUploads(int port, const std::vector<std::vector<uint8_t>>
       c.set_read_timeout(300, 0);
       c.set_connection_timeout(60, 0);
       for (int i; (i = next++) < count;)
-        results[size_t(i)] = upload(c, files[size_t(i) % files.size()], refusals);
+        results[size_t(i)] = uploadRetrying(c, files[size_t(i) % files.size()], refusals);
     });
   }
   for (auto& t : clients) t.join();
@@ -172,7 +164,7 @@ int main(int argc, char** argv) {
     check(statuses[201] == kDistinct, "each distinct replay created exactly once");
     check(statuses[201] + statuses[200] == kUploads, "every upload 201 or 200 in the end");
     httplib::Client c("127.0.0.1", board.port());
-    auto res = c.Get("/api/ranking?limit=100");
+    auto res = c.Get("/api/ranking?all=1&limit=100");
     check(res && res->status == 200, "ranking after the load");
     if (res && res->status == 200) {
       auto j = nlohmann::json::parse(res->body);
@@ -194,10 +186,10 @@ int main(int argc, char** argv) {
   if (onPostgres() && db == std::getenv("NEROKA_BOARD_PG")) emptyPostgres();
   std::string db2 =
       db.rfind("sqlite:", 0) == 0 ? "sqlite:" + (scratch.path() / "throughput.db").string() : db;
-  std::vector<std::vector<uint8_t>> distinct;
-  for (int n = 0; n < kNames; ++n) {
-    for (const auto& f : files) distinct.push_back(renamed(f, "load " + std::to_string(n)));
-  }
+  // A play is one entry whatever its name: 200 plays of their own.
+  std::vector<std::vector<uint8_t>> distinct = files;
+  for (int i = kDistinct; i < kDistinct * kNames; ++i)
+    distinct.push_back(recordReplay(scratch, playScript(100 + i), "l" + std::to_string(i)));
   {
     BoardProcess board(scratch, db2,
                        {"--rate", "0", "--queue", "64", "--workers", std::to_string(workers)});

@@ -24,6 +24,7 @@
 
 #include "platform/common/crc32.h"
 #include "platform/common/utf8.h"
+#include "platform/common/player_key.h"
 #include "platform/platform.h"
 
 namespace plat {
@@ -49,6 +50,7 @@ constexpr int kOutboxListed = 1024;  // the oldest are found among this many
 struct BoardClient {
   std::array<char, kUrlBytes> base{};  // without a trailing '/'
   std::array<char, kFolderBytes> outbox{};
+  std::array<char, kFolderBytes + 16> keyFile{};  // beside the outbox, in sysdata/
   std::thread worker;
   std::mutex mutex;
   std::condition_variable wake;
@@ -103,6 +105,8 @@ int listedCount = 0;
 int64_t listedFiles = 0, listedBytes = 0;
 std::array<uint8_t, kMaxReplayBytes + 1> sendBuffer;
 std::array<uint8_t, kMaxReplayBytes + 1> fetchBuffer;  // one byte more shows it was too long
+PlayerKey playerKey;  // loaded or made by the worker before its first upload
+bool haveKey = false;
 
 // Where a reply's body goes: as much as fits, the rest counted as overflow.
 struct Sink {
@@ -205,14 +209,21 @@ void cutConnection() {
 }
 
 // The HTTP status, or 0 when no answer came (no server, timeout, cut short).
-// A request with a body is a POST of it, else a GET.
+// A request with a body is a POST of it, signed with the player key, else a GET.
 long request(const char* url, std::span<const uint8_t> body, Sink& sink) {
   CURL* handle = curl.easyInit();
   if (handle == nullptr) return 0;
   curl_slist* headers = nullptr;
   curl.easySetopt(handle, CURLOPT_URL, url);
   if (!body.empty()) {
+    std::array<char, kSignatureHex + 1> signature{};
+    signUpload(playerKey, body, signature);
+    std::array<char, 32 + kSignatureHex> line{};
     headers = curl.slistAppend(nullptr, "Content-Type: application/octet-stream");
+    std::snprintf(line.data(), line.size(), "X-Neroka-Key: %s", playerKey.publicHex.data());
+    headers = curl.slistAppend(headers, line.data());
+    std::snprintf(line.data(), line.size(), "X-Neroka-Signature: %s", signature.data());
+    headers = curl.slistAppend(headers, line.data());
     curl.easySetopt(handle, CURLOPT_POST, 1L);
     curl.easySetopt(handle, CURLOPT_POSTFIELDS, body.data());
     curl.easySetopt(handle, CURLOPT_POSTFIELDSIZE, long(body.size()));
@@ -320,10 +331,10 @@ bool looksLikeReplay(std::span<const uint8_t> bytes) {
 }
 
 // One line for the player, the board's reason cut to one line.
-void reportRefusal(const char* name, Reply& reply) {
+void reportRefusal(const char* name, long status, Reply& reply) {
   const std::string_view reason(reply.text());
   printForTerminal(
-      (std::string("neroka: the board refused the replay ") + name + " (422): ").c_str(), reason,
+      (std::string("neroka: the board refused the replay ") + name + " (" + std::to_string(status) + "): ").c_str(), reason,
       "");
   std::lock_guard lock(client.mutex);
   noteRefusal(reason);
@@ -333,6 +344,14 @@ void reportRefusal(const char* name, Reply& reply) {
 // now (it and the rest wait for the next try), and between files whenever
 // the player asks for something: that goes first.
 void drainOutbox() {
+  if (!haveKey) {
+    haveKey = loadOrCreatePlayerKey(client.keyFile.data(), playerKey);
+    if (!haveKey) {
+      std::fprintf(stderr, "neroka: the player key %s cannot be read or made: nothing is sent\n",
+                   client.keyFile.data());
+      return;
+    }
+  }
   std::array<char, kUrlBytes + 16> url{};
   std::snprintf(url.data(), url.size(), "%s/api/replays", client.base.data());
   for (;;) {
@@ -360,8 +379,8 @@ void drainOutbox() {
         std::lock_guard lock(client.mutex);
         refusal.fill('\0');
         ++settled;
-      } else if (status == 422) {
-        reportRefusal(name, reply);
+      } else if (status == 422 || status == 403) {  // refused, or the name is another's
+        reportRefusal(name, status, reply);
         removeFileIn(client.outbox.data(), name);
         ++settled;
       } else if ((status >= 500 || status == 429) &&
@@ -481,6 +500,11 @@ void boardStart(const char* url, const char* outboxFolder) {
   std::memcpy(client.base.data(), url, n + 1);
   for (size_t end = n; end > 0 && client.base[end - 1] == '/'; --end) client.base[end - 1] = '\0';
   std::snprintf(client.outbox.data(), client.outbox.size(), "%s", outboxFolder);
+  // The key lives in the folder that holds the outbox (sysdata/).
+  const char* slash = std::strrchr(outboxFolder, '/');
+  const int folderLength = slash != nullptr ? int(slash - outboxFolder) : 1;
+  std::snprintf(client.keyFile.data(), client.keyFile.size(), "%.*s/player.key", folderLength,
+                slash != nullptr ? outboxFolder : ".");
   client.stopping = false;
   client.abort = false;
   client.pending = true;  // what an earlier run left behind

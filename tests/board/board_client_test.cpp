@@ -3,6 +3,8 @@
 // while the board is down waits in the outbox until the next start-up.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sodium.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -97,6 +99,15 @@ TEST(BoardClient, EachPlayIsSentOnceAndQueuedOnesGoAtTheNextStartUp) {
     ASSERT_EQ(first.status, 0);
     ASSERT_TRUE(waitFor([&] { return uploadsSeen(board) == 1; })) << board.log();
     EXPECT_EQ(outboxFiles(sysdata), 0u);
+    // The upload was signed with a key made for it: the player's alone,
+    // and its secret never reached the board.
+    EXPECT_EQ(uploadsAnswered(board, 201), 1) << board.log();
+    struct stat st{};
+    ASSERT_EQ(stat((sysdata / "player.key").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const std::vector<uint8_t> keyFile = readFile(sysdata / "player.key");
+    const std::string secret(keyFile.end() - 65, keyFile.end() - 1);
+    EXPECT_EQ(board.log().find(secret), std::string::npos);
     board.stop();
   }
 
@@ -181,6 +192,104 @@ TEST(BoardClient, SettingsToolAcceptsOnlyPlainHttpAddresses) {
       EXPECT_EQ(options.find(c.url), std::string::npos) << c.url;
     }
   }
+}
+
+// Both ends of a command's output, standard error after standard output.
+ProcessResult runWithErrors(const std::vector<std::string>& argv) {
+  std::string command;
+  for (const std::string& a : argv) command += "'" + a + "' ";
+  return runProcess({"/bin/sh", "-c", command + "2>&1"});
+}
+
+// --name= with a board set asks it once whether the name is another
+// player's; without an answer the name is set all the same.
+TEST(BoardClient, SettingsNameAsksTheBoardWhoOwnsIt) {
+  const Scratch scratch;
+  const fs::path mine = scratch.path() / "mine", theirs = scratch.path() / "theirs";
+  auto board = std::make_unique<BoardProcess>(scratch, testDatabase(scratch),
+                                              std::vector<std::string>{"--rate", "0"});
+  pointGameAt(mine, board->port());
+  pointGameAt(theirs, board->port());
+  plat::PlayerKey theirKey;
+  ASSERT_TRUE(plat::loadOrCreatePlayerKey((theirs / "player.key").c_str(), theirKey));
+  httplib::Client c("127.0.0.1", board->port());
+  c.set_read_timeout(120, 0);
+  UploadReply up = upload(c, named(recordReplay(scratch, playScript(7), "alice"), "alice"), theirKey);
+  ASSERT_EQ(up.status, 201) << up.body;
+
+  auto nameIn = [](const fs::path& sysdata) {
+    if (!fs::exists(sysdata / "options.txt")) return std::string();
+    const std::vector<uint8_t> t = readFile(sysdata / "options.txt");
+    const std::string text(t.begin(), t.end());
+    const size_t at = text.find("name=");
+    return at == std::string::npos ? std::string() : text.substr(at + 5, text.find('\n', at) - at - 5);
+  };
+  struct Case {
+    const fs::path* sysdata;
+    const char* name;
+    int status;
+    const char* says;  // in the tool's output
+  };
+  const Case cases[] = {
+      {&mine, "alice", 1, "is taken on the board"},
+      {&mine, "bob", 0, "name=bob"},
+      {&theirs, "alice", 0, "name=alice"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const ProcessResult r = runWithErrors(
+        {NEROKA_SETTINGS, "--sysdata=" + k.sysdata->string(), std::string("--name=") + k.name});
+    EXPECT_EQ(r.status, k.status) << r.out;
+    EXPECT_NE(r.out.find(k.says), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(nameIn(mine), "bob") << "a taken name was written";
+  EXPECT_EQ(nameIn(theirs), "alice");
+
+  // The board gone: the tool says so and sets the name.
+  board.reset();
+  const ProcessResult r =
+      runWithErrors({NEROKA_SETTINGS, "--sysdata=" + mine.string(), "--name=carol"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("did not answer"), std::string::npos) << r.out;
+  EXPECT_EQ(nameIn(mine), "carol");
+}
+
+// The key file: made once with mode 0600, read back the same, never
+// replaced when it is not a key, and its signatures verify.
+TEST(PlayerKey, MadeOncePrivateAndStable) {
+  const Scratch scratch;
+  const fs::path file = scratch.path() / "player.key";
+  plat::PlayerKey a, b, c;
+  ASSERT_TRUE(plat::loadOrCreatePlayerKey(file.c_str(), a));
+  struct stat st{};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_TRUE(plat::loadOrCreatePlayerKey(file.c_str(), b));
+  EXPECT_EQ(a.publicKey, b.publicKey);
+  EXPECT_EQ(a.secret, b.secret);
+  for (const auto& entry : fs::directory_iterator(scratch.path()))
+    EXPECT_EQ(entry.path(), file) << "a temporary was left behind";
+
+  const std::vector<uint8_t> message = {1, 2, 3};
+  std::array<char, plat::kSignatureHex + 1> hex{};
+  plat::signUpload(a, message, hex);
+  std::array<uint8_t, 64> signature{};
+  ASSERT_EQ(sodium_hex2bin(signature.data(), 64, hex.data(), 128, nullptr, nullptr, nullptr), 0);
+  const auto signedMessage = plat::uploadMessage(message);
+  EXPECT_EQ(crypto_sign_verify_detached(signature.data(), signedMessage.data(),
+                                        signedMessage.size(), a.publicKey.data()),
+            0);
+  const std::vector<uint8_t> other = {1, 2, 4};
+  const auto otherMessage = plat::uploadMessage(other);
+  EXPECT_NE(crypto_sign_verify_detached(signature.data(), otherMessage.data(),
+                                        otherMessage.size(), a.publicKey.data()),
+            0);
+
+  // Not a key: left as it is, and no key from it.
+  const fs::path junk = scratch.path() / "junk.key";
+  writeFile(junk, {'n', 'o', 'p', 'e'});
+  EXPECT_FALSE(plat::loadOrCreatePlayerKey(junk.c_str(), c));
+  EXPECT_EQ(readFile(junk), (std::vector<uint8_t>{'n', 'o', 'p', 'e'}));
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // Child processes for the board tests.
 #include "tests/board/board_harness.h"
 
+#include "files/replay_file.h"
+
 #include <fcntl.h>
+#include <httplib.h>
+#include <sodium.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -40,6 +44,45 @@ pid_t spawn(const std::vector<std::string>& argv, int outFd, int errFd) {
 int exitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
 }  // namespace
+
+std::vector<uint8_t> named(const std::vector<uint8_t>& file, const std::string& name) {
+  replay::Record r;
+  std::string error;
+  if (!replay::readReplay(file, r, error)) throw std::runtime_error(error);
+  r.name = name;
+  return replay::writeReplay(r);
+}
+
+plat::PlayerKey newPlayerKey() {
+  if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start");
+  plat::PlayerKey k;
+  crypto_sign_keypair(k.publicKey.data(), k.secret.data());
+  sodium_bin2hex(k.publicHex.data(), k.publicHex.size(), k.publicKey.data(), k.publicKey.size());
+  return k;
+}
+
+const plat::PlayerKey& testPlayerKey() {
+  static const plat::PlayerKey key = newPlayerKey();
+  return key;
+}
+
+UploadReply uploadWithHeaders(httplib::Client& client, const std::vector<uint8_t>& file,
+                              const std::string& keyHex, const std::string& signatureHex) {
+  httplib::Headers headers;
+  if (!keyHex.empty()) headers.emplace("X-Neroka-Key", keyHex);
+  if (!signatureHex.empty()) headers.emplace("X-Neroka-Signature", signatureHex);
+  auto res = client.Post("/api/replays", headers, std::string(file.begin(), file.end()),
+                         "application/octet-stream");
+  if (!res) return {};
+  return {res->status, res->body};
+}
+
+UploadReply upload(httplib::Client& client, const std::vector<uint8_t>& file,
+                   const plat::PlayerKey& key) {
+  std::array<char, plat::kSignatureHex + 1> signature{};
+  plat::signUpload(key, file, signature);
+  return uploadWithHeaders(client, file, key.publicHex.data(), signature.data());
+}
 
 bool sleepMs(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -131,7 +174,8 @@ bool onPostgres() {
 void emptyPostgres() {
   pqxx::connection c(std::getenv("NEROKA_BOARD_PG"));
   pqxx::work w(c);
-  w.exec("DROP TABLE IF EXISTS replays; DROP TABLE IF EXISTS board_schema;");
+  w.exec(
+      "DROP TABLE IF EXISTS replays, plays, names, board_changes, board_schema;");
   w.commit();
 }
 

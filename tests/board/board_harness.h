@@ -11,7 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/player_key.h"
 #include "tests/support/scratch.h"
+
+namespace httplib {
+class Client;
+}
 
 namespace board_test {
 
@@ -39,6 +44,9 @@ std::string playScript(int seed);
 // Records the play of `script` with neroka-sim; the replay file's bytes.
 std::vector<uint8_t> recordReplay(const Scratch& scratch, const std::string& script,
                                   const std::string& tag);
+
+// A replay rewritten through the file's own writer with another name.
+std::vector<uint8_t> named(const std::vector<uint8_t>& file, const std::string& name);
 
 struct SimVerdict {
   int exitCode = -1;
@@ -77,6 +85,21 @@ class BoardProcess {
   int exited_ = -1;
   fs::path logFile_;
 };
+
+// A player key of the test's own (the secret only in memory).
+plat::PlayerKey newPlayerKey();
+// One key shared by the tests that do not care whose a play is.
+const plat::PlayerKey& testPlayerKey();
+struct UploadReply {
+  int status = -1;  // -1: no answer
+  std::string body;
+};
+// POST /api/replays with the key and its signature over the file (or the
+// headers given as they are, for a test of bad ones).
+UploadReply upload(httplib::Client& client, const std::vector<uint8_t>& file,
+                   const plat::PlayerKey& key = testPlayerKey());
+UploadReply uploadWithHeaders(httplib::Client& client, const std::vector<uint8_t>& file,
+                              const std::string& keyHex, const std::string& signatureHex);
 
 // The child processes of `pid` (the verify workers of a board).
 std::vector<pid_t> childrenOf(pid_t pid);

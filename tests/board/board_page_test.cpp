@@ -39,14 +39,6 @@ std::vector<int> countColours(const fs::path& file, const std::vector<Rgb>& colo
   return counts;
 }
 
-std::vector<uint8_t> named(const std::vector<uint8_t>& file, const std::string& name) {
-  replay::Record r;
-  std::string error;
-  if (!replay::readReplay(file, r, error)) throw std::runtime_error(error);
-  r.name = name;
-  return replay::writeReplay(r);
-}
-
 ProcessResult chromium(const Scratch& scratch, const std::vector<std::string>& extra) {
   std::vector<std::string> argv = {"/usr/bin/timeout",
                                    "300",
@@ -78,11 +70,10 @@ TEST(BoardPage, ChromiumShowsTableHistogramAndEscapedNames) {
   for (int i = 0; i < 5; ++i) {
     auto file = recordReplay(scratch, playScript(10 + i), "p" + std::to_string(i));
     std::vector<uint8_t> up = named(file, i < 4 ? names[i] : markup);
-    auto res =
-        c.Post("/api/replays", std::string(up.begin(), up.end()), "application/octet-stream");
-    ASSERT_TRUE(res);
-    ASSERT_EQ(res->status, 201) << res->body;
-    if (i == 4) mine = nlohmann::json::parse(res->body)["id"];
+    // Each name its own player's.
+    UploadReply res = upload(c, up, newPlayerKey());
+    ASSERT_EQ(res.status, 201) << res.body;
+    if (i == 4) mine = nlohmann::json::parse(res.body)["id"];
   }
   const std::string url =
       "http://127.0.0.1:" + std::to_string(board.port()) + "/?id=" + std::to_string(mine);

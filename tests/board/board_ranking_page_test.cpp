@@ -82,10 +82,11 @@ json boardWithPlays(const BoardProcess& board, const Scratch& scratch, int plays
   httplib::Client c("127.0.0.1", board.port());
   c.set_read_timeout(120, 0);
   for (int i = 0; i < plays; ++i) {
-    const auto file = recordReplay(scratch, playScript(20 + i), "up" + std::to_string(i));
-    auto res =
-        c.Post("/api/replays", std::string(file.begin(), file.end()), "application/octet-stream");
-    EXPECT_TRUE(res && res->status == 201) << (res ? res->body : "no answer");
+    // Each play its own player's, so every one is a place.
+    const auto file = named(recordReplay(scratch, playScript(20 + i), "up" + std::to_string(i)),
+                            "P" + std::to_string(i));
+    UploadReply res = upload(c, file, newPlayerKey());
+    EXPECT_EQ(res.status, 201) << res.body;
   }
   auto res = c.Get("/api/ranking?limit=10");
   if (!res || res->status != 200) return json::object();

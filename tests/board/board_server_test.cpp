@@ -14,6 +14,7 @@
 
 #include "files/replay_file.h"
 #include "tests/board/board_harness.h"
+#include "tools/board/play_key.h"
 
 namespace board_test {
 namespace {
@@ -22,8 +23,14 @@ using nlohmann::json;
 
 std::string asText(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
 
-httplib::Result post(httplib::Client& c, const std::vector<uint8_t>& file) {
-  return c.Post("/api/replays", asText(file), "application/octet-stream");
+// An upload signed with the tests' shared player key.
+httplib::Result post(httplib::Client& c, const std::vector<uint8_t>& file,
+                     const plat::PlayerKey& key = testPlayerKey()) {
+  std::array<char, plat::kSignatureHex + 1> signature{};
+  plat::signUpload(key, file, signature);
+  httplib::Headers headers{{"X-Neroka-Key", key.publicHex.data()},
+                           {"X-Neroka-Signature", signature.data()}};
+  return c.Post("/api/replays", headers, asText(file), "application/octet-stream");
 }
 
 // A replay rewritten through the file's own writer, so only the edit differs.
@@ -32,14 +39,6 @@ std::vector<uint8_t> edited(const std::vector<uint8_t>& file, void (*edit)(repla
   std::string error;
   if (!replay::readReplay(file, r, error)) throw std::runtime_error(error);
   edit(r);
-  return replay::writeReplay(r);
-}
-
-std::vector<uint8_t> named(const std::vector<uint8_t>& file, const std::string& name) {
-  replay::Record r;
-  std::string error;
-  if (!replay::readReplay(file, r, error)) throw std::runtime_error(error);
-  r.name = name;
   return replay::writeReplay(r);
 }
 
@@ -202,18 +201,27 @@ TEST_F(BoardServerTest, UploadTable) {
   EXPECT_NE(page->body.find("&lt;b&gt;&quot;x&quot;&amp;&#39;y&#39;&lt;/b&gt;"), std::string::npos);
   EXPECT_EQ(page->body.find(markup), std::string::npos);
 
-  // Every stored replay comes back byte for byte.
+  // A stored play comes back as its canonical encoding, which is the same
+  // play: sent again it is the first entry.
   auto file = client_->Get(("/api/replays/" + std::to_string(honestId)).c_str());
   ASSERT_TRUE(file);
   EXPECT_EQ(file->status, 200);
-  EXPECT_EQ(file->body, asText(*honest_));
+  replay::Record record;
+  std::string error;
+  ASSERT_TRUE(replay::readReplay(*honest_, record, error)) << error;
+  EXPECT_EQ(file->body, asText(board::canonicalPlay(record).file));
+  res = post(*client_, std::vector<uint8_t>(file->body.begin(), file->body.end()));
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(json::parse(res->body)["id"], honestId);
 }
 
 TEST_F(BoardServerTest, RankingOrderAndQueryChecks) {
   // Three plays: the ranking lists them by score, ranks counted from offset.
   std::vector<int> scores;
+  int player = 0;
   for (const auto* f : {honest_, second_}) {
-    auto res = post(*client_, *f);
+    auto res = post(*client_, named(*f, "player " + std::to_string(++player)));
     ASSERT_TRUE(res);
     ASSERT_EQ(res->status, 201) << res->body;
     scores.push_back(json::parse(res->body)["score"]);
@@ -242,6 +250,9 @@ TEST_F(BoardServerTest, RankingOrderAndQueryChecks) {
       {"/api/ranking?offset=-1", 400},
       {"/api/ranking?offset=x", 400},
       {"/api/ranking?limit=100", 200},
+      {"/api/ranking?all=1", 200},
+      {"/api/ranking?all=2", 400},
+      {"/api/players/nobody", 404},
       {"/api/ranking", 200},
       {"/api/replays/999999", 404},
       {"/api/replays/abc", 404},

@@ -117,8 +117,9 @@ TEST(BoardRateLimit, TokenBucketsPerAddress) {
 
 TEST(BoardPage, TableHistogramAndEscaping) {
   board::PageData d;
-  d.top = {{7, "<script>alert(1)</script>", 300, 3600, "2026-12-13T10:00:00Z"},
-           {3, "ネロカ", 120, 3600, "2026-12-12T09:00:00Z"}};
+  d.top = {{7, "<script>alert(1)</script>", 300, 3600, "2026-12-13T10:00:00Z",
+            "2026-12-13T10:01:00Z", false},
+           {3, "ネロカ", 120, 3600, "2026-12-12T09:00:00Z", "2026-12-12T09:01:00Z", false}};
   d.scores = {300, 120, 120, 5};
   d.total = 4;
   d.mine = d.top[1];
@@ -156,31 +157,40 @@ class StoreContract : public ::testing::TestWithParam<const char*> {
       url_ = "sqlite:" + (scratch_.path() / "store.db").string();
     }
   }
-  board::NewReplay replay(const std::string& tag, int32_t score) {
+  board::NewPlay play(const std::string& tag, int32_t score, const std::string& name = "",
+                      const std::string& owner = "") {
     files_.push_back(std::make_unique<std::string>("file of " + tag));
     const std::string& f = *files_.back();
-    return {board::sha256Hex(bytesOf(f)), "name " + tag, score, 3600,
-            "2026-12-13T00:00:00Z",       bytesOf(f)};
+    board::NewPlay p;
+    p.playKey = "play " + tag;
+    p.fileHash = board::sha256Hex(bytesOf(f));
+    p.name = name.empty() ? "name " + tag : name;
+    p.ownerKey = owner;
+    p.score = score;
+    p.frames = 3600;
+    p.playedAt = "2026-12-13T00:00:00Z";
+    p.receivedAt = "2026-12-14T00:00:00Z";
+    p.file = bytesOf(f);
+    return p;
   }
   Scratch scratch_;
   std::string url_;
   std::vector<std::unique_ptr<std::string>> files_;
 };
 
-TEST_P(StoreContract, DedupRankingAndFiles) {
+TEST_P(StoreContract, OnePlayOneEntryRankingAndFiles) {
   auto store = board::openStore(url_);
   EXPECT_EQ(store->schemaVersion(), board::kSchemaVersion);
-  auto a = store->insertOrGet(replay("a", 100));
-  auto b = store->insertOrGet(replay("b", 300));
-  auto c = store->insertOrGet(replay("c", 100));  // ties with a, uploaded later
-  auto again = store->insertOrGet(replay("a", 100));
+  const int64_t mark0 = store->changeMark();
+  auto a = store->insertPlay(play("a", 100));
+  auto b = store->insertPlay(play("b", 300));
+  auto c = store->insertPlay(play("c", 100));  // ties with a, received later
+  auto again = store->insertPlay(play("a", 100, "someone else"));
   EXPECT_TRUE(a.created && b.created && c.created);
   EXPECT_FALSE(again.created);
   EXPECT_EQ(again.id, a.id);
+  EXPECT_EQ(store->changeMark(), mark0 + 3);
   EXPECT_EQ(store->count(), 3);
-  EXPECT_EQ(store->rankOf(b.id), 1);
-  EXPECT_EQ(store->rankOf(a.id), 2);
-  EXPECT_EQ(store->rankOf(c.id), 3);
   auto top = store->ranking(10, 0);
   ASSERT_EQ(top.size(), 3u);
   EXPECT_EQ(top[0].id, b.id);
@@ -188,18 +198,27 @@ TEST_P(StoreContract, DedupRankingAndFiles) {
   EXPECT_EQ(top[2].id, c.id);
   EXPECT_EQ(top[1].name, "name a");
   EXPECT_EQ(top[1].playedAt, "2026-12-13T00:00:00Z");
+  EXPECT_EQ(top[1].receivedAt, "2026-12-14T00:00:00Z");
   auto page = store->ranking(1, 2);
   ASSERT_EQ(page.size(), 1u);
   EXPECT_EQ(page[0].id, c.id);
-  EXPECT_EQ(store->findByHash(replay("b", 0).fileHash), b.id);
-  EXPECT_EQ(store->findByHash(std::string(64, '0')), std::nullopt);
+  EXPECT_EQ(store->findPlay("play b"), b.id);
+  EXPECT_EQ(store->findPlay("play z"), std::nullopt);
   auto file = store->replayFile(b.id);
   ASSERT_TRUE(file);
   EXPECT_EQ(std::string(file->begin(), file->end()), "file of b");
   EXPECT_EQ(store->replayFile(999999), std::nullopt);
-  auto scores = store->allScores();
-  std::sort(scores.begin(), scores.end());
-  EXPECT_EQ(scores, (std::vector<int32_t>{100, 100, 300}));
+
+  // Hidden: out of the ranking and the downloads, still stored.
+  EXPECT_TRUE(store->setHidden(b.id, true));
+  EXPECT_FALSE(store->setHidden(999999, true));
+  EXPECT_EQ(store->count(), 2);
+  EXPECT_EQ(store->ranking(10, 0)[0].id, a.id);
+  EXPECT_EQ(store->replayFile(b.id), std::nullopt);
+  EXPECT_TRUE(store->entry(b.id)->hidden);
+  EXPECT_EQ(store->stats().hidden, 1);
+  EXPECT_TRUE(store->setHidden(b.id, false));
+  EXPECT_EQ(store->count(), 3);
 
   // Opened again (as a restarted or second board would): same data, no new migration.
   store.reset();
@@ -208,15 +227,49 @@ TEST_P(StoreContract, DedupRankingAndFiles) {
   EXPECT_EQ(reopened->count(), 3);
 }
 
-TEST_P(StoreContract, RacingInsertsOfOneFileStoreItOnce) {
-  // Two stores on one database stand for two board processes.
+TEST_P(StoreContract, NamesBelongToTheFirstKeyAndPlayersRankOnce) {
+  auto store = board::openStore(url_);
+  const std::string k1(64, '1'), k2(64, '2');
+  auto first = store->insertPlay(play("p1", 50, "alice", k1));
+  auto better = store->insertPlay(play("p2", 90, "alice", k1));
+  auto taken = store->insertPlay(play("p3", 500, "alice", k2));
+  auto bob = store->insertPlay(play("p4", 90, "bob", k2));
+  auto tie = store->insertPlay(play("p5", 90, "alice", k1));  // ties alice's best, later
+  EXPECT_TRUE(first.created && better.created && bob.created && tie.created);
+  EXPECT_TRUE(taken.nameTaken);
+  EXPECT_FALSE(taken.created);
+  EXPECT_EQ(store->findPlay("play p3"), std::nullopt) << "nothing stored for a taken name";
+  EXPECT_EQ(store->nameOwner("alice"), k1);
+  EXPECT_EQ(store->nameOwner("carol"), std::nullopt);
+  auto best = store->bestPerPlayer();
+  ASSERT_EQ(best.size(), 2u);
+  EXPECT_EQ(best[0].id, better.id);  // 90, received before bob's 90
+  EXPECT_EQ(best[1].id, bob.id);
+  auto plays = store->playerPlays("alice");
+  ASSERT_EQ(plays.size(), 3u);
+  EXPECT_EQ(plays[0].id, better.id);
+  EXPECT_EQ(store->stats().players, 2);
+  EXPECT_EQ(store->stats().ownedNames, 2);
+  // Released, the name goes to the next key that uses it.
+  EXPECT_TRUE(store->releaseName("alice"));
+  EXPECT_FALSE(store->releaseName("alice"));
+  EXPECT_TRUE(store->insertPlay(play("p6", 1, "alice", k2)).created);
+  EXPECT_EQ(store->nameOwner("alice"), k2);
+}
+
+TEST_P(StoreContract, RacingInsertsOfOnePlayStoreItOnce) {
+  // Two stores on one database stand for two board processes; half the
+  // racers use another name and key, as a thief would.
   auto one = board::openStore(url_);
   auto two = board::openStore(url_);
-  board::NewReplay r = replay("race", 77);
+  board::NewPlay owner = play("race", 77, "owner", std::string(64, 'a'));
+  board::NewPlay thief = play("race", 77, "thief", std::string(64, 'b'));
   std::vector<board::InsertResult> results(16);
   std::vector<std::thread> threads;
   for (int i = 0; i < 16; ++i) {
-    threads.emplace_back([&, i] { results[size_t(i)] = (i % 2 ? *one : *two).insertOrGet(r); });
+    threads.emplace_back([&, i] {
+      results[size_t(i)] = (i % 2 ? *one : *two).insertPlay(i % 4 < 2 ? owner : thief);
+    });
   }
   for (auto& t : threads) t.join();
   int created = 0;

@@ -7,9 +7,11 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/board/board_server.h"
 #include "tools/board/board_text.h"
+#include "tools/board/store.h"
 #include "tools/board/verify_pool.h"
 
 namespace {
@@ -34,6 +36,13 @@ const char kHelp[] =
     "  --port-file FILE     write the port listened on to FILE once ready\n"
     "  --help               this text\n"
     "\n"
+    "Operator tools, on the same database (running boards follow within a second):\n"
+    "  neroka-board admin [--db URL] list [N]        the newest N plays (default 50)\n"
+    "  neroka-board admin [--db URL] hide ID         out of the ranking, still stored\n"
+    "  neroka-board admin [--db URL] unhide ID\n"
+    "  neroka-board admin [--db URL] release-name NAME   the next key to use it owns it\n"
+    "  neroka-board admin [--db URL] stats\n"
+    "\n"
     "API: POST /api/replays (a .nrp file, at most 65536 bytes) -> 201 {id,score,rank},\n"
     "     200 for a file already stored, 422 {error} for mismatch/desync/unreadable/name;\n"
     "     GET /api/ranking?limit=N&offset=M, GET /api/replays/ID, GET /healthz, GET /\n";
@@ -54,6 +63,78 @@ bool parseNumber(const std::string& text, double lo, double hi, double& out) {
   return true;
 }
 
+int adminUsage() {
+  std::fputs("usage: neroka-board admin [--db URL] list [N] | hide ID | unhide ID |"
+              " release-name NAME | stats\n",
+              stderr);
+  return 2;
+}
+
+// neroka-board admin ...: one change or one look at the database, then exit.
+int runAdmin(std::vector<std::string> args) {
+  std::string db = "sqlite:board.db";
+  if (!args.empty() && args[0].rfind("--db=", 0) == 0) {
+    db = args[0].substr(5);
+    args.erase(args.begin());
+  } else if (args.size() >= 2 && args[0] == "--db") {
+    db = args[1];
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (args.empty()) return adminUsage();
+  const std::string verb = args[0];
+  const std::string arg = args.size() > 1 ? args[1] : "";
+  if (args.size() > 2 || (verb != "list" && verb != "stats" && arg.empty())) return adminUsage();
+  try {
+    auto store = board::openStore(db);
+    if (verb == "list") {
+      int64_t n = 50;
+      if (!arg.empty()) {
+        auto v = board::parseBoundedInt(arg, 1, 100000);
+        if (!v) return adminUsage();
+        n = *v;
+      }
+      std::printf("id\tscore\tname\treceived\tplayed\tstate\n");
+      for (const board::Entry& e : store->latest(n)) {
+        std::printf("%lld\t%d\t%s\t%s\t%s\t%s\n", static_cast<long long>(e.id), e.score,
+                    board::logEscape(e.name).c_str(), e.receivedAt.c_str(),
+                    board::logEscape(e.playedAt).c_str(), e.hidden ? "hidden" : "shown");
+      }
+      return 0;
+    }
+    if (verb == "hide" || verb == "unhide") {
+      auto id = board::parseBoundedInt(arg, 1, INT64_MAX);
+      if (!id) return adminUsage();
+      if (!store->setHidden(*id, verb == "hide")) {
+        std::fprintf(stderr, "neroka-board: no play %lld\n", static_cast<long long>(*id));
+        return 1;
+      }
+      std::printf("%s %lld\n", verb == "hide" ? "hidden" : "shown", static_cast<long long>(*id));
+      return 0;
+    }
+    if (verb == "release-name") {
+      if (!store->releaseName(arg)) {
+        std::fprintf(stderr, "neroka-board: %s is nobody's name on this board\n",
+                     board::logEscape(arg).c_str());
+        return 1;
+      }
+      std::printf("released %s: the next key to use it owns it\n", board::logEscape(arg).c_str());
+      return 0;
+    }
+    if (verb == "stats") {
+      board::StoreStats s = store->stats();
+      std::printf("plays %lld\nhidden %lld\nplayers %lld\nowned_names %lld\nschema %d\n",
+                  static_cast<long long>(s.plays), static_cast<long long>(s.hidden),
+                  static_cast<long long>(s.players), static_cast<long long>(s.ownedNames),
+                  store->schemaVersion());
+      return 0;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "neroka-board: %s\n", e.what());
+    return 1;
+  }
+  return adminUsage();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,6 +142,8 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   if (argc == 2 && std::strcmp(argv[1], "--verify-worker") == 0)
     return board::runVerifyWorker(0, 1);
+  if (argc >= 2 && std::strcmp(argv[1], "admin") == 0)
+    return runAdmin(std::vector<std::string>(argv + 2, argv + argc));
 
   board::ServerOptions o;
   char self[4096];
@@ -111,6 +194,11 @@ int main(int argc, char** argv) {
       if (ok) {
         o.host = value.substr(0, colon);
         o.port = int(*port);
+        // [::1]:8077, the usual way to write an IPv6 address with a port.
+        if (o.host.front() == '[') {
+          ok = o.host.size() > 2 && o.host.back() == ']';
+          o.host = o.host.substr(1, o.host.size() - 2);
+        }
       }
     } else if (key == "--db") {
       o.db = value;

@@ -1,257 +1,468 @@
-// Routes of neroka-board. Every upload is re-run by a verify worker before it
-// is stored; nothing is stored for a refused one.
+// The HTTP side of neroka-board, on GNU libmicrohttpd: a few event-loop
+// threads serve every connection, so an idle or slow socket costs a file
+// descriptor and never a thread. An upload whose file needs a re-run is set
+// aside (suspended) until the verify line has run it, and reads are answered
+// meanwhile. Each address has a cap on open connections, and a request must
+// arrive whole (header and body) within a fixed deadline from its first
+// byte, however slowly it trickles.
 #include "tools/board/board_server.h"
 
-#include <httplib.h>
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
-#include <nlohmann/json.hpp>
+#include <optional>
+#include <span>
+#include <string>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
-#include "files/replay_file.h"
+#include "tools/board/board_api.h"
 #include "tools/board/board_text.h"
-#include "tools/board/page.h"
-#include "tools/board/rate_limit.h"
-#include "tools/board/sha256.h"
 #include "tools/board/store.h"
 #include "tools/board/verify_pool.h"
+#include "tools/board/verify_queue.h"
 
 namespace board {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using nlohmann::json;
 
-// Past the cap, up to this much more is read and thrown away so the client
-// gets its 413 instead of a reset connection; anything longer is cut off.
-constexpr size_t kDrainBytes = 1 << 20;
-constexpr int64_t kMaxLimit = 100;
-constexpr int64_t kMaxOffset = 1'000'000'000;
-constexpr int kPageEntries = 100;
-constexpr size_t kCachedRankings = 256;
+constexpr auto kReaperEvery = std::chrono::milliseconds(200);
 
-thread_local Clock::time_point requestStart;
-thread_local bool requestTimed = false;
-
-void sendJson(httplib::Response& res, int status, const json& body) {
-  res.status = status;
-  res.set_content(body.dump(), "application/json");
+std::string addressText(const sockaddr* sa) {
+  char buf[INET6_ADDRSTRLEN] = "?";
+  if (sa == nullptr) return buf;
+  if (sa->sa_family == AF_INET) {
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, buf, sizeof buf);
+  } else if (sa->sa_family == AF_INET6) {
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(sa)->sin6_addr, buf, sizeof buf);
+  }
+  return buf;
 }
 
-void sendError(httplib::Response& res, int status, const std::string& error,
-               const std::string& detail = {}) {
-  json j = {{"error", error}};
-  if (!detail.empty()) j["detail"] = detail;
-  sendJson(res, status, j);
+double msSince(Clock::time_point t) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-class Board {
+// One TCP connection (one request: every answer closes it).
+struct Conn {
+  std::string address;
+  int fd = -1;
+  Clock::time_point started = Clock::now();
+  // kHeader until MHD hands the request over, kBody while an upload's body
+  // comes, kDone once the request is in whole (the deadline is then met).
+  enum Phase { kHeader, kBody, kDone };
+  std::atomic<int> phase{kHeader};
+  bool reaped = false;  // under the server's connection lock
+  const char* reapedWhy = "";
+  int stoppedLooks = 0;  // reaper looks in a row that found the client done sending
+  bool sawRequest = false;               // a request was logged on it
+  struct Req* current = nullptr;         // the request being read, if any
+};
+
+// One HTTP request on a connection.
+struct Req {
+  Conn* conn = nullptr;
+  std::string uri;  // as sent, query included (for the log)
+  std::string method;
+  Clock::time_point started = Clock::now();
+  bool called = false;
+  bool upload = false;
+  bool tooLarge = false;
+  bool suspended = false;
+  std::string body;
+  int status = 0;                // the status queued, for the log
+  double verifyCpuMs = -1;       // the re-run's CPU time, when there was one
+  std::optional<Answer> answer;  // ready to send (set by the verify line while suspended)
+  std::shared_ptr<PendingUpload> pending;
+};
+
+class Server {
  public:
-  Board(const ServerOptions& o, Store& store, VerifyPool& pool)
-      : store_(store), pool_(pool), limiter_(o.rate, o.burst) {}
+  Server(const ServerOptions& o, BoardApi& api, VerifyQueue& queue)
+      : o_(o), api_(api), queue_(queue) {}
 
-  bool admit(const httplib::Request& req, httplib::Response& res) {
-    if (limiter_.allow(req.remote_addr, Clock::now())) return true;
-    res.set_header("Retry-After", std::to_string(limiter_.retryAfterSeconds()));
-    sendError(res, 429, "rate limit", "too many requests from this address");
-    return false;
+  // ---- the log: one line per request or refused connection, escaped ----
+  void log(const std::string& line) {
+    std::lock_guard lock(logMutex_);
+    std::fprintf(stderr, "%s\n", line.c_str());
   }
 
-  void upload(const httplib::Request& req, httplib::Response& res,
-              const httplib::ContentReader& reader) {
-    // Decide on the declared length before reading any of the body.
-    size_t declared = 0;
-    bool tooLarge = false;
-    if (req.has_header("Content-Length")) {
-      auto n = parseBoundedInt(req.get_header_value("Content-Length"), 0, INT64_MAX);
-      if (!n) return sendError(res, 400, "bad Content-Length");
-      declared = size_t(*n);
-      tooLarge = declared > kMaxUploadBytes;
-    }
-    std::string body;
-    size_t seen = 0;
-    if (!tooLarge || declared <= kMaxUploadBytes + kDrainBytes) {
-      reader([&](const char* data, size_t n) {
-        seen += n;
-        if (seen > kMaxUploadBytes) {
-          tooLarge = true;
-          body.clear();
-          return seen <= kMaxUploadBytes + kDrainBytes;  // drain, keep nothing
-        }
-        body.append(data, n);
-        return true;
-      });
-    }
-    if (!admit(req, res)) return;
-    if (tooLarge) return sendError(res, 413, "too large", "a replay file is at most 65536 bytes");
-
-    std::span<const uint8_t> file(reinterpret_cast<const uint8_t*>(body.data()), body.size());
-    replay::Record record;
-    std::string why;
-    if (!replay::readReplay(file, record, why)) return sendError(res, 422, "unreadable", why);
-    if (!validPlayerName(record.name, &why)) return sendError(res, 422, "name", why);
-    if (!replay::watchable(record, &why)) return sendError(res, 422, "unwatchable", why);
-
-    std::string hash = sha256Hex(file);
-    if (auto id = store_.findByHash(hash)) return answerStored(res, 200, *id);
-
-    Verification v = pool_.verify(file);
-    switch (v.outcome) {
-      case Verification::Outcome::kOk: break;
-      case Verification::Outcome::kBusy:
-        res.set_header("Retry-After", "1");
-        return sendError(res, 503, "busy", "every verifier is busy; try again shortly");
-      case Verification::Outcome::kWorkerFailed:
-        return sendError(res, 500, "verifier failed", "the verifier stopped on this file");
-      case Verification::Outcome::kMismatch: {
-        json j = {{"error", "mismatch"},
-                  {"detail", v.error},
-                  {"score", v.score},
-                  {"recordedScore", v.recordedScore}};
-        return sendJson(res, 422, j);
-      }
-      case Verification::Outcome::kDesync: {
-        json j = {{"error", "desync"}, {"detail", v.error}, {"second", v.desyncSecond}};
-        return sendJson(res, 422, j);
-      }
-      case Verification::Outcome::kUnreadable: return sendError(res, 422, "unreadable", v.error);
-    }
-    NewReplay r{hash,
-                record.name,
-                v.score,
-                v.frames,
-                v.utcDate.empty() ? replay::formatUtc(record.utcSeconds) : v.utcDate,
-                file};
-    InsertResult stored = store_.insertOrGet(r);
-    if (stored.created) forgetRankings();
-    answerStored(res, stored.created ? 201 : 200, stored.id);
-  }
-
-  void answerStored(httplib::Response& res, int status, int64_t id) {
-    std::optional<Entry> e = store_.entry(id);
-    if (!e) return sendError(res, 500, "storage", "stored replay vanished");
-    sendJson(res, status, {{"id", id}, {"score", e->score}, {"rank", store_.rankOf(id)}});
-  }
-
-  void ranking(const httplib::Request& req, httplib::Response& res) {
-    int64_t limit = 10, offset = 0;
-    if (req.has_param("limit")) {
-      auto v = parseBoundedInt(req.get_param_value("limit"), 1, kMaxLimit);
-      if (!v) return sendError(res, 400, "limit", "limit is a whole number from 1 to 100");
-      limit = *v;
-    }
-    if (req.has_param("offset")) {
-      auto v = parseBoundedInt(req.get_param_value("offset"), 0, kMaxOffset);
-      if (!v) return sendError(res, 400, "offset", "offset is a whole number from 0");
-      offset = *v;
-    }
-    res.status = 200;
-    res.set_content(rankingJson(limit, offset), "application/json");
-  }
-
-  // Whether the game can play the entry back: uploads past the limit are
-  // refused, but entries stored before that may hold one. A play of no more
-  // frames than the game holds runs always fits; only a longer one is read.
-  bool watchable(const Entry& e) {
-    if (e.frames <= int64_t(replay::kMaxRuns)) return true;
-    const auto file = store_.replayFile(e.id);
-    replay::Record record;
-    std::string why;
-    return file && replay::readReplay(*file, record, why) && replay::watchable(record);
-  }
-
-  // Rankings are read far more often than they change: answers are kept
-  // until this board stores a replay, and at most a second (another board
-  // process may have stored one meanwhile).
-  std::string rankingJson(int64_t limit, int64_t offset) {
+  void logRefusedConnection(const std::string& address, const char* why) {
     auto now = Clock::now();
-    std::pair<int64_t, int64_t> key{limit, offset};
-    uint64_t generation;
+    int64_t suppressed = 0;
     {
-      std::lock_guard lock(cacheMutex_);
-      generation = cacheGeneration_;
-      auto it = rankingCache_.find(key);
-      if (it != rankingCache_.end() && now - it->second.made < std::chrono::seconds(1))
-        return it->second.body;
-    }
-    json entries = json::array();
-    int64_t rank = offset;
-    for (const Entry& e : store_.ranking(limit, offset)) {
-      entries.push_back({{"rank", ++rank},
-                         {"name", e.name},
-                         {"score", e.score},
-                         {"date", e.playedAt},
-                         {"id", e.id},
-                         {"watchable", watchable(e)}});
-    }
-    std::string body =
-        json{{"total", store_.count()}, {"offset", offset}, {"entries", entries}}.dump();
-    std::lock_guard lock(cacheMutex_);
-    // Kept only if nothing was stored while it was read: it might be missing that.
-    if (generation == cacheGeneration_) {
-      if (rankingCache_.size() >= kCachedRankings) rankingCache_.clear();
-      rankingCache_[key] = {body, now};
-    }
-    return body;
-  }
-
-  void forgetRankings() {
-    std::lock_guard lock(cacheMutex_);
-    ++cacheGeneration_;
-    rankingCache_.clear();
-  }
-
-  void replayFile(const httplib::Request& req, httplib::Response& res) {
-    auto id = parseBoundedInt(req.matches[1].str(), 1, INT64_MAX);
-    auto file = id ? store_.replayFile(*id) : std::nullopt;
-    if (!file) return sendError(res, 404, "no such replay");
-    res.status = 200;
-    res.set_header("Content-Disposition",
-                   "attachment; filename=\"neroka-" + std::to_string(*id) + ".nrp\"");
-    res.set_content(std::string(file->begin(), file->end()), "application/octet-stream");
-  }
-
-  void page(const httplib::Request& req, httplib::Response& res) {
-    PageData d;
-    d.top = store_.ranking(kPageEntries, 0);
-    d.scores = store_.allScores();
-    d.total = int64_t(d.scores.size());
-    if (req.has_param("id")) {
-      if (auto id = parseBoundedInt(req.get_param_value("id"), 1, INT64_MAX)) {
-        d.mine = store_.entry(*id);
-        if (d.mine) d.myRank = store_.rankOf(*id);
+      std::lock_guard lock(refusedMutex_);
+      if (refusedLogged_.size() > 10'000) refusedLogged_.clear();
+      auto& [last, count] = refusedLogged_[address];
+      // At most one line a second per address: a flood of refusals must
+      // not become a flood of log lines.
+      if (now - last < std::chrono::seconds(1)) {
+        ++count;
+        return;
       }
+      last = now;
+      suppressed = count;
+      count = 0;
     }
-    res.status = 200;
-    res.set_header("Content-Security-Policy",
-                   "default-src 'none'; style-src 'unsafe-inline'; img-src 'self'");
-    res.set_content(renderPage(d), "text/html; charset=utf-8");
+    std::string line = logEscape(address) + " - - 503 connection refused: " + why;
+    if (suppressed > 0) line += " (and " + std::to_string(suppressed) + " more)";
+    log(line);
   }
 
-  void health(httplib::Response& res) {
-    sendJson(res, 200,
-             {{"status", "ok"}, {"replays", store_.count()}, {"workers", pool_.workers()}});
+  // ---- connections ----
+  MHD_Result accept(const sockaddr* addr) {
+    std::string address = addressText(addr);
+    {
+      std::lock_guard lock(connMutex_);
+      auto it = perAddress_.find(address);
+      if (it == perAddress_.end() || it->second < o_.connectionsPerAddress) return MHD_YES;
+    }
+    logRefusedConnection(address, "too many open connections from this address");
+    return MHD_NO;
+  }
+
+  void connectionStarted(MHD_Connection* c, void** context) {
+    auto conn = new Conn;
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    conn->address = addressText(info ? info->client_addr : nullptr);
+    info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+    conn->fd = info ? info->connect_fd : -1;
+    *context = conn;
+    std::lock_guard lock(connMutex_);
+    ++perAddress_[conn->address];
+    conns_.insert(conn);
+  }
+
+  void connectionClosed(void** context) {
+    auto conn = static_cast<Conn*>(*context);
+    if (conn == nullptr) return;
+    {
+      // Out of the reaper's sight before MHD closes the descriptor.
+      std::lock_guard lock(connMutex_);
+      conns_.erase(conn);
+      if (--perAddress_[conn->address] <= 0) perAddress_.erase(conn->address);
+    }
+    if (conn->current != nullptr) {
+      // MHD refused it while parsing (bad header, too large, cut off): it
+      // never reached the routes, but it is logged all the same.
+      Req* r = conn->current;
+      log(logEscape(conn->address) + " ? " + logEscape(r->uri) + " " +
+          (conn->reaped ? conn->reapedWhy : "- refused while reading the request") + " " +
+          fmtMs(msSince(r->started)));
+      conn->sawRequest = true;
+      delete r;
+    } else if (!conn->sawRequest) {
+      log(logEscape(conn->address) + " - - " +
+          (conn->reaped ? conn->reapedWhy : "- closed without a whole request") + " " +
+          fmtMs(msSince(conn->started)));
+    }
+    delete conn;
+    *context = nullptr;
+  }
+
+  // A connection whose request is not in whole by the deadline, or whose
+  // client stopped sending before the end (a body cut short), gets its
+  // answer here and is shut down; MHD then sees the socket end and closes
+  // it. MHD writes nothing on a connection still reading its request, so
+  // the few bytes of the answer go out alone.
+  void reap() {
+    auto deadline = std::chrono::seconds(o_.readTimeout);
+    auto now = Clock::now();
+    std::lock_guard lock(connMutex_);
+    for (Conn* c : conns_) {
+      if (c->reaped || c->fd < 0 || c->phase == Conn::kDone) continue;
+      const char* answer = nullptr;
+      if (now - c->started > deadline) {
+        answer = kTimedOut;
+        c->reapedWhy = "408 the request did not arrive whole in time";
+      } else if (c->phase == Conn::kBody && peerStoppedSending(c->fd)) {
+        // Seen on two looks in a row with nothing left unread: MHD has
+        // had every byte and the body is still not whole.
+        if (++c->stoppedLooks < 2) continue;
+        answer = kCutShort;
+        c->reapedWhy = "400 the body was cut short";
+      } else {
+        c->stoppedLooks = 0;
+      }
+      if (answer == nullptr) continue;
+      c->reaped = true;
+      ::send(c->fd, answer, std::strlen(answer), MSG_NOSIGNAL | MSG_DONTWAIT);
+      ::shutdown(c->fd, SHUT_RDWR);
+    }
+  }
+
+  static bool peerStoppedSending(int fd) {
+    pollfd p{fd, POLLRDHUP, 0};
+    int unread = 0;
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0 &&
+           ::ioctl(fd, FIONREAD, &unread) == 0 && unread == 0;
+  }
+
+  static constexpr const char* kTimedOut =
+      "HTTP/1.1 408 Request Timeout\r\nConnection: close\r\nContent-Type: application/json\r\n"
+      "Content-Length: 63\r\n\r\n{\"error\":\"timeout\",\"detail\":\"the request did not arrive whole\"}";
+  static constexpr const char* kCutShort =
+      "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Type: application/json\r\n"
+      "Content-Length: 53\r\n\r\n{\"error\":\"cut short\",\"detail\":\"the body ended early\"}";
+
+  // ---- requests ----
+  void* requestStarted(const char* uri, MHD_Connection* c) {
+    auto r = new Req;
+    r->uri = uri ? uri : "";
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    r->conn = info ? static_cast<Conn*>(info->socket_context) : nullptr;
+    if (r->conn) r->conn->current = r;
+    return r;
+  }
+
+  void requestCompleted(void** context, MHD_RequestTerminationCode toe) {
+    auto r = static_cast<Req*>(*context);
+    if (r == nullptr) return;
+    std::string line = logEscape(r->conn ? r->conn->address : "?") + " " + logEscape(r->method) +
+                       " " + logEscape(r->uri) + " " +
+                       (r->status ? std::to_string(r->status) : std::string("-")) + " " +
+                       fmtMs(msSince(r->started));
+    if (r->verifyCpuMs >= 0) {
+      char cpu[48];
+      std::snprintf(cpu, sizeof cpu, " verify_cpu_ms=%.1f", r->verifyCpuMs);
+      line += cpu;
+    }
+    if (toe != MHD_REQUEST_TERMINATED_COMPLETED_OK) {
+      bool reaped = false;
+      const char* why = "";
+      if (r->conn) {
+        std::lock_guard lock(connMutex_);
+        reaped = r->conn->reaped;
+        why = r->conn->reapedWhy;
+      }
+      line += reaped ? std::string(" (") + why + ")" : std::string(" (connection ended early)");
+    }
+    log(line);
+    if (r->conn) {
+      r->conn->sawRequest = true;
+      r->conn->current = nullptr;
+    }
+    delete r;
+    *context = nullptr;
+  }
+
+  MHD_Result send(MHD_Connection* c, Req& r, const Answer& a) {
+    MHD_Response* res = MHD_create_response_from_buffer(a.body.size(), (void*)a.body.data(),
+                                                        MHD_RESPMEM_MUST_COPY);
+    if (res == nullptr) return MHD_NO;
+    MHD_add_response_header(res, "Content-Type", a.contentType.c_str());
+    // One request per connection: a refused body is never read whole, and
+    // its rest must not be taken for a next request.
+    MHD_add_response_header(res, "Connection", "close");
+    for (const auto& [k, v] : a.headers) MHD_add_response_header(res, k.c_str(), v.c_str());
+    r.status = a.status;
+    MHD_Result ok = MHD_queue_response(c, unsigned(a.status), res);
+    MHD_destroy_response(res);
+    return ok;
+  }
+
+  static std::map<std::string, std::string> query(MHD_Connection* c) {
+    std::map<std::string, std::string> q;
+    MHD_get_connection_values(
+        c, MHD_GET_ARGUMENT_KIND,
+        [](void* cls, MHD_ValueKind, const char* key, const char* value) -> MHD_Result {
+          static_cast<std::map<std::string, std::string>*>(cls)->emplace(key ? key : "",
+                                                                         value ? value : "");
+          return MHD_YES;
+        },
+        &q);
+    return q;
+  }
+
+  static std::string header(MHD_Connection* c, const char* name) {
+    const char* v = MHD_lookup_connection_value(c, MHD_HEADER_KIND, name);
+    return v ? v : "";
+  }
+
+  // Which methods a path takes; empty: no such path.
+  static const char* allowed(const std::string& path) {
+    if (path == "/api/replays") return "POST";
+    if (path == "/" || path == "/healthz" || path == "/api/ranking" ||
+        path.rfind("/api/replays/", 0) == 0 || path.rfind("/api/players/", 0) == 0)
+      return "GET, HEAD";
+    return "";
+  }
+
+  MHD_Result handle(MHD_Connection* c, const char* url, const char* method,
+                    const char* uploadData, size_t* uploadSize, void** context) {
+    auto r = static_cast<Req*>(*context);
+    if (r == nullptr) return MHD_NO;
+    if (!r->called) return firstCall(c, *r, url, method);
+    if (r->upload && *uploadSize > 0) {
+      // The body, kept up to the cap; past it the answer is 413 at once.
+      if (!r->tooLarge) {
+        if (r->body.size() + *uploadSize > kMaxUploadBytes) {
+          r->tooLarge = true;
+          r->body.clear();
+          *uploadSize = 0;
+          if (r->conn) r->conn->phase = Conn::kDone;
+          return send(c, *r, errorAnswer(413, "too large", "a replay file is at most 65536 bytes"));
+        }
+        r->body.append(uploadData, *uploadSize);
+      }
+      *uploadSize = 0;
+      return MHD_YES;
+    }
+    if (*uploadSize > 0) {  // a body on a request that takes none: ignored
+      *uploadSize = 0;
+      return MHD_YES;
+    }
+    if (r->conn) r->conn->phase = Conn::kDone;
+    if (r->answer) return send(c, *r, *r->answer);  // back from the verify line
+    if (r->upload) return finishBody(c, *r);
+    return MHD_YES;
+  }
+
+  MHD_Result firstCall(MHD_Connection* c, Req& r, const char* url, const char* method) {
+    r.called = true;
+    r.method = method ? method : "";
+    std::string path = url ? url : "";
+    const std::string address = r.conn ? r.conn->address : "?";
+    const char* allow = allowed(path);
+    if (allow[0] == '\0') return readDone(c, r, errorAnswer(404, "not found"));
+    const bool isGet = r.method == "GET" || r.method == "HEAD";
+    const bool isPost = r.method == "POST";
+    if ((std::strcmp(allow, "POST") == 0 && !isPost) ||
+        (std::strcmp(allow, "POST") != 0 && !isGet)) {
+      Answer a = errorAnswer(405, "method not allowed", std::string("this path takes ") + allow);
+      a.headers.emplace_back("Allow", allow);
+      return readDone(c, r, a);
+    }
+    if (isPost) {
+      r.upload = true;
+      std::string length = header(c, "Content-Length");
+      if (!length.empty()) {
+        auto n = parseBoundedInt(length, 0, INT64_MAX);
+        if (!n) return readDone(c, r, errorAnswer(400, "bad Content-Length"));
+        if (size_t(*n) > kMaxUploadBytes) {
+          if (auto refused = api_.admitRead(address)) return readDone(c, r, *refused);
+          return readDone(c, r,
+                          errorAnswer(413, "too large", "a replay file is at most 65536 bytes"));
+        }
+      }
+      if (r.conn) r.conn->phase = Conn::kBody;
+      return MHD_YES;  // the body comes in the next calls
+    }
+    if (path != "/healthz") {
+      if (auto refused = api_.admitRead(address)) return readDone(c, r, *refused);
+    }
+    std::map<std::string, std::string> q = query(c);
+    if (path == "/api/ranking") return readDone(c, r, api_.ranking(q));
+    if (path == "/healthz") return readDone(c, r, api_.health());
+    if (path == "/") return readDone(c, r, api_.page(q));
+    if (path.rfind("/api/replays/", 0) == 0)
+      return readDone(c, r, api_.replayFile(path.substr(std::strlen("/api/replays/"))));
+    return readDone(c, r, api_.player(path.substr(std::strlen("/api/players/"))));
+  }
+
+  MHD_Result readDone(MHD_Connection* c, Req& r, const Answer& a) {
+    if (r.conn) r.conn->phase = Conn::kDone;
+    return send(c, r, a);
+  }
+
+  MHD_Result finishBody(MHD_Connection* c, Req& r) {
+    if (r.tooLarge) return MHD_YES;  // answered already
+    Upload up;
+    up.address = r.conn ? r.conn->address : "?";
+    up.key = header(c, "X-Neroka-Key");
+    up.signature = header(c, "X-Neroka-Signature");
+    up.body = std::move(r.body);
+    BoardApi::Prepared p = api_.prepareUpload(up, int64_t(std::time(nullptr)));
+    if (p.answer) return send(c, r, *p.answer);
+    // Set aside until the verify line has run it; answered from there.
+    r.pending = p.pending;
+    r.suspended = true;
+    MHD_suspend_connection(c);
+    std::span<const uint8_t> sent = api_.pendingFile(*p.pending);
+    std::vector<uint8_t> file(sent.begin(), sent.end());
+    Req* req = &r;
+    bool queued = queue_.submit(up.address, api_.pendingFrames(*p.pending), std::move(file),
+                                [this, req, c](const Verification& v) {
+                                  Answer a;
+                                  try {
+                                    a = api_.finishUpload(*req->pending, v);
+                                  } catch (const std::exception& e) {
+                                    log(std::string("neroka-board: ") + logEscape(e.what()));
+                                    a = errorAnswer(500, "internal error");
+                                  }
+                                  if (v.outcome != Verification::Outcome::kBusy)
+                                    req->verifyCpuMs = v.cpuMs;
+                                  req->answer = std::move(a);
+                                  MHD_resume_connection(c);
+                                });
+    if (!queued) {
+      Answer a = errorAnswer(503, "busy", "every verifier is busy; try again shortly");
+      a.headers.emplace_back("Retry-After", "1");
+      r.answer = std::move(a);
+      MHD_resume_connection(c);
+    }
+    return MHD_YES;
+  }
+
+  static std::string fmtMs(double ms) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1fms", ms);
+    return buf;
   }
 
  private:
-  struct CachedRanking {
-    std::string body;
-    Clock::time_point made;
-  };
-  Store& store_;
-  VerifyPool& pool_;
-  RateLimiter limiter_;
-  std::mutex cacheMutex_;
-  std::map<std::pair<int64_t, int64_t>, CachedRanking> rankingCache_;
-  uint64_t cacheGeneration_ = 0;
+  const ServerOptions& o_;
+  BoardApi& api_;
+  VerifyQueue& queue_;
+  std::mutex logMutex_;
+  std::mutex refusedMutex_;
+  std::unordered_map<std::string, std::pair<Clock::time_point, int64_t>> refusedLogged_;
+  std::mutex connMutex_;
+  std::unordered_set<Conn*> conns_;
+  std::unordered_map<std::string, int> perAddress_;
 };
+
+// MHD's own complaints, one escaped line each.
+void mhdLog(void*, const char* fmt, va_list ap) {
+  char buf[512];
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  std::string text = buf;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  std::fprintf(stderr, "neroka-board: http: %s\n", logEscape(text, 512, true).c_str());
+}
+
+// HOST:PORT to a socket address; numeric or a name.
+bool resolve(const std::string& host, int port, sockaddr_storage& out, bool& v6) {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found)
+    return false;
+  std::memcpy(&out, found->ai_addr, found->ai_addrlen);
+  v6 = found->ai_family == AF_INET6;
+  freeaddrinfo(found);
+  return true;
+}
 
 }  // namespace
 
@@ -261,15 +472,16 @@ int runServer(const ServerOptions& o) {
   int workers = o.workers > 0 ? o.workers : int(std::max(1u, std::thread::hardware_concurrency()));
   std::unique_ptr<VerifyPool> pool;
   std::unique_ptr<Store> store;
+  std::unique_ptr<BoardApi> api;
   try {
     pool = std::make_unique<VerifyPool>(o.self, std::vector<std::string>{"--verify-worker"},
                                         workers, o.queue, o.verifyTimeout);
     store = openStore(o.db);
+    api = std::make_unique<BoardApi>(*store, *pool, o.rate, o.burst);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "neroka-board: %s\n", e.what());
     return 1;
   }
-  Board board(o, *store, *pool);
 
   // SIGINT and SIGTERM stop the server from a thread of its own, waiting in
   // sigwait; every thread started from here on keeps them blocked.
@@ -279,93 +491,121 @@ int runServer(const ServerOptions& o) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-  httplib::Server server;
-  int threads = std::max(2, o.threads);
-  server.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
-  server.set_read_timeout(o.readTimeout, 0);
-  server.set_write_timeout(o.writeTimeout, 0);
-  // One request per connection: a refused body is never read whole, and its
-  // rest must not be taken for the next request.
-  server.set_keep_alive_max_count(1);
-  server.set_payload_max_length(kMaxUploadBytes);
+  VerifyQueue queue(*pool, o.queue, std::max(1, o.queue / 4));
+  Server server(o, *api, queue);
 
-  server.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
-    requestStart = Clock::now();
-    requestTimed = true;
-    // Uploads are counted after their body is read (see upload); health
-    // checks are never limited.
-    if (req.method == "POST" || req.path == "/healthz")
-      return httplib::Server::HandlerResponse::Unhandled;
-    return board.admit(req, res) ? httplib::Server::HandlerResponse::Unhandled
-                                 : httplib::Server::HandlerResponse::Handled;
-  });
-  server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-    double ms = requestTimed
-                    ? std::chrono::duration<double, std::milli>(Clock::now() - requestStart).count()
-                    : 0.0;
-    requestTimed = false;
-    std::fprintf(stderr, "%s %s %s %d %.1fms\n", req.remote_addr.c_str(), req.method.c_str(),
-                 req.path.c_str(), res.status, ms);
-  });
-  server.set_exception_handler(
-      [](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
-        std::string what = "internal error";
-        try {
-          if (ep) std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-          what = e.what();
-        } catch (...) {
-        }
-        std::fprintf(stderr, "neroka-board: %s\n", what.c_str());
-        sendError(res, 500, "internal error");
-      });
-  server.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-    if (res.body.empty()) {
-      sendError(res, res.status, res.status == 404 ? "not found" : "error");
-    }
-  });
-
-  server.Post("/api/replays",
-              [&](const httplib::Request& req, httplib::Response& res,
-                  const httplib::ContentReader& reader) { board.upload(req, res, reader); });
-  server.Get("/api/ranking",
-             [&](const httplib::Request& req, httplib::Response& res) { board.ranking(req, res); });
-  server.Get(
-      R"(/api/replays/(\d{1,18}))",
-      [&](const httplib::Request& req, httplib::Response& res) { board.replayFile(req, res); });
-  server.Get("/healthz",
-             [&](const httplib::Request&, httplib::Response& res) { board.health(res); });
-  server.Get("/",
-             [&](const httplib::Request& req, httplib::Response& res) { board.page(req, res); });
-
-  int port = o.port;
-  if (port == 0) {
-    port = server.bind_to_any_port(o.host.c_str());
-  } else if (!server.bind_to_port(o.host.c_str(), port)) {
-    port = -1;
+  sockaddr_storage addr{};
+  bool v6 = false;
+  if (!resolve(o.host, o.port, addr, v6)) {
+    std::fprintf(stderr, "neroka-board: cannot listen on %s:%d (unknown address)\n",
+                 o.host.c_str(), o.port);
+    return 1;
   }
-  if (port < 0) {
+  unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
+  if (v6) flags |= MHD_USE_IPv6;
+  using AcceptFn = MHD_Result (*)(void*, const sockaddr*, socklen_t);
+  using AccessFn = MHD_Result (*)(void*, MHD_Connection*, const char*, const char*, const char*,
+                                  const char*, size_t*, void**);
+  using UriFn = void* (*)(void*, const char*, MHD_Connection*);
+  using CompletedFn = void (*)(void*, MHD_Connection*, void**, MHD_RequestTerminationCode);
+  using NotifyFn = void (*)(void*, MHD_Connection*, void**, MHD_ConnectionNotificationCode);
+  AcceptFn onAccept = [](void* cls, const sockaddr* a, socklen_t) {
+    return static_cast<Server*>(cls)->accept(a);
+  };
+  AccessFn onRequest = [](void* cls, MHD_Connection* c, const char* url, const char* method,
+                          const char*, const char* data, size_t* size, void** context) {
+    try {
+      return static_cast<Server*>(cls)->handle(c, url, method, data, size, context);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "neroka-board: %s\n", logEscape(e.what()).c_str());
+      auto r = static_cast<Req*>(*context);
+      if (r == nullptr) return MHD_NO;
+      return static_cast<Server*>(cls)->send(c, *r, errorAnswer(500, "internal error"));
+    }
+  };
+  UriFn onUri = [](void* cls, const char* uri, MHD_Connection* c) -> void* {
+    return static_cast<Server*>(cls)->requestStarted(uri, c);
+  };
+  CompletedFn onCompleted = [](void* cls, MHD_Connection*, void** context,
+                               MHD_RequestTerminationCode toe) {
+    static_cast<Server*>(cls)->requestCompleted(context, toe);
+  };
+  NotifyFn onConnection = [](void* cls, MHD_Connection* c, void** context,
+                             MHD_ConnectionNotificationCode code) {
+    auto* s = static_cast<Server*>(cls);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      s->connectionStarted(c, context);
+    } else {
+      s->connectionClosed(context);
+    }
+  };
+  using LogFn = void (*)(void*, const char*, va_list);
+  LogFn onLog = mhdLog;
+
+  MHD_Daemon* daemon = MHD_start_daemon(
+      flags, uint16_t(o.port), onAccept, &server, onRequest, &server,  //
+      MHD_OPTION_EXTERNAL_LOGGER, onLog, nullptr,                      //
+      MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&addr),        //
+      MHD_OPTION_THREAD_POOL_SIZE, unsigned(std::max(1, o.threads)),   //
+      MHD_OPTION_CONNECTION_LIMIT, unsigned(o.maxConnections),         //
+      MHD_OPTION_CONNECTION_TIMEOUT, unsigned(o.readTimeout),          //
+      MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(32 * 1024),           //
+      MHD_OPTION_URI_LOG_CALLBACK, onUri, &server,                     //
+      MHD_OPTION_NOTIFY_COMPLETED, onCompleted, &server,               //
+      MHD_OPTION_NOTIFY_CONNECTION, onConnection, &server,             //
+      MHD_OPTION_END);
+  if (daemon == nullptr) {
     std::fprintf(stderr, "neroka-board: cannot listen on %s:%d\n", o.host.c_str(), o.port);
     return 1;
   }
+  int port = o.port;
+  if (const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon, MHD_DAEMON_INFO_BIND_PORT))
+    port = info->port;
   if (!o.portFile.empty()) {
     // Written whole under another name and renamed, so a reader never sees half.
     std::string tmp = o.portFile + ".tmp";
     { std::ofstream(tmp) << port << "\n"; }
     std::rename(tmp.c_str(), o.portFile.c_str());
   }
+  std::string shownHost = v6 ? "[" + o.host + "]" : o.host;
   std::fprintf(stderr, "neroka-board: listening on http://%s:%d/ (%s, %d verify workers)\n",
-               o.host.c_str(), port, o.db.c_str(), workers);
+               shownHost.c_str(), port, o.db.c_str(), workers);
+
+  // Once a second: another board process or the admin tool may have changed
+  // the ranking. Five times a second: requests past their deadline.
   std::atomic<bool> done{false};
-  std::thread stopper([&] {
-    int sig = 0;
-    sigwait(&stopSignals, &sig);
-    if (!done) server.stop();
+  std::mutex tickMutex;
+  std::condition_variable tickWake;
+  std::thread ticker([&] {
+    auto lastRefresh = Clock::now();
+    std::unique_lock lock(tickMutex);
+    while (!tickWake.wait_for(lock, kReaperEvery, [&] { return done.load(); })) {
+      lock.unlock();
+      server.reap();
+      if (Clock::now() - lastRefresh >= std::chrono::seconds(1)) {
+        lastRefresh = Clock::now();
+        try {
+          api->leaderboard().reloadIfChanged();
+        } catch (const std::exception& e) {
+          std::fprintf(stderr, "neroka-board: %s\n", logEscape(e.what()).c_str());
+        }
+      }
+      lock.lock();
+    }
   });
-  server.listen_after_bind();
-  done = true;
-  kill(getpid(), SIGTERM);  // wakes the stopper if the server ended on its own
-  stopper.join();
+
+  int sig = 0;
+  sigwait(&stopSignals, &sig);
+  {
+    std::lock_guard lock(tickMutex);
+    done = true;
+  }
+  tickWake.notify_all();
+  ticker.join();
+  // Every upload set aside is answered (and its connection resumed) before
+  // the daemon stops: MHD must not stop with a connection suspended.
+  queue.stop();
+  MHD_stop_daemon(daemon);
   std::fprintf(stderr, "neroka-board: stopped\n");
   return 0;
 }

@@ -91,6 +91,8 @@ std::string renderPage(const PageData& d) {
   h += kStyle;
   h += "</style></head><body><main>\n<h1>ネロカ</h1><p class=\"sub\">オンラインランキング — ";
   h += numberText(d.total);
+  h += " players, ";
+  h += numberText(d.plays);
   h += " plays, every one re-run and verified</p>\n";
   if (d.mine) {
     h += "<p class=\"mine\">" + htmlEscape(d.mine->name) + " — " + numberText(d.mine->score) +
@@ -102,7 +104,7 @@ std::string renderPage(const PageData& d) {
   if (d.top.empty()) {
     h += "<p class=\"empty\">No plays yet.</p>\n";
   } else {
-    h += "<table id=\"ranking\"><thead><tr><th>#</th><th>name</th><th>score</th><th>date (UTC)</th>"
+    h += "<table id=\"ranking\"><thead><tr><th>#</th><th>name</th><th>score</th><th>received (UTC)</th>"
          "<th>replay</th></tr></thead><tbody>\n";
     for (size_t i = 0; i < d.top.size(); ++i) {
       const Entry& e = d.top[i];
@@ -110,7 +112,7 @@ std::string renderPage(const PageData& d) {
       h += mine ? "<tr class=\"mine\">" : "<tr>";
       h += "<td class=\"num\">" + numberText(int64_t(i) + 1) + "</td><td class=\"name\">" +
            htmlEscape(e.name) + "</td><td class=\"num\">" + numberText(e.score) + "</td><td>" +
-           htmlEscape(e.playedAt) + "</td><td><a href=\"/api/replays/" + numberText(e.id) +
+           htmlEscape(e.receivedAt) + "</td><td><a href=\"/api/replays/" + numberText(e.id) +
            "\" download=\"neroka-" + numberText(e.id) + ".nrp\">.nrp</a></td></tr>\n";
     }
     h += "</tbody></table>\n";

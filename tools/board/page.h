@@ -1,5 +1,5 @@
-// The board's one web page: the ranking table and a histogram of every
-// verified score, rendered on the server as plain HTML with inline SVG.
+// The board's one web page: the ranking table (each player once) and a
+// histogram of the players' best scores, rendered on the server as plain HTML with inline SVG.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +12,10 @@
 namespace board {
 
 struct PageData {
-  std::vector<Entry> top;       // in ranking order, from place 1
-  std::vector<int32_t> scores;  // every verified score, any order
-  int64_t total = 0;            // entries on the board
+  std::vector<Entry> top;       // each player's best play in ranking order, from place 1
+  std::vector<int32_t> scores;  // each player's best score, any order
+  int64_t total = 0;            // players on the board
+  int64_t plays = 0;            // plays on the board
   std::optional<Entry> mine;    // the entry a link named (?id=), shown in rose
   int64_t myRank = 0;
 };

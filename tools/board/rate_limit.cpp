@@ -11,7 +11,8 @@ namespace {
 constexpr size_t kPruneAbove = 50'000;
 }  // namespace
 
-bool RateLimiter::allow(const std::string& address, std::chrono::steady_clock::time_point now) {
+bool RateLimiter::allow(const std::string& address, std::chrono::steady_clock::time_point now,
+                        double cost) {
   if (rate_ <= 0) return true;
   std::lock_guard lock(mutex_);
   if (buckets_.size() > kPruneAbove) {
@@ -28,8 +29,33 @@ bool RateLimiter::allow(const std::string& address, std::chrono::steady_clock::t
     b.last = now;
   }
   if (b.tokens < 1.0) return false;
-  b.tokens -= 1.0;
+  b.tokens -= std::max(1.0, cost);
   return true;
+}
+
+void RateLimiter::charge(const std::string& address, std::chrono::steady_clock::time_point now,
+                         double cost) {
+  if (rate_ <= 0 || cost <= 0) return;
+  std::lock_guard lock(mutex_);
+  auto [it, fresh] = buckets_.try_emplace(address, Bucket{burst_, now});
+  Bucket& b = it->second;
+  if (!fresh) {
+    double secs = std::chrono::duration<double>(now - b.last).count();
+    b.tokens = std::min(burst_, b.tokens + std::max(0.0, secs) * rate_);
+    b.last = now;
+  }
+  b.tokens -= cost;
+}
+
+int RateLimiter::retryAfterSeconds(const std::string& address,
+                                   std::chrono::steady_clock::time_point now) {
+  if (rate_ <= 0) return 0;
+  std::lock_guard lock(mutex_);
+  auto it = buckets_.find(address);
+  if (it == buckets_.end()) return 1;
+  double secs = std::chrono::duration<double>(now - it->second.last).count();
+  double tokens = std::min(burst_, it->second.tokens + std::max(0.0, secs) * rate_);
+  return std::max(1, int(std::ceil((1.0 - tokens) / rate_)));
 }
 
 int RateLimiter::retryAfterSeconds() const {

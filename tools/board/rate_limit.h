@@ -1,5 +1,8 @@
-// Per-address token buckets: each request takes a token, tokens come back at
-// a steady rate up to the bucket's size.
+// Per-address token buckets: each request takes a token (an upload one more
+// for every so many frames it makes the board re-run), tokens come back at a
+// steady rate up to the bucket's size. A request is let in while the bucket
+// holds a token and is charged in full, so a costly one leaves the bucket
+// in debt until its cost is paid back.
 #pragma once
 
 #include <chrono>
@@ -14,9 +17,15 @@ class RateLimiter {
   // perSecond <= 0 turns the limit off.
   RateLimiter(double perSecond, double burst) : rate_(perSecond), burst_(burst) {}
   // True when `address` may go on now. `now` is a steady clock reading.
-  bool allow(const std::string& address, std::chrono::steady_clock::time_point now);
+  bool allow(const std::string& address, std::chrono::steady_clock::time_point now,
+             double cost = 1.0);
+  // Takes `cost` more from the address's bucket, into debt if need be.
+  void charge(const std::string& address, std::chrono::steady_clock::time_point now, double cost);
   // Seconds until the next token, rounded up (for Retry-After).
   int retryAfterSeconds() const;
+  // Seconds until `address` has a token again, rounded up, at least 1.
+  int retryAfterSeconds(const std::string& address,
+                        std::chrono::steady_clock::time_point now);
 
  private:
   struct Bucket {

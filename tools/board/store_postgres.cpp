@@ -1,6 +1,7 @@
 // The PostgreSQL backend: a few connections shared by the request threads.
-// Several board processes may use one database; the unique hash and
-// INSERT ... ON CONFLICT keep each file stored once whoever wins.
+// Several board processes may use one database; the unique play key, the
+// names table's key and INSERT ... ON CONFLICT keep each play stored once
+// and each name with one owner, whoever wins.
 #include <condition_variable>
 #include <mutex>
 #include <pqxx/pqxx>
@@ -12,7 +13,7 @@
 namespace board {
 namespace {
 
-const char* const kMigrations[] = {
+const char kVersion1[] =
     "CREATE TABLE replays ("
     " id BIGSERIAL PRIMARY KEY,"
     " file_hash TEXT NOT NULL UNIQUE,"
@@ -22,9 +23,31 @@ const char* const kMigrations[] = {
     " played_at TEXT NOT NULL,"
     " uploaded_at TIMESTAMPTZ NOT NULL DEFAULT now(),"
     " file BYTEA NOT NULL);"
-    "CREATE INDEX replays_by_score ON replays (score DESC, id);",
-};
-static_assert(std::size(kMigrations) == kSchemaVersion);
+    "CREATE INDEX replays_by_score ON replays (score DESC, id);";
+
+const char kVersion2[] =
+    "CREATE TABLE plays ("
+    " id BIGSERIAL PRIMARY KEY,"
+    " play_key TEXT NOT NULL UNIQUE,"
+    " file_hash TEXT NOT NULL,"
+    " name TEXT NOT NULL,"
+    " owner_key TEXT NOT NULL DEFAULT '',"
+    " score INTEGER NOT NULL,"
+    " frames BIGINT NOT NULL,"
+    " played_at TEXT NOT NULL,"
+    " received_at TEXT NOT NULL,"
+    " hidden BOOLEAN NOT NULL DEFAULT false,"
+    " file BYTEA NOT NULL);"
+    "CREATE INDEX plays_by_score ON plays (hidden, score DESC, id);"
+    "CREATE INDEX plays_by_name ON plays (name, score DESC, id);"
+    "CREATE TABLE names (name TEXT PRIMARY KEY, owner_key TEXT NOT NULL,"
+    " claimed_at TEXT NOT NULL);"
+    "CREATE TABLE board_changes (mark BIGINT NOT NULL);"
+    "INSERT INTO board_changes (mark) VALUES (0);";
+
+const char kEntryColumns[] = "SELECT id, name, score, frames, played_at, received_at, hidden";
+
+std::string select(const char* tail) { return std::string(kEntryColumns) + tail; }
 
 // Any fixed number: taken while migrating so boards starting together
 // migrate one at a time.
@@ -32,8 +55,16 @@ constexpr int64_t kMigrationLock = 0x4e524b42;  // "NRKB"
 constexpr int kConnections = 4;
 
 Entry readEntry(const pqxx::row& row) {
-  return Entry{row[0].as<int64_t>(), row[1].as<std::string>(), row[2].as<int32_t>(),
-               row[3].as<int64_t>(), row[4].as<std::string>()};
+  return Entry{row[0].as<int64_t>(),     row[1].as<std::string>(), row[2].as<int32_t>(),
+               row[3].as<int64_t>(),     row[4].as<std::string>(), row[5].as<std::string>(),
+               row[6].as<bool>()};
+}
+
+std::vector<Entry> entries(const pqxx::result& r) {
+  std::vector<Entry> out;
+  out.reserve(r.size());
+  for (const auto& row : r) out.push_back(readEntry(row));
+  return out;
 }
 
 class PostgresStore final : public Store {
@@ -48,81 +79,152 @@ class PostgresStore final : public Store {
     }
   }
 
-  InsertResult insertOrGet(const NewReplay& r) override {
+  InsertResult insertPlay(const NewPlay& p) override {
+    try {
+      return insertOnce(p);
+    } catch (const Duplicate& d) {
+      return InsertResult{d.id, false, false};
+    }
+  }
+
+  InsertResult insertOnce(const NewPlay& p) {
     return run([&](pqxx::work& w) {
-      pqxx::binarystring file(r.file.data(), r.file.size());
+      pqxx::result found = w.exec_params("SELECT id FROM plays WHERE play_key = $1", p.playKey);
+      if (!found.empty()) return InsertResult{found[0][0].as<int64_t>(), false, false};
+      if (!p.ownerKey.empty()) {
+        w.exec_params(
+            "INSERT INTO names (name, owner_key, claimed_at) VALUES ($1, $2, $3)"
+            " ON CONFLICT (name) DO NOTHING",
+            p.name, p.ownerKey, p.receivedAt);
+        // Read after the insert: another board's claim that won is committed
+        // (ON CONFLICT waited for it) and visible to this statement.
+        pqxx::result owner = w.exec_params("SELECT owner_key FROM names WHERE name = $1", p.name);
+        if (!owner.empty() && owner[0][0].as<std::string>() != p.ownerKey)
+          return InsertResult{0, false, true};
+      }
+      pqxx::binarystring file(p.file.data(), p.file.size());
       pqxx::result ins = w.exec_params(
-          "INSERT INTO replays (file_hash, name, score, frames, played_at, file)"
-          " VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT (file_hash) DO NOTHING RETURNING id",
-          r.fileHash, r.name, r.score, r.frames, r.playedAt, file);
-      if (!ins.empty()) return InsertResult{ins[0][0].as<int64_t>(), true};
-      pqxx::result sel = w.exec_params("SELECT id FROM replays WHERE file_hash = $1", r.fileHash);
-      if (sel.empty()) throw std::runtime_error("postgresql: stored replay vanished");
-      return InsertResult{sel[0][0].as<int64_t>(), false};
+          "INSERT INTO plays (play_key, file_hash, name, owner_key, score, frames, played_at,"
+          " received_at, file) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)"
+          " ON CONFLICT (play_key) DO NOTHING RETURNING id",
+          p.playKey, p.fileHash, p.name, p.ownerKey, p.score, p.frames, p.playedAt, p.receivedAt,
+          file);
+      if (ins.empty()) {
+        // Another board stored the same play meanwhile: its id, and the
+        // name claim above is undone with this transaction.
+        pqxx::result sel = w.exec_params("SELECT id FROM plays WHERE play_key = $1", p.playKey);
+        if (sel.empty()) throw std::runtime_error("postgresql: stored play vanished");
+        throw Duplicate{sel[0][0].as<int64_t>()};
+      }
+      w.exec("UPDATE board_changes SET mark = mark + 1");
+      return InsertResult{ins[0][0].as<int64_t>(), true, false};
     });
   }
 
-  std::optional<int64_t> findByHash(const std::string& hash) override {
+  std::optional<int64_t> findPlay(const std::string& key) override {
     return run([&](pqxx::work& w) -> std::optional<int64_t> {
-      pqxx::result r = w.exec_params("SELECT id FROM replays WHERE file_hash = $1", hash);
+      pqxx::result r = w.exec_params("SELECT id FROM plays WHERE play_key = $1", key);
       if (r.empty()) return std::nullopt;
       return r[0][0].as<int64_t>();
+    });
+  }
+
+  std::optional<std::string> nameOwner(const std::string& name) override {
+    return run([&](pqxx::work& w) -> std::optional<std::string> {
+      pqxx::result r = w.exec_params("SELECT owner_key FROM names WHERE name = $1", name);
+      if (r.empty()) return std::nullopt;
+      return r[0][0].as<std::string>();
     });
   }
 
   std::optional<Entry> entry(int64_t id) override {
     return run([&](pqxx::work& w) -> std::optional<Entry> {
-      pqxx::result r =
-          w.exec_params("SELECT id, name, score, frames, played_at FROM replays WHERE id = $1", id);
+      pqxx::result r = w.exec_params(select(" FROM plays WHERE id = $1"), id);
       if (r.empty()) return std::nullopt;
       return readEntry(r[0]);
     });
   }
 
-  int64_t rankOf(int64_t id) override {
+  std::vector<Entry> ranking(int64_t limit, int64_t offset) override {
     return run([&](pqxx::work& w) {
-      pqxx::result r = w.exec_params(
-          "SELECT COUNT(*) + 1 FROM replays r, (SELECT score, id FROM replays WHERE id = $1) me"
-          " WHERE r.score > me.score OR (r.score = me.score AND r.id < me.id)",
-          id);
-      return r[0][0].as<int64_t>();
+      return entries(w.exec_params(
+          select(" FROM plays WHERE NOT hidden ORDER BY score DESC, id LIMIT $1 OFFSET $2"), limit,
+          offset));
     });
   }
 
-  std::vector<Entry> ranking(int64_t limit, int64_t offset) override {
+  std::vector<Entry> bestPerPlayer() override {
     return run([&](pqxx::work& w) {
-      pqxx::result r = w.exec_params(
-          "SELECT id, name, score, frames, played_at FROM replays"
-          " ORDER BY score DESC, id LIMIT $1 OFFSET $2",
-          limit, offset);
-      std::vector<Entry> out;
-      for (const auto& row : r) out.push_back(readEntry(row));
-      return out;
+      return entries(w.exec(
+          select(" FROM (SELECT DISTINCT ON (name) * FROM plays WHERE NOT hidden"
+                 " ORDER BY name, score DESC, id) best ORDER BY score DESC, id")));
+    });
+  }
+
+  std::vector<Entry> playerPlays(const std::string& name) override {
+    return run([&](pqxx::work& w) {
+      return entries(w.exec_params(
+          select(" FROM plays WHERE name = $1 AND NOT hidden ORDER BY score DESC, id LIMIT 1000"),
+          name));
     });
   }
 
   std::optional<std::vector<uint8_t>> replayFile(int64_t id) override {
     return run([&](pqxx::work& w) -> std::optional<std::vector<uint8_t>> {
-      pqxx::result r = w.exec_params("SELECT file FROM replays WHERE id = $1", id);
+      pqxx::result r = w.exec_params("SELECT file FROM plays WHERE id = $1 AND NOT hidden", id);
       if (r.empty()) return std::nullopt;
       pqxx::binarystring b(r[0][0]);
       return std::vector<uint8_t>(b.data(), b.data() + b.size());
     });
   }
 
-  std::vector<int32_t> allScores() override {
+  int64_t count() override {
     return run([&](pqxx::work& w) {
-      pqxx::result r = w.exec("SELECT score FROM replays");
-      std::vector<int32_t> out;
-      out.reserve(r.size());
-      for (const auto& row : r) out.push_back(row[0].as<int32_t>());
-      return out;
+      return w.exec("SELECT COUNT(*) FROM plays WHERE NOT hidden")[0][0].as<int64_t>();
     });
   }
 
-  int64_t count() override {
-    return run(
-        [&](pqxx::work& w) { return w.exec("SELECT COUNT(*) FROM replays")[0][0].as<int64_t>(); });
+  int64_t changeMark() override {
+    return run([&](pqxx::work& w) {
+      pqxx::result r = w.exec("SELECT mark FROM board_changes");
+      return r.empty() ? int64_t(0) : r[0][0].as<int64_t>();
+    });
+  }
+
+  std::vector<Entry> latest(int64_t limit) override {
+    return run([&](pqxx::work& w) {
+      return entries(w.exec_params(select(" FROM plays ORDER BY id DESC LIMIT $1"), limit));
+    });
+  }
+
+  bool setHidden(int64_t id, bool hidden) override {
+    return run([&](pqxx::work& w) {
+      pqxx::result r = w.exec_params("UPDATE plays SET hidden = $1 WHERE id = $2", hidden, id);
+      if (r.affected_rows() != 1) return false;
+      w.exec("UPDATE board_changes SET mark = mark + 1");
+      return true;
+    });
+  }
+
+  bool releaseName(const std::string& name) override {
+    return run([&](pqxx::work& w) {
+      pqxx::result r = w.exec_params("DELETE FROM names WHERE name = $1", name);
+      if (r.affected_rows() != 1) return false;
+      w.exec("UPDATE board_changes SET mark = mark + 1");
+      return true;
+    });
+  }
+
+  StoreStats stats() override {
+    return run([&](pqxx::work& w) {
+      pqxx::result r = w.exec(
+          "SELECT (SELECT COUNT(*) FROM plays WHERE NOT hidden),"
+          " (SELECT COUNT(*) FROM plays WHERE hidden),"
+          " (SELECT COUNT(DISTINCT name) FROM plays WHERE NOT hidden),"
+          " (SELECT COUNT(*) FROM names)");
+      return StoreStats{r[0][0].as<int64_t>(), r[0][1].as<int64_t>(), r[0][2].as<int64_t>(),
+                        r[0][3].as<int64_t>()};
+    });
   }
 
   int schemaVersion() override {
@@ -133,6 +235,45 @@ class PostgresStore final : public Store {
   }
 
  private:
+  // A lost race on the play key: the transaction is undone and the
+  // winner's id returned.
+  struct Duplicate {
+    int64_t id;
+  };
+
+  // Version 1 kept plays by their file's bytes: each row gets its play key
+  // and canonical file, and of rows that are one play only the earliest stays.
+  static void migrateTo2(pqxx::work& w) {
+    w.exec(kVersion2);
+    pqxx::result rows = w.exec(
+        "SELECT id, name, score, frames, played_at,"
+        " to_char(uploaded_at AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"'), file"
+        " FROM replays ORDER BY id");
+    for (const auto& row : rows) {
+      pqxx::binarystring b(row[6]);
+      LegacyRow legacy{row[0].as<int64_t>(),
+                       row[1].as<std::string>(),
+                       row[2].as<int32_t>(),
+                       row[3].as<int64_t>(),
+                       row[4].as<std::string>(),
+                       row[5].as<std::string>(),
+                       std::vector<uint8_t>(b.data(), b.data() + b.size())};
+      std::vector<uint8_t> file;
+      NewPlay p = migratedPlay(legacy, file);
+      pqxx::binarystring bytes(p.file.data(), p.file.size());
+      w.exec_params(
+          "INSERT INTO plays (id, play_key, file_hash, name, score, frames, played_at,"
+          " received_at, file) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)"
+          " ON CONFLICT (play_key) DO NOTHING",
+          legacy.id, p.playKey, p.fileHash, p.name, p.score, p.frames, p.playedAt, p.receivedAt,
+          bytes);
+    }
+    w.exec(
+        "SELECT setval(pg_get_serial_sequence('plays', 'id'),"
+        " COALESCE((SELECT MAX(id) FROM replays), 0) + 1, false)");
+    w.exec("DROP TABLE replays");
+  }
+
   static void migrate(pqxx::connection& c) {
     pqxx::work w(c);
     w.exec_params("SELECT pg_advisory_xact_lock($1)", kMigrationLock);
@@ -148,7 +289,8 @@ class PostgresStore final : public Store {
       throw std::runtime_error("the database is from a newer board (schema " +
                                std::to_string(version) + ")");
     }
-    for (int v = version; v < kSchemaVersion; ++v) w.exec(kMigrations[v]);
+    if (version < 1) w.exec(kVersion1);
+    if (version < 2) migrateTo2(w);
     w.exec_params("UPDATE board_schema SET version = $1", kSchemaVersion);
     w.commit();
   }
@@ -173,6 +315,9 @@ class PostgresStore final : public Store {
     } catch (const std::exception& e) {
       give(std::move(c));
       throw std::runtime_error(std::string("postgresql: ") + e.what());
+    } catch (...) {
+      give(std::move(c));
+      throw;
     }
   }
 
@@ -217,18 +362,6 @@ class PostgresStore final : public Store {
 
 std::unique_ptr<Store> openPostgresStore(const std::string& url) {
   return std::make_unique<PostgresStore>(url);
-}
-
-std::unique_ptr<Store> openStore(const std::string& url) {
-  if (url.rfind("sqlite:", 0) == 0) {
-    std::string path = url.substr(7);
-    if (path.empty()) throw std::runtime_error("sqlite: needs a file name, e.g. sqlite:board.db");
-    return openSqliteStore(path);
-  }
-  if (url.rfind("postgresql://", 0) == 0 || url.rfind("postgres://", 0) == 0) {
-    return openPostgresStore(url);
-  }
-  throw std::runtime_error("--db must be sqlite:FILE or postgresql://...");
 }
 
 }  // namespace board

@@ -1,5 +1,6 @@
 // The SQLite backend: one connection in WAL mode behind a mutex. Other board
-// processes may open the same file; a busy timeout covers their writes.
+// processes may open the same file; a busy timeout covers their writes, and
+// every write is one IMMEDIATE transaction.
 #include <sqlite3.h>
 
 #include <mutex>
@@ -10,8 +11,7 @@
 namespace board {
 namespace {
 
-// Migrations by version: entry i takes the schema from version i to i + 1.
-const char* const kMigrations[] = {
+const char kVersion1[] =
     "CREATE TABLE replays ("
     " id INTEGER PRIMARY KEY AUTOINCREMENT,"
     " file_hash TEXT NOT NULL UNIQUE,"
@@ -21,9 +21,30 @@ const char* const kMigrations[] = {
     " played_at TEXT NOT NULL,"
     " uploaded_at TEXT NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%SZ', 'now')),"
     " file BLOB NOT NULL);"
-    "CREATE INDEX replays_by_score ON replays (score DESC, id);",
-};
-static_assert(std::size(kMigrations) == kSchemaVersion);
+    "CREATE INDEX replays_by_score ON replays (score DESC, id);";
+
+const char kVersion2[] =
+    "CREATE TABLE plays ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " play_key TEXT NOT NULL UNIQUE,"
+    " file_hash TEXT NOT NULL,"
+    " name TEXT NOT NULL,"
+    " owner_key TEXT NOT NULL DEFAULT '',"
+    " score INTEGER NOT NULL,"
+    " frames INTEGER NOT NULL,"
+    " played_at TEXT NOT NULL,"
+    " received_at TEXT NOT NULL,"
+    " hidden INTEGER NOT NULL DEFAULT 0,"
+    " file BLOB NOT NULL);"
+    "CREATE INDEX plays_by_score ON plays (hidden, score DESC, id);"
+    "CREATE INDEX plays_by_name ON plays (name, score DESC, id);"
+    "CREATE TABLE names (name TEXT PRIMARY KEY, owner_key TEXT NOT NULL,"
+    " claimed_at TEXT NOT NULL);"
+    "CREATE TABLE board_changes (mark INTEGER NOT NULL);"
+    "INSERT INTO board_changes (mark) VALUES (0);";
+
+constexpr const char* kEntryColumns =
+    "id, name, score, frames, played_at, received_at, hidden";
 
 class Statement {
  public:
@@ -84,8 +105,11 @@ void execAll(sqlite3* db, const char* sql) {
 }
 
 Entry readEntry(Statement& st) {
-  return Entry{st.integer(0), st.text(1), int32_t(st.integer(2)), st.integer(3), st.text(4)};
+  return Entry{st.integer(0), st.text(1),  int32_t(st.integer(2)), st.integer(3),
+               st.text(4),    st.text(5), st.integer(6) != 0};
 }
+
+std::string select(const char* tail) { return std::string("SELECT ") + kEntryColumns + tail; }
 
 class SqliteStore final : public Store {
  public:
@@ -108,82 +132,128 @@ class SqliteStore final : public Store {
   }
   ~SqliteStore() override { sqlite3_close(db_); }
 
-  InsertResult insertOrGet(const NewReplay& r) override {
+  InsertResult insertPlay(const NewPlay& p) override {
     std::lock_guard lock(mutex_);
-    // One statement decides: a second process inserting the same file loses
-    // the race on the unique hash and reads the winner's id below.
-    Statement ins(db_,
-                  "INSERT INTO replays (file_hash, name, score, frames, played_at, file)"
-                  " VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (file_hash) DO NOTHING");
-    ins.bind(1, r.fileHash).bind(2, r.name).bind(3, r.score).bind(4, r.frames);
-    ins.bind(5, r.playedAt).bind(6, r.file);
-    ins.step();
-    if (sqlite3_changes(db_) == 1) return {sqlite3_last_insert_rowid(db_), true};
-    Statement sel(db_, "SELECT id FROM replays WHERE file_hash = ?");
-    sel.bind(1, r.fileHash);
-    if (!sel.step()) throw std::runtime_error("sqlite: stored replay vanished");
-    return {sel.integer(0), false};
+    // IMMEDIATE: the write lock first, so another process's insert of the
+    // same play or the same name waits for this one to finish.
+    execAll(db_, "BEGIN IMMEDIATE");
+    try {
+      InsertResult r = insertLocked(p);
+      execAll(db_, "COMMIT");
+      return r;
+    } catch (...) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
   }
 
-  std::optional<int64_t> findByHash(const std::string& hash) override {
+  std::optional<int64_t> findPlay(const std::string& key) override {
     std::lock_guard lock(mutex_);
-    Statement st(db_, "SELECT id FROM replays WHERE file_hash = ?");
-    st.bind(1, hash);
+    Statement st(db_, "SELECT id FROM plays WHERE play_key = ?");
+    st.bind(1, key);
     if (!st.step()) return std::nullopt;
     return st.integer(0);
   }
 
+  std::optional<std::string> nameOwner(const std::string& name) override {
+    std::lock_guard lock(mutex_);
+    Statement st(db_, "SELECT owner_key FROM names WHERE name = ?");
+    st.bind(1, name);
+    if (!st.step()) return std::nullopt;
+    return st.text(0);
+  }
+
   std::optional<Entry> entry(int64_t id) override {
     std::lock_guard lock(mutex_);
-    Statement st(db_, "SELECT id, name, score, frames, played_at FROM replays WHERE id = ?");
+    Statement st(db_, select(" FROM plays WHERE id = ?").c_str());
     st.bind(1, id);
     if (!st.step()) return std::nullopt;
     return readEntry(st);
   }
 
-  int64_t rankOf(int64_t id) override {
-    std::lock_guard lock(mutex_);
-    Statement st(
-        db_,
-        "SELECT COUNT(*) + 1 FROM replays r, (SELECT score, id FROM replays WHERE id = ?) me"
-        " WHERE r.score > me.score OR (r.score = me.score AND r.id < me.id)");
-    st.bind(1, id);
-    st.step();
-    return st.integer(0);
-  }
-
   std::vector<Entry> ranking(int64_t limit, int64_t offset) override {
     std::lock_guard lock(mutex_);
     Statement st(db_,
-                 "SELECT id, name, score, frames, played_at FROM replays"
-                 " ORDER BY score DESC, id LIMIT ? OFFSET ?");
+                 select(" FROM plays WHERE hidden = 0 ORDER BY score DESC, id LIMIT ? OFFSET ?")
+                     .c_str());
     st.bind(1, limit).bind(2, offset);
-    std::vector<Entry> out;
-    while (st.step()) out.push_back(readEntry(st));
-    return out;
+    return all(st);
+  }
+
+  std::vector<Entry> bestPerPlayer() override {
+    std::lock_guard lock(mutex_);
+    Statement st(db_, (select(" FROM (SELECT *, ROW_NUMBER() OVER (PARTITION BY name"
+                              " ORDER BY score DESC, id) AS place FROM plays WHERE hidden = 0)"
+                              " WHERE place = 1 ORDER BY score DESC, id"))
+                          .c_str());
+    return all(st);
+  }
+
+  std::vector<Entry> playerPlays(const std::string& name) override {
+    std::lock_guard lock(mutex_);
+    Statement st(
+        db_,
+        select(" FROM plays WHERE name = ? AND hidden = 0 ORDER BY score DESC, id LIMIT 1000")
+            .c_str());
+    st.bind(1, name);
+    return all(st);
   }
 
   std::optional<std::vector<uint8_t>> replayFile(int64_t id) override {
     std::lock_guard lock(mutex_);
-    Statement st(db_, "SELECT file FROM replays WHERE id = ?");
+    Statement st(db_, "SELECT file FROM plays WHERE id = ? AND hidden = 0");
     st.bind(1, id);
     if (!st.step()) return std::nullopt;
     return st.blob(0);
   }
 
-  std::vector<int32_t> allScores() override {
-    std::lock_guard lock(mutex_);
-    Statement st(db_, "SELECT score FROM replays");
-    std::vector<int32_t> out;
-    while (st.step()) out.push_back(int32_t(st.integer(0)));
-    return out;
-  }
-
   int64_t count() override {
     std::lock_guard lock(mutex_);
-    Statement st(db_, "SELECT COUNT(*) FROM replays");
+    Statement st(db_, "SELECT COUNT(*) FROM plays WHERE hidden = 0");
     st.step();
     return st.integer(0);
+  }
+
+  int64_t changeMark() override {
+    std::lock_guard lock(mutex_);
+    Statement st(db_, "SELECT mark FROM board_changes");
+    return st.step() ? st.integer(0) : 0;
+  }
+
+  std::vector<Entry> latest(int64_t limit) override {
+    std::lock_guard lock(mutex_);
+    Statement st(db_, select(" FROM plays ORDER BY id DESC LIMIT ?").c_str());
+    st.bind(1, limit);
+    return all(st);
+  }
+
+  bool setHidden(int64_t id, bool hidden) override {
+    return write([&] {
+      Statement st(db_, "UPDATE plays SET hidden = ? WHERE id = ?");
+      st.bind(1, hidden ? 1 : 0).bind(2, id);
+      st.step();
+      return sqlite3_changes(db_) == 1;
+    });
+  }
+
+  bool releaseName(const std::string& name) override {
+    return write([&] {
+      Statement st(db_, "DELETE FROM names WHERE name = ?");
+      st.bind(1, name);
+      st.step();
+      return sqlite3_changes(db_) == 1;
+    });
+  }
+
+  StoreStats stats() override {
+    std::lock_guard lock(mutex_);
+    Statement st(db_,
+                 "SELECT (SELECT COUNT(*) FROM plays WHERE hidden = 0),"
+                 " (SELECT COUNT(*) FROM plays WHERE hidden = 1),"
+                 " (SELECT COUNT(DISTINCT name) FROM plays WHERE hidden = 0),"
+                 " (SELECT COUNT(*) FROM names)");
+    st.step();
+    return {st.integer(0), st.integer(1), st.integer(2), st.integer(3)};
   }
 
   int schemaVersion() override {
@@ -193,6 +263,82 @@ class SqliteStore final : public Store {
   }
 
  private:
+  static std::vector<Entry> all(Statement& st) {
+    std::vector<Entry> out;
+    while (st.step()) out.push_back(readEntry(st));
+    return out;
+  }
+
+  void bumpChangeMark() { execAll(db_, "UPDATE board_changes SET mark = mark + 1"); }
+
+  // One write in its own IMMEDIATE transaction, the change mark moved on.
+  template <typename F>
+  bool write(F&& body) {
+    std::lock_guard lock(mutex_);
+    execAll(db_, "BEGIN IMMEDIATE");
+    try {
+      bool changed = body();
+      if (changed) bumpChangeMark();
+      execAll(db_, "COMMIT");
+      return changed;
+    } catch (...) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  }
+
+  InsertResult insertLocked(const NewPlay& p) {
+    {
+      Statement st(db_, "SELECT id FROM plays WHERE play_key = ?");
+      st.bind(1, p.playKey);
+      if (st.step()) return {st.integer(0), false, false};
+    }
+    if (!p.ownerKey.empty()) {
+      Statement claim(db_,
+                      "INSERT INTO names (name, owner_key, claimed_at) VALUES (?, ?, ?)"
+                      " ON CONFLICT (name) DO NOTHING");
+      claim.bind(1, p.name).bind(2, p.ownerKey).bind(3, p.receivedAt);
+      claim.step();
+      Statement owner(db_, "SELECT owner_key FROM names WHERE name = ?");
+      owner.bind(1, p.name);
+      if (owner.step() && owner.text(0) != p.ownerKey) return {0, false, true};
+    }
+    Statement ins(db_,
+                  "INSERT INTO plays (play_key, file_hash, name, owner_key, score, frames,"
+                  " played_at, received_at, file) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    ins.bind(1, p.playKey).bind(2, p.fileHash).bind(3, p.name).bind(4, p.ownerKey);
+    ins.bind(5, p.score).bind(6, p.frames).bind(7, p.playedAt).bind(8, p.receivedAt);
+    ins.bind(9, p.file);
+    ins.step();
+    int64_t id = sqlite3_last_insert_rowid(db_);
+    bumpChangeMark();
+    return {id, true, false};
+  }
+
+  // Version 1 kept plays by their file's bytes: each row gets its play key
+  // and canonical file, and of rows that are one play only the earliest stays.
+  void migrateTo2() {
+    execAll(db_, kVersion2);
+    Statement rows(db_,
+                   "SELECT id, name, score, frames, played_at, uploaded_at, file FROM replays"
+                   " ORDER BY id");
+    while (rows.step()) {
+      LegacyRow row{rows.integer(0), rows.text(1), int32_t(rows.integer(2)), rows.integer(3),
+                    rows.text(4),    rows.text(5), rows.blob(6)};
+      std::vector<uint8_t> file;
+      NewPlay p = migratedPlay(row, file);
+      Statement ins(db_,
+                    "INSERT INTO plays (id, play_key, file_hash, name, score, frames, played_at,"
+                    " received_at, file) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"
+                    " ON CONFLICT (play_key) DO NOTHING");
+      ins.bind(1, row.id).bind(2, p.playKey).bind(3, p.fileHash).bind(4, p.name);
+      ins.bind(5, p.score).bind(6, p.frames).bind(7, p.playedAt).bind(8, p.receivedAt);
+      ins.bind(9, p.file);
+      ins.step();
+    }
+    execAll(db_, "DROP TABLE replays");
+  }
+
   void migrate() {
     // IMMEDIATE takes the write lock first, so two boards starting on one
     // file migrate one after the other.
@@ -212,7 +358,8 @@ class SqliteStore final : public Store {
         throw std::runtime_error("the database is from a newer board (schema " +
                                  std::to_string(version) + ")");
       }
-      for (int v = version; v < kSchemaVersion; ++v) execAll(db_, kMigrations[v]);
+      if (version < 1) execAll(db_, kVersion1);
+      if (version < 2) migrateTo2();
       Statement up(db_, "UPDATE board_schema SET version = ?");
       up.bind(1, kSchemaVersion);
       up.step();

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -228,6 +229,7 @@ Verification VerifyPool::verify(std::span<const uint8_t> file) {
       v.desyncSecond = j.value("desyncSecond", -1);
       v.name = fromHex(j.value("nameHex", ""));
       v.utcDate = j.value("utcDate", "");
+      v.cpuMs = j.value("cpuMs", 0.0);
     } catch (const std::exception&) {
       answered = false;
     }
@@ -261,7 +263,12 @@ int runVerifyWorker(int in, int out) {
   std::vector<uint8_t> file;
   for (;;) {
     if (!readMessage(in, file, -1)) return 0;  // the board closed the pipe
+    timespec before{}, after{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
     replay::VerifyReport r = replay::verifyReplay(file);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+    const double cpuMs = double(after.tv_sec - before.tv_sec) * 1e3 +
+                         double(after.tv_nsec - before.tv_nsec) / 1e6;
     nlohmann::json j = {
         {"verdict", replay::verdictName(r.verdict)},
         {"error", r.error},
@@ -273,6 +280,7 @@ int runVerifyWorker(int in, int out) {
         // to be checked there, even when they are not UTF-8.
         {"nameHex", toHex(r.name)},
         {"utcDate", r.utcDate},
+        {"cpuMs", cpuMs},
     };
     std::string text = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     if (!writeMessage(out, {reinterpret_cast<const uint8_t*>(text.data()), text.size()})) return 1;

@@ -31,6 +31,7 @@ struct Verification {
   int32_t desyncSecond = -1;
   std::string name;
   std::string utcDate;
+  double cpuMs = 0;  // the worker's own CPU time for this re-run
 };
 
 const char* outcomeName(Verification::Outcome outcome);

@@ -20,6 +20,7 @@
 #include "files/player_name.h"
 #include "platform/common/folders.h"
 #include "platform/platform.h"
+#include "tools/settings/board_name.h"
 #include "tools/settings/settings_file.h"
 #include "tools/settings/settings_help.h"
 #include "tools/settings/settings_options.h"
@@ -112,9 +113,29 @@ int setName(const std::string& settingsFile, const std::string& name) {
                  plat::lastFileError());
     return 1;
   }
-  const std::string text = withOption(
-      std::string_view(reinterpret_cast<const char*>(bytes.data()), size_t(std::max(n, 0))), "name",
-      name);
+  const std::string_view old(reinterpret_cast<const char*>(bytes.data()), size_t(std::max(n, 0)));
+  // With a board set, the name must not be another player's there.
+  std::string_view board;
+  if (optionValue(old, "board", board) && validBoardUrl(std::string(board).c_str())) {
+    const std::string folder = file.substr(0, file.size() - sizeof "/options.txt" + 1);
+    switch (askBoardAboutName(std::string(board), name, folder + "/player.key")) {
+      case NameOnBoard::kFree:
+      case NameOnBoard::kYours: break;
+      case NameOnBoard::kTaken:
+        std::fprintf(stderr,
+                     "neroka-settings: --name: %s is taken on the board %.*s by another "
+                     "player's key; plays under it would be refused there. Choose another name.\n",
+                     name.c_str(), int(board.size()), board.data());
+        return 1;
+      case NameOnBoard::kUnreachable:
+        std::fprintf(stderr,
+                     "neroka-settings: --name: the board %.*s did not answer; the name is set "
+                     "without asking it\n",
+                     int(board.size()), board.data());
+        break;
+    }
+  }
+  const std::string text = withOption(old, "name", name);
   if (!plat::writeFileAtomic(
           file.c_str(), std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()))) {
     std::fprintf(stderr, "neroka-settings: cannot write %s: %s\n", file.c_str(),

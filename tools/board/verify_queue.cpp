@@ -1,0 +1,104 @@
+// Fair by cost: frames served per address, halved every few seconds so old
+// history fades, pick the waiting upload whose address has the least.
+#include "tools/board/verify_queue.h"
+
+#include <chrono>
+#include <algorithm>
+#include <limits>
+
+namespace board {
+namespace {
+
+constexpr auto kFadeEvery = std::chrono::seconds(5);
+
+}  // namespace
+
+VerifyQueue::VerifyQueue(VerifyPool& pool, int maxWaiting, int maxPerAddress)
+    : pool_(pool), maxWaiting_(maxWaiting), maxPerAddress_(std::max(1, maxPerAddress)) {
+  for (int i = 0; i < pool.workers(); ++i) threads_.emplace_back([this] { run(); });
+}
+
+VerifyQueue::~VerifyQueue() { stop(); }
+
+int VerifyQueue::waiting() {
+  std::lock_guard lock(mutex_);
+  return int(jobs_.size());
+}
+
+bool VerifyQueue::submit(const std::string& address, int64_t frames, std::vector<uint8_t> file,
+                         Done done) {
+  {
+    std::lock_guard lock(mutex_);
+    // Free workers take an upload at once; past them, maxWaiting may wait.
+    const int idle = int(threads_.size()) - running_;
+    if (stopping_ || int(jobs_.size()) >= maxWaiting_ + std::max(0, idle) ||
+        waitingFrom_[address] >= maxPerAddress_) {
+      return false;
+    }
+    ++waitingFrom_[address];
+    jobs_.push_back(Job{address, frames, std::move(file), std::move(done)});
+  }
+  wake_.notify_one();
+  return true;
+}
+
+bool VerifyQueue::takeNext(Job& job) {
+  std::unique_lock lock(mutex_);
+  wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+  if (stopping_) return false;
+  auto best = jobs_.begin();
+  double least = std::numeric_limits<double>::max();
+  for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
+    auto s = served_.find(it->address);
+    double v = s == served_.end() ? 0.0 : s->second;
+    if (v < least) {
+      least = v;
+      best = it;
+    }
+  }
+  job = std::move(*best);
+  jobs_.erase(best);
+  if (--waitingFrom_[job.address] == 0) waitingFrom_.erase(job.address);
+  served_[job.address] += double(job.frames);
+  ++running_;
+  auto now = std::chrono::steady_clock::now();
+  if (now - lastFade_ >= kFadeEvery) {
+    lastFade_ = now;
+    for (auto it = served_.begin(); it != served_.end();) {
+      it->second /= 2;
+      it = it->second < 1 ? served_.erase(it) : std::next(it);
+    }
+  }
+  return true;
+}
+
+void VerifyQueue::run() {
+  for (;;) {
+    Job job;
+    if (!takeNext(job)) return;
+    Verification v = pool_.verify(job.file);
+    job.done(v);
+    std::lock_guard lock(mutex_);
+    --running_;
+  }
+}
+
+void VerifyQueue::stop() {
+  std::deque<Job> left;
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_ && threads_.empty()) return;
+    stopping_ = true;
+    left.swap(jobs_);
+    waitingFrom_.clear();
+  }
+  wake_.notify_all();
+  for (std::thread& t : threads_) t.join();
+  threads_.clear();
+  Verification busy;
+  busy.outcome = Verification::Outcome::kBusy;
+  busy.error = "the board is stopping";
+  for (Job& j : left) j.done(busy);
+}
+
+}  // namespace board
