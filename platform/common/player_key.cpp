@@ -81,7 +81,7 @@ bool writeAll(int fd, const char* data, size_t size) {
 bool loadOrCreatePlayerKey(const char* path, PlayerKey& out) {
   if (sodium_init() < 0) return false;
   if (readKey(path, out)) return true;
-  struct stat st{};
+  struct stat st {};
   if (::lstat(path, &st) == 0) return false;  // there, but not a key: never replaced
 
   uint8_t seed[kSeedBytes];
@@ -97,7 +97,8 @@ bool loadOrCreatePlayerKey(const char* path, PlayerKey& out) {
     return false;
   const int fd = ::open(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return false;
-  const bool written = ::fchmod(fd, 0600) == 0 && writeAll(fd, text, kFileBytes) && ::fsync(fd) == 0;
+  const bool written =
+      ::fchmod(fd, 0600) == 0 && writeAll(fd, text, kFileBytes) && ::fsync(fd) == 0;
   sodium_memzero(text, sizeof text);
   ::close(fd);
   // link() never replaces: a key another program made meanwhile wins, and

@@ -102,7 +102,7 @@ TEST(BoardClient, EachPlayIsSentOnceAndQueuedOnesGoAtTheNextStartUp) {
     // The upload was signed with a key made for it: the player's alone,
     // and its secret never reached the board.
     EXPECT_EQ(uploadsAnswered(board, 201), 1) << board.log();
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat((sysdata / "player.key").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     const std::vector<uint8_t> keyFile = readFile(sysdata / "player.key");
@@ -214,7 +214,8 @@ TEST(BoardClient, SettingsNameAsksTheBoardWhoOwnsIt) {
   ASSERT_TRUE(plat::loadOrCreatePlayerKey((theirs / "player.key").c_str(), theirKey));
   httplib::Client c("127.0.0.1", board->port());
   c.set_read_timeout(120, 0);
-  UploadReply up = upload(c, named(recordReplay(scratch, playScript(7), "alice"), "alice"), theirKey);
+  UploadReply up =
+      upload(c, named(recordReplay(scratch, playScript(7), "alice"), "alice"), theirKey);
   ASSERT_EQ(up.status, 201) << up.body;
 
   auto nameIn = [](const fs::path& sysdata) {
@@ -222,7 +223,8 @@ TEST(BoardClient, SettingsNameAsksTheBoardWhoOwnsIt) {
     const std::vector<uint8_t> t = readFile(sysdata / "options.txt");
     const std::string text(t.begin(), t.end());
     const size_t at = text.find("name=");
-    return at == std::string::npos ? std::string() : text.substr(at + 5, text.find('\n', at) - at - 5);
+    return at == std::string::npos ? std::string()
+                                   : text.substr(at + 5, text.find('\n', at) - at - 5);
   };
   struct Case {
     const fs::path* sysdata;
@@ -261,7 +263,7 @@ TEST(PlayerKey, MadeOncePrivateAndStable) {
   const fs::path file = scratch.path() / "player.key";
   plat::PlayerKey a, b, c;
   ASSERT_TRUE(plat::loadOrCreatePlayerKey(file.c_str(), a));
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   ASSERT_TRUE(plat::loadOrCreatePlayerKey(file.c_str(), b));
@@ -281,8 +283,8 @@ TEST(PlayerKey, MadeOncePrivateAndStable) {
             0);
   const std::vector<uint8_t> other = {1, 2, 4};
   const auto otherMessage = plat::uploadMessage(other);
-  EXPECT_NE(crypto_sign_verify_detached(signature.data(), otherMessage.data(),
-                                        otherMessage.size(), a.publicKey.data()),
+  EXPECT_NE(crypto_sign_verify_detached(signature.data(), otherMessage.data(), otherMessage.size(),
+                                        a.publicKey.data()),
             0);
 
   // Not a key: left as it is, and no key from it.

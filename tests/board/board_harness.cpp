@@ -3,11 +3,14 @@
 
 #include "files/replay_file.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <httplib.h>
-#include <sodium.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sodium.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,6 +87,68 @@ UploadReply upload(httplib::Client& client, const std::vector<uint8_t>& file,
   return uploadWithHeaders(client, file, key.publicHex.data(), signature.data());
 }
 
+bool RawReply::hasHeader(const std::string& name) const {
+  std::string lower = head, want = "\r\n" + name + ":";
+  for (char& ch : lower) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+  for (char& ch : want) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+  return lower.find(want) != std::string::npos;
+}
+
+RawReply httpFrom(const std::string& from, int port, const std::string& method,
+                  const std::string& path, const std::string& body,
+                  const std::vector<std::pair<std::string, std::string>>& headers,
+                  int timeoutSeconds) {
+  RawReply reply;
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  inet_pton(AF_INET, from.c_str(), &local.sin_addr);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(uint16_t(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+      connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return reply;
+  }
+  timeval tv{timeoutSeconds, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  for (const auto& [k, v] : headers) request += k + ": " + v + "\r\n";
+  if (!body.empty() || method == "POST")
+    request += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  request += "Connection: close\r\n\r\n" + body;
+  if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) {
+    close(fd);
+    return reply;
+  }
+  std::string all;
+  char buf[16384];
+  for (;;) {
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    all.append(buf, size_t(n));
+  }
+  close(fd);
+  size_t split = all.find("\r\n\r\n");
+  if (all.rfind("HTTP/1.1 ", 0) != 0 || split == std::string::npos) return reply;
+  reply.status = std::atoi(all.c_str() + 9);
+  reply.head = all.substr(0, split);
+  reply.body = all.substr(split + 4);
+  return reply;
+}
+
+RawReply uploadFrom(const std::string& from, int port, const std::vector<uint8_t>& file,
+                    const plat::PlayerKey& key) {
+  std::array<char, plat::kSignatureHex + 1> signature{};
+  plat::signUpload(key, file, signature);
+  return httpFrom(from, port, "POST", "/api/replays", std::string(file.begin(), file.end()),
+                  {{"X-Neroka-Key", key.publicHex.data()},
+                   {"X-Neroka-Signature", signature.data()},
+                   {"Content-Type", "application/octet-stream"}});
+}
+
 bool sleepMs(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   return true;
@@ -140,6 +205,12 @@ std::string playScript(int seed) {
   return s.str();
 }
 
+std::string pausedScript(int seed, int pauseFrames) {
+  std::string play = playScript(seed);
+  return "# paused play " + std::to_string(seed) + "\n60*\n1*P\n" + std::to_string(pauseFrames) +
+         "*\n1*P\n" + play;
+}
+
 std::vector<uint8_t> recordReplay(const Scratch& scratch, const std::string& script,
                                   const std::string& tag) {
   fs::path scriptFile = scratch.path() / (tag + ".txt");
@@ -174,8 +245,7 @@ bool onPostgres() {
 void emptyPostgres() {
   pqxx::connection c(std::getenv("NEROKA_BOARD_PG"));
   pqxx::work w(c);
-  w.exec(
-      "DROP TABLE IF EXISTS replays, plays, names, board_changes, board_schema;");
+  w.exec("DROP TABLE IF EXISTS replays, plays, names, board_changes, board_schema;");
   w.commit();
 }
 

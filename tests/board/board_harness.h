@@ -41,6 +41,10 @@ void writeFile(const fs::path& file, const std::vector<uint8_t>& bytes);
 // and a pause, long enough to last the whole play.
 std::string playScript(int seed);
 
+// A play paused for `pauseFrames` frames near its start, then played as
+// playScript(seed): a replay that costs the board that many frames to re-run.
+std::string pausedScript(int seed, int pauseFrames);
+
 // Records the play of `script` with neroka-sim; the replay file's bytes.
 std::vector<uint8_t> recordReplay(const Scratch& scratch, const std::string& script,
                                   const std::string& tag);
@@ -100,6 +104,23 @@ UploadReply upload(httplib::Client& client, const std::vector<uint8_t>& file,
                    const plat::PlayerKey& key = testPlayerKey());
 UploadReply uploadWithHeaders(httplib::Client& client, const std::vector<uint8_t>& file,
                               const std::string& keyHex, const std::string& signatureHex);
+
+// One HTTP/1.1 exchange from a chosen address of this machine (127.0.0.x)
+// to the board on 127.0.0.1: the board tells addresses apart, so an
+// attacker and an honest player can both run here. status -1: no answer.
+struct RawReply {
+  int status = -1;
+  std::string head;  // the status line and headers
+  std::string body;
+  bool hasHeader(const std::string& name) const;
+};
+RawReply httpFrom(const std::string& from, int port, const std::string& method,
+                  const std::string& path, const std::string& body = {},
+                  const std::vector<std::pair<std::string, std::string>>& headers = {},
+                  int timeoutSeconds = 300);
+// A signed upload from `from`.
+RawReply uploadFrom(const std::string& from, int port, const std::vector<uint8_t>& file,
+                    const plat::PlayerKey& key = testPlayerKey());
 
 // The child processes of `pid` (the verify workers of a board).
 std::vector<pid_t> childrenOf(pid_t pid);

@@ -10,8 +10,8 @@
 #include <ctime>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <pqxx/pqxx>
+#include <set>
 #include <thread>
 
 #include "files/replay_file.h"
@@ -121,23 +121,24 @@ std::vector<Variant> duplicateTable(const std::vector<uint8_t>& play, const plat
       {"as sent", play, &owner},
       {"renamed", rewritten(play, renamed("alias")), &owner},
       {"redated", rewritten(play, redated), &owner},
-      {"dated within the clock skew", rewritten(play, [](replay::Record& r) {
-         r.utcSeconds = int64_t(std::time(nullptr)) + 3600;
-       }),
+      {"dated within the clock skew",
+       rewritten(play,
+                 [](replay::Record& r) { r.utcSeconds = int64_t(std::time(nullptr)) + 3600; }),
        &owner},
       {"run split in two", rewritten(play, splitRun), &owner},
       {"run then a one-frame group", rewritten(play, runThenSingle), &owner},
       {"held-before byte", rewritten(play, heldBeforeNoise), &owner},
       {"stolen, signed by another key", play, &thief},
       {"stolen, renamed thief and re-signed", rewritten(play, renamed("thief")), &thief},
-      {"stolen, every change at once", rewritten(play,
-                                                 [&](replay::Record& r) {
-                                                   r.name = "thief";
-                                                   redated(r);
-                                                   splitRun(r);
-                                                   runThenSingle(r);
-                                                   heldBeforeNoise(r);
-                                                 }),
+      {"stolen, every change at once",
+       rewritten(play,
+                 [&](replay::Record& r) {
+                   r.name = "thief";
+                   redated(r);
+                   splitRun(r);
+                   runThenSingle(r);
+                   heldBeforeNoise(r);
+                 }),
        &thief},
   };
 }
@@ -179,7 +180,8 @@ TEST_F(BoardIdentityTest, KeysAreCanonicalAndTellPlaysApart) {
     return board::canonicalPlay(decode(f)).playKey;
   };
   const plat::PlayerKey k = newPlayerKey();
-  for (const Variant& v : duplicateTable(*play_, k, k)) EXPECT_EQ(key(v.file), key(*play_)) << v.what;
+  for (const Variant& v : duplicateTable(*play_, k, k))
+    EXPECT_EQ(key(v.file), key(*play_)) << v.what;
   EXPECT_NE(key(*other_), key(*play_));
   // A held-before bit the first frame also holds is part of the play.
   auto held = rewritten(*play_, [](replay::Record& r) {
@@ -220,15 +222,17 @@ TEST_F(BoardIdentityTest, NamesBelongToTheirKeys) {
        uploadWithHeaders(c, *other_, alice.publicHex.data(), wrong.data()), 422, "signature"},
       {"signature with a flipped bit",
        uploadWithHeaders(c, *play_, alice.publicHex.data(), flipped), 422, "signature"},
-      {"no signature", uploadWithHeaders(c, *other_, alice.publicHex.data(), ""), 422,
-       "signature"},
+      {"no signature", uploadWithHeaders(c, *other_, alice.publicHex.data(), ""), 422, "signature"},
       {"no key", uploadWithHeaders(c, *other_, "", wrong.data()), 422, "signature"},
       {"key not hex", uploadWithHeaders(c, *other_, std::string(64, 'z'), wrong.data()), 422,
        "signature"},
-      {"dated two days ahead", upload(c, rewritten(*other_, [](replay::Record& r) {
-                                        r.utcSeconds = int64_t(std::time(nullptr)) + 2 * 86400;
-                                      }),
-                                      alice),
+      {"dated two days ahead",
+       upload(c,
+              rewritten(*other_,
+                        [](replay::Record& r) {
+                          r.utcSeconds = int64_t(std::time(nullptr)) + 2 * 86400;
+                        }),
+              alice),
        422, "date"},
   };
   for (const Case& k : cases) {

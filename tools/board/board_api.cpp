@@ -129,8 +129,9 @@ BoardApi::Prepared BoardApi::prepareUpload(const Upload& up, int64_t nowUtc) {
   if (!validPlayerName(record.name, &why)) return {errorAnswer(422, "name", why), nullptr};
   if (!replay::watchable(record, &why)) return {errorAnswer(422, "unwatchable", why), nullptr};
   if (record.utcSeconds > nowUtc + kDateSkewSeconds) {
-    return {errorAnswer(422, "date", "the play is dated " + replay::formatUtc(record.utcSeconds) +
-                                         ", after this board's clock"),
+    return {errorAnswer(422, "date",
+                        "the play is dated " + replay::formatUtc(record.utcSeconds) +
+                            ", after this board's clock"),
             nullptr};
   }
 
@@ -189,8 +190,8 @@ Answer BoardApi::finishUpload(const PendingUpload& p, const Verification& v) {
       refusals_.remember(p.play.verdictKey, refusal);
       return refusal;
     case Verification::Outcome::kDesync:
-      refusal = jsonAnswer(
-          422, {{"error", "desync"}, {"detail", v.error}, {"second", v.desyncSecond}});
+      refusal =
+          jsonAnswer(422, {{"error", "desync"}, {"detail", v.error}, {"second", v.desyncSecond}});
       refusals_.remember(p.play.verdictKey, refusal);
       return refusal;
     case Verification::Outcome::kUnreadable:
@@ -330,10 +331,8 @@ Answer BoardApi::player(const std::string& name) {
   if (plays.empty() && !owner) return errorAnswer(404, "no such player");
   json list = json::array();
   for (const Entry& e : plays) {
-    list.push_back({{"id", e.id},
-                    {"score", e.score},
-                    {"date", e.receivedAt},
-                    {"played", e.playedAt}});
+    list.push_back(
+        {{"id", e.id}, {"score", e.score}, {"date", e.receivedAt}, {"played", e.playedAt}});
   }
   json j = {{"name", name}, {"rank", leaderboard_.placeOf(name)}, {"plays", list}};
   j["owner"] = owner ? json(*owner) : json(nullptr);
@@ -369,10 +368,15 @@ Answer BoardApi::page(const std::map<std::string, std::string>& query) {
 }
 
 Answer BoardApi::health() {
+  // The database asked (its change mark: one row), the rest from memory.
+  store_.changeMark();
+  auto [verifying, waiting] = queueState_ ? queueState_() : std::make_pair(0, 0);
   return jsonAnswer(200, {{"status", "ok"},
-                          {"replays", store_.count()},
+                          {"replays", leaderboard_.plays()},
                           {"players", leaderboard_.players()},
-                          {"workers", pool_.workers()}});
+                          {"workers", pool_.workers()},
+                          {"verifying", verifying},
+                          {"waiting", waiting}});
 }
 
 }  // namespace board

@@ -9,9 +9,9 @@
 #include <list>
 #include <map>
 #include <memory>
-#include <span>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -91,6 +91,8 @@ class BoardApi {
   Answer health();
 
   Leaderboard& leaderboard() { return leaderboard_; }
+  // Where /healthz reads the verify line: uploads re-running, and waiting.
+  void setQueueState(std::function<std::pair<int, int>()> state) { queueState_ = std::move(state); }
   RefusalMemory& refusals() { return refusals_; }
 
  private:
@@ -102,6 +104,7 @@ class BoardApi {
   RateLimiter limiter_;
   Leaderboard leaderboard_;
   RefusalMemory refusals_{kRememberedRefusals};
+  std::function<std::pair<int, int>()> queueState_;
   std::mutex allCacheMutex_;
   std::map<std::pair<int64_t, int64_t>, std::string> allCache_;  // ?all=1 pages
   int64_t allCacheMark_ = -1;

@@ -28,10 +28,15 @@ const char kHelp[] =
     "  --workers N          verify processes (default: one per core)\n"
     "  --queue N            uploads that may wait for a verifier (default 32);\n"
     "                       past that an upload gets 503 with Retry-After\n"
-    "  --threads N          request threads (default 24)\n"
-    "  --rate R             requests per second per address (default 5; 0 = no limit)\n"
+    "  --threads N          event-loop threads answering requests (default 4); an\n"
+    "                       upload waits for its verifier without holding one\n"
+    "  --connections-per-address N   open connections one address may hold (default 16)\n"
+    "  --max-connections N  open connections in all (default 512)\n"
+    "  --rate R             requests per second per address (default 5; 0 = no limit);\n"
+    "                       an upload costs one more for each 3600 frames it re-runs\n"
     "  --burst B            requests an address may make at once (default 60)\n"
-    "  --timeout S          read and write timeout per request, seconds (default 10)\n"
+    "  --timeout S          a whole request (header and body) must arrive within S\n"
+    "                       seconds of its first byte (default 10)\n"
     "  --verify-timeout S   longest one verification may take (default 60)\n"
     "  --port-file FILE     write the port listened on to FILE once ready\n"
     "  --help               this text\n"
@@ -43,9 +48,12 @@ const char kHelp[] =
     "  neroka-board admin [--db URL] release-name NAME   the next key to use it owns it\n"
     "  neroka-board admin [--db URL] stats\n"
     "\n"
-    "API: POST /api/replays (a .nrp file, at most 65536 bytes) -> 201 {id,score,rank},\n"
-    "     200 for a file already stored, 422 {error} for mismatch/desync/unreadable/name;\n"
-    "     GET /api/ranking?limit=N&offset=M, GET /api/replays/ID, GET /healthz, GET /\n";
+    "API: POST /api/replays (a .nrp file, at most 65536 bytes, with X-Neroka-Key and\n"
+    "     X-Neroka-Signature) -> 201 {id,score,rank}, 200 with the first id for a play\n"
+    "     already stored (any name, date or encoding), 403 name-taken, 422 {error} for\n"
+    "     mismatch/desync/unreadable/name/date/signature, 429, 503 with Retry-After;\n"
+    "     GET /api/ranking?limit=N&offset=M[&all=1], GET /api/players/NAME,\n"
+    "     GET /api/replays/ID, GET /healthz, GET /\n";
 
 bool takeValue(std::string_view arg, std::string_view key, std::string& out) {
   if (arg.size() > key.size() + 1 && arg.substr(0, key.size()) == key && arg[key.size()] == '=') {
@@ -64,9 +72,10 @@ bool parseNumber(const std::string& text, double lo, double hi, double& out) {
 }
 
 int adminUsage() {
-  std::fputs("usage: neroka-board admin [--db URL] list [N] | hide ID | unhide ID |"
-              " release-name NAME | stats\n",
-              stderr);
+  std::fputs(
+      "usage: neroka-board admin [--db URL] list [N] | hide ID | unhide ID |"
+      " release-name NAME | stats\n",
+      stderr);
   return 2;
 }
 
@@ -167,9 +176,18 @@ int main(int argc, char** argv) {
       std::fputs(kHelp, stdout);
       return 0;
     }
-    static const char* const kWithValue[] = {
-        "--listen", "--db",    "--workers", "--queue",          "--threads",
-        "--rate",   "--burst", "--timeout", "--verify-timeout", "--port-file"};
+    static const char* const kWithValue[] = {"--listen",
+                                             "--db",
+                                             "--workers",
+                                             "--queue",
+                                             "--threads",
+                                             "--rate",
+                                             "--burst",
+                                             "--timeout",
+                                             "--verify-timeout",
+                                             "--port-file",
+                                             "--connections-per-address",
+                                             "--max-connections"};
     bool known = false;
     for (const char* k : kWithValue) known = known || key == k;
     if (!known) {
@@ -207,7 +225,7 @@ int main(int argc, char** argv) {
     } else if (key == "--queue") {
       ok = parseNumber(value, 0, 100000, num), o.queue = int(num);
     } else if (key == "--threads") {
-      ok = parseNumber(value, 2, 1024, num), o.threads = int(num);
+      ok = parseNumber(value, 1, 64, num), o.threads = int(num);
     } else if (key == "--rate") {
       ok = parseNumber(value, 0, 1e9, num), o.rate = num;
     } else if (key == "--burst") {
@@ -216,6 +234,10 @@ int main(int argc, char** argv) {
       ok = parseNumber(value, 1, 3600, num), o.readTimeout = o.writeTimeout = int(num);
     } else if (key == "--verify-timeout") {
       ok = parseNumber(value, 1, 3600, num), o.verifyTimeout = int(num);
+    } else if (key == "--connections-per-address") {
+      ok = parseNumber(value, 1, 100000, num), o.connectionsPerAddress = int(num);
+    } else if (key == "--max-connections") {
+      ok = parseNumber(value, 1, 100000, num), o.maxConnections = int(num);
     } else if (key == "--port-file") {
       o.portFile = value;
     }

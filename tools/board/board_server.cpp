@@ -73,9 +73,9 @@ struct Conn {
   std::atomic<int> phase{kHeader};
   bool reaped = false;  // under the server's connection lock
   const char* reapedWhy = "";
-  int stoppedLooks = 0;  // reaper looks in a row that found the client done sending
-  bool sawRequest = false;               // a request was logged on it
-  struct Req* current = nullptr;         // the request being read, if any
+  int stoppedLooks = 0;           // reaper looks in a row that found the client done sending
+  bool sawRequest = false;        // a request was logged on it
+  struct Req* current = nullptr;  // the request being read, if any
 };
 
 // One HTTP request on a connection.
@@ -219,7 +219,8 @@ class Server {
 
   static constexpr const char* kTimedOut =
       "HTTP/1.1 408 Request Timeout\r\nConnection: close\r\nContent-Type: application/json\r\n"
-      "Content-Length: 63\r\n\r\n{\"error\":\"timeout\",\"detail\":\"the request did not arrive whole\"}";
+      "Content-Length: 63\r\n\r\n{\"error\":\"timeout\",\"detail\":\"the request did not arrive "
+      "whole\"}";
   static constexpr const char* kCutShort =
       "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Type: application/json\r\n"
       "Content-Length: 53\r\n\r\n{\"error\":\"cut short\",\"detail\":\"the body ended early\"}";
@@ -266,8 +267,8 @@ class Server {
   }
 
   MHD_Result send(MHD_Connection* c, Req& r, const Answer& a) {
-    MHD_Response* res = MHD_create_response_from_buffer(a.body.size(), (void*)a.body.data(),
-                                                        MHD_RESPMEM_MUST_COPY);
+    MHD_Response* res =
+        MHD_create_response_from_buffer(a.body.size(), (void*)a.body.data(), MHD_RESPMEM_MUST_COPY);
     if (res == nullptr) return MHD_NO;
     MHD_add_response_header(res, "Content-Type", a.contentType.c_str());
     // One request per connection: a refused body is never read whole, and
@@ -307,8 +308,8 @@ class Server {
     return "";
   }
 
-  MHD_Result handle(MHD_Connection* c, const char* url, const char* method,
-                    const char* uploadData, size_t* uploadSize, void** context) {
+  MHD_Result handle(MHD_Connection* c, const char* url, const char* method, const char* uploadData,
+                    size_t* uploadSize, void** context) {
     auto r = static_cast<Req*>(*context);
     if (r == nullptr) return MHD_NO;
     if (!r->called) return firstCall(c, *r, url, method);
@@ -492,13 +493,14 @@ int runServer(const ServerOptions& o) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   VerifyQueue queue(*pool, o.queue, std::max(1, o.queue / 4));
+  api->setQueueState([&queue] { return std::make_pair(queue.running(), queue.waiting()); });
   Server server(o, *api, queue);
 
   sockaddr_storage addr{};
   bool v6 = false;
   if (!resolve(o.host, o.port, addr, v6)) {
-    std::fprintf(stderr, "neroka-board: cannot listen on %s:%d (unknown address)\n",
-                 o.host.c_str(), o.port);
+    std::fprintf(stderr, "neroka-board: cannot listen on %s:%d (unknown address)\n", o.host.c_str(),
+                 o.port);
     return 1;
   }
   unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
@@ -542,18 +544,18 @@ int runServer(const ServerOptions& o) {
   using LogFn = void (*)(void*, const char*, va_list);
   LogFn onLog = mhdLog;
 
-  MHD_Daemon* daemon = MHD_start_daemon(
-      flags, uint16_t(o.port), onAccept, &server, onRequest, &server,  //
-      MHD_OPTION_EXTERNAL_LOGGER, onLog, nullptr,                      //
-      MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&addr),        //
-      MHD_OPTION_THREAD_POOL_SIZE, unsigned(std::max(1, o.threads)),   //
-      MHD_OPTION_CONNECTION_LIMIT, unsigned(o.maxConnections),         //
-      MHD_OPTION_CONNECTION_TIMEOUT, unsigned(o.readTimeout),          //
-      MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(32 * 1024),           //
-      MHD_OPTION_URI_LOG_CALLBACK, onUri, &server,                     //
-      MHD_OPTION_NOTIFY_COMPLETED, onCompleted, &server,               //
-      MHD_OPTION_NOTIFY_CONNECTION, onConnection, &server,             //
-      MHD_OPTION_END);
+  MHD_Daemon* daemon =
+      MHD_start_daemon(flags, uint16_t(o.port), onAccept, &server, onRequest, &server,  //
+                       MHD_OPTION_EXTERNAL_LOGGER, onLog, nullptr,                      //
+                       MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&addr),        //
+                       MHD_OPTION_THREAD_POOL_SIZE, unsigned(std::max(1, o.threads)),   //
+                       MHD_OPTION_CONNECTION_LIMIT, unsigned(o.maxConnections),         //
+                       MHD_OPTION_CONNECTION_TIMEOUT, unsigned(o.readTimeout),          //
+                       MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(32 * 1024),           //
+                       MHD_OPTION_URI_LOG_CALLBACK, onUri, &server,                     //
+                       MHD_OPTION_NOTIFY_COMPLETED, onCompleted, &server,               //
+                       MHD_OPTION_NOTIFY_CONNECTION, onConnection, &server,             //
+                       MHD_OPTION_END);
   if (daemon == nullptr) {
     std::fprintf(stderr, "neroka-board: cannot listen on %s:%d\n", o.host.c_str(), o.port);
     return 1;

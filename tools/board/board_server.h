@@ -10,18 +10,18 @@ struct ServerOptions {
   std::string host = "127.0.0.1";
   int port = 8077;
   std::string db = "sqlite:board.db";
-  int workers = 0;         // 0: one per core
-  int queue = 32;          // uploads that may wait for a worker
-  int threads = 4;         // event-loop threads answering requests
-  double rate = 5;         // requests per second per address; <= 0 off
-  double burst = 60;       // bucket size per address
-  int readTimeout = 10;    // seconds a whole request (header and body) may take
-  int writeTimeout = 10;   // seconds an answer may wait for the client to read it
-  int verifyTimeout = 60;  // seconds one verification may take
+  int workers = 0;                 // 0: one per core
+  int queue = 32;                  // uploads that may wait for a worker
+  int threads = 4;                 // event-loop threads answering requests
+  double rate = 5;                 // requests per second per address; <= 0 off
+  double burst = 60;               // bucket size per address
+  int readTimeout = 10;            // seconds a whole request (header and body) may take
+  int writeTimeout = 10;           // seconds an answer may wait for the client to read it
+  int verifyTimeout = 60;          // seconds one verification may take
   int connectionsPerAddress = 16;  // open connections one address may hold
   int maxConnections = 512;        // open connections in all
-  std::string portFile;    // written with the bound port once listening
-  std::string self;        // this program, started again as a worker
+  std::string portFile;            // written with the bound port once listening
+  std::string self;                // this program, started again as a worker
 };
 
 inline constexpr size_t kMaxUploadBytes = 64 * 1024;

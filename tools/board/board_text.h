@@ -14,7 +14,8 @@ bool validPlayerName(std::string_view name, std::string* why = nullptr);
 
 // Text for one field of a log line or a terminal: printable UTF-8 as it is,
 // every other byte (controls, escapes, line breaks, spaces, backslashes,
-// broken UTF-8) as \xNN (spaces kept when asked); at most `maxBytes` of the input, "..." after a cut.
+// broken UTF-8) as \xNN (spaces kept when asked); at most `maxBytes` of the input, "..." after a
+// cut.
 std::string logEscape(std::string_view text, size_t maxBytes = 512, bool keepSpaces = false);
 
 // Escapes & < > " ' for text and attribute values alike.

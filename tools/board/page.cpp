@@ -104,7 +104,8 @@ std::string renderPage(const PageData& d) {
   if (d.top.empty()) {
     h += "<p class=\"empty\">No plays yet.</p>\n";
   } else {
-    h += "<table id=\"ranking\"><thead><tr><th>#</th><th>name</th><th>score</th><th>received (UTC)</th>"
+    h += "<table id=\"ranking\"><thead><tr><th>#</th><th>name</th><th>score</th><th>received "
+         "(UTC)</th>"
          "<th>replay</th></tr></thead><tbody>\n";
     for (size_t i = 0; i < d.top.size(); ++i) {
       const Entry& e = d.top[i];

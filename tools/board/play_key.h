@@ -12,10 +12,10 @@
 namespace board {
 
 struct CanonicalPlay {
-  std::string playKey;            // hex SHA-256 of the play's rules and input
-  std::string verdictKey;         // the play plus what the file claims of it (score, digests)
-  replay::Record record;          // runs merged, held-before byte normalised
-  std::vector<uint8_t> file;      // the record written again: one encoding per play and name
+  std::string playKey;        // hex SHA-256 of the play's rules and input
+  std::string verdictKey;     // the play plus what the file claims of it (score, digests)
+  replay::Record record;      // runs merged, held-before byte normalised
+  std::vector<uint8_t> file;  // the record written again: one encoding per play and name
 };
 
 // The held-before byte only counts where the first frame holds the same

@@ -24,8 +24,7 @@ class RateLimiter {
   // Seconds until the next token, rounded up (for Retry-After).
   int retryAfterSeconds() const;
   // Seconds until `address` has a token again, rounded up, at least 1.
-  int retryAfterSeconds(const std::string& address,
-                        std::chrono::steady_clock::time_point now);
+  int retryAfterSeconds(const std::string& address, std::chrono::steady_clock::time_point now);
 
  private:
   struct Bucket {

@@ -74,8 +74,8 @@ class Store {
   // Grows with every change any board process makes (plays, hiding, names).
   virtual int64_t changeMark() = 0;
   // Operator tools.
-  virtual std::vector<Entry> latest(int64_t limit) = 0;  // newest first, hidden ones too
-  virtual bool setHidden(int64_t id, bool hidden) = 0;   // false: no such play
+  virtual std::vector<Entry> latest(int64_t limit) = 0;   // newest first, hidden ones too
+  virtual bool setHidden(int64_t id, bool hidden) = 0;    // false: no such play
   virtual bool releaseName(const std::string& name) = 0;  // false: nobody owned it
   virtual StoreStats stats() = 0;
   virtual int schemaVersion() = 0;

@@ -55,8 +55,8 @@ constexpr int64_t kMigrationLock = 0x4e524b42;  // "NRKB"
 constexpr int kConnections = 4;
 
 Entry readEntry(const pqxx::row& row) {
-  return Entry{row[0].as<int64_t>(),     row[1].as<std::string>(), row[2].as<int32_t>(),
-               row[3].as<int64_t>(),     row[4].as<std::string>(), row[5].as<std::string>(),
+  return Entry{row[0].as<int64_t>(), row[1].as<std::string>(), row[2].as<int32_t>(),
+               row[3].as<int64_t>(), row[4].as<std::string>(), row[5].as<std::string>(),
                row[6].as<bool>()};
 }
 
@@ -155,9 +155,9 @@ class PostgresStore final : public Store {
 
   std::vector<Entry> bestPerPlayer() override {
     return run([&](pqxx::work& w) {
-      return entries(w.exec(
-          select(" FROM (SELECT DISTINCT ON (name) * FROM plays WHERE NOT hidden"
-                 " ORDER BY name, score DESC, id) best ORDER BY score DESC, id")));
+      return entries(
+          w.exec(select(" FROM (SELECT DISTINCT ON (name) * FROM plays WHERE NOT hidden"
+                        " ORDER BY name, score DESC, id) best ORDER BY score DESC, id")));
     });
   }
 

@@ -43,8 +43,7 @@ const char kVersion2[] =
     "CREATE TABLE board_changes (mark INTEGER NOT NULL);"
     "INSERT INTO board_changes (mark) VALUES (0);";
 
-constexpr const char* kEntryColumns =
-    "id, name, score, frames, played_at, received_at, hidden";
+constexpr const char* kEntryColumns = "id, name, score, frames, played_at, received_at, hidden";
 
 class Statement {
  public:
@@ -105,7 +104,7 @@ void execAll(sqlite3* db, const char* sql) {
 }
 
 Entry readEntry(Statement& st) {
-  return Entry{st.integer(0), st.text(1),  int32_t(st.integer(2)), st.integer(3),
+  return Entry{st.integer(0), st.text(1), int32_t(st.integer(2)), st.integer(3),
                st.text(4),    st.text(5), st.integer(6) != 0};
 }
 
@@ -173,9 +172,9 @@ class SqliteStore final : public Store {
 
   std::vector<Entry> ranking(int64_t limit, int64_t offset) override {
     std::lock_guard lock(mutex_);
-    Statement st(db_,
-                 select(" FROM plays WHERE hidden = 0 ORDER BY score DESC, id LIMIT ? OFFSET ?")
-                     .c_str());
+    Statement st(
+        db_,
+        select(" FROM plays WHERE hidden = 0 ORDER BY score DESC, id LIMIT ? OFFSET ?").c_str());
     st.bind(1, limit).bind(2, offset);
     return all(st);
   }
@@ -192,9 +191,8 @@ class SqliteStore final : public Store {
   std::vector<Entry> playerPlays(const std::string& name) override {
     std::lock_guard lock(mutex_);
     Statement st(
-        db_,
-        select(" FROM plays WHERE name = ? AND hidden = 0 ORDER BY score DESC, id LIMIT 1000")
-            .c_str());
+        db_, select(" FROM plays WHERE name = ? AND hidden = 0 ORDER BY score DESC, id LIMIT 1000")
+                 .c_str());
     st.bind(1, name);
     return all(st);
   }
@@ -323,8 +321,9 @@ class SqliteStore final : public Store {
                    "SELECT id, name, score, frames, played_at, uploaded_at, file FROM replays"
                    " ORDER BY id");
     while (rows.step()) {
-      LegacyRow row{rows.integer(0), rows.text(1), int32_t(rows.integer(2)), rows.integer(3),
-                    rows.text(4),    rows.text(5), rows.blob(6)};
+      LegacyRow row{rows.integer(0), rows.text(1), int32_t(rows.integer(2)),
+                    rows.integer(3), rows.text(4), rows.text(5),
+                    rows.blob(6)};
       std::vector<uint8_t> file;
       NewPlay p = migratedPlay(row, file);
       Statement ins(db_,

@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -267,8 +267,8 @@ int runVerifyWorker(int in, int out) {
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
     replay::VerifyReport r = replay::verifyReplay(file);
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
-    const double cpuMs = double(after.tv_sec - before.tv_sec) * 1e3 +
-                         double(after.tv_nsec - before.tv_nsec) / 1e6;
+    const double cpuMs =
+        double(after.tv_sec - before.tv_sec) * 1e3 + double(after.tv_nsec - before.tv_nsec) / 1e6;
     nlohmann::json j = {
         {"verdict", replay::verdictName(r.verdict)},
         {"error", r.error},

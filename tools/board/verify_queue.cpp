@@ -2,8 +2,8 @@
 // history fades, pick the waiting upload whose address has the least.
 #include "tools/board/verify_queue.h"
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <limits>
 
 namespace board {
@@ -23,6 +23,11 @@ VerifyQueue::~VerifyQueue() { stop(); }
 int VerifyQueue::waiting() {
   std::lock_guard lock(mutex_);
   return int(jobs_.size());
+}
+
+int VerifyQueue::running() {
+  std::lock_guard lock(mutex_);
+  return running_;
 }
 
 bool VerifyQueue::submit(const std::string& address, int64_t frames, std::vector<uint8_t> file,

@@ -36,6 +36,7 @@ class VerifyQueue {
   // Ends the threads; uploads still waiting are answered kBusy.
   void stop();
   int waiting();
+  int running();
 
  private:
   struct Job {

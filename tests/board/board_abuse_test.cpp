@@ -1,0 +1,304 @@
+// neroka-board tried as an attacker would, on 127.0.0.1 and 127.0.0.2 (two
+// addresses of this machine): connections held idle or fed a byte at a time,
+// costly replays sent again and again, a body cut short, forged log lines,
+// methods the board does not take. Every wait is bounded and polled.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "files/replay_file.h"
+#include "tests/board/board_harness.h"
+
+namespace board_test {
+namespace {
+
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+// A TCP connection to the board from a chosen address of this machine.
+int connectFrom(const char* from, int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  inet_pton(AF_INET, from, &local.sin_addr);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+    close(fd);
+    return -1;
+  }
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(uint16_t(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Everything the server sends until it closes, or until `seconds` pass.
+std::string readAll(int fd, int seconds = 120) {
+  std::string answer;
+  char buf[4096];
+  auto end = Clock::now() + std::chrono::seconds(seconds);
+  while (Clock::now() < end) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    answer.append(buf, size_t(n));
+  }
+  return answer;
+}
+
+// True once the server has closed `fd` (read end of file or a reset).
+bool closedByServer(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0) return false;
+  char c;
+  return recv(fd, &c, 1, MSG_DONTWAIT) <= 0;
+}
+
+std::string rawExchange(int port, const std::string& request, bool stopSending = false,
+                        const char* from = "127.0.0.1") {
+  int fd = connectFrom(from, port);
+  if (fd < 0) return {};
+  send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+  if (stopSending) shutdown(fd, SHUT_WR);
+  std::string answer = readAll(fd);
+  close(fd);
+  return answer;
+}
+
+httplib::Result signedPost(httplib::Client& c, const std::vector<uint8_t>& file) {
+  const plat::PlayerKey& key = testPlayerKey();
+  std::array<char, plat::kSignatureHex + 1> signature{};
+  plat::signUpload(key, file, signature);
+  httplib::Headers headers{{"X-Neroka-Key", key.publicHex.data()},
+                           {"X-Neroka-Signature", signature.data()}};
+  return c.Post("/api/replays", headers, std::string(file.begin(), file.end()),
+                "application/octet-stream");
+}
+
+int countLines(const std::string& log, const std::string& part) {
+  int n = 0;
+  for (size_t at = log.find(part); at != std::string::npos; at = log.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(BoardHttp, LogLinesAreEscapedAndNameTheAddress) {
+  Scratch scratch;
+  BoardProcess board(scratch, "sqlite:" + (scratch.path() / "log.db").string(), {"--rate", "0"});
+  // A request line that decodes to a line break, a forged line and a
+  // terminal escape; a request refused while parsing; junk.
+  rawExchange(board.port(),
+              "GET /x%0a127.0.0.1%20GET%20/forged%20200%201ms%1b[31m HTTP/1.1\r\nHost: x\r\n\r\n");
+  rawExchange(board.port(), "GET /a\x1b[2J HTTP/1.1\r\nHost: x\r\n\r\n");
+  rawExchange(board.port(), "GARBAGE\r\n\r\n");
+  rawExchange(board.port(), "GET / HTTP/1.1\r\n" + std::string(40000, 'h') + "\r\n\r\n");
+  ASSERT_TRUE(waitFor([&] { return countLines(board.log(), "\n127.0.0.1 ") >= 4; })) << board.log();
+  board.stop();
+  const std::string log = board.log();
+  for (char c : log) {
+    const auto u = static_cast<unsigned char>(c);
+    EXPECT_FALSE(u < 0x20 && c != '\n') << "a control byte in the log: " << int(u);
+  }
+  // Every line is the board's own or begins with the client's address.
+  size_t start = 0;
+  while (start < log.size()) {
+    size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    std::string line = log.substr(start, end - start);
+    if (!line.empty()) {
+      EXPECT_TRUE(line.rfind("127.0.0.1 ", 0) == 0 || line.rfind("neroka-board:", 0) == 0) << line;
+    }
+    start = end + 1;
+  }
+  EXPECT_EQ(log.find("\n127.0.0.1 GET /forged"), std::string::npos);
+  EXPECT_NE(log.find("\\x1b"), std::string::npos) << "the escape is shown escaped";
+}
+
+TEST(BoardHttp, MethodsListenAddressesAndCutShortBodies) {
+  Scratch scratch;
+  BoardProcess board(scratch, "sqlite:" + (scratch.path() / "m.db").string(), {"--rate", "0"});
+  struct Case {
+    const char* method;
+    const char* path;
+    int status;
+    const char* allow;
+  };
+  const Case cases[] = {
+      {"PUT", "/api/ranking", 405, "GET, HEAD"}, {"DELETE", "/api/replays/1", 405, "GET, HEAD"},
+      {"OPTIONS", "/", 405, "GET, HEAD"},        {"GET", "/api/replays", 405, "POST"},
+      {"PATCH", "/healthz", 405, "GET, HEAD"},   {"PUT", "/nothing", 404, ""},
+      {"HEAD", "/api/ranking", 200, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.path);
+    std::string answer = rawExchange(
+        board.port(), std::string(c.method) + " " + c.path + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 " + std::to_string(c.status)) << answer;
+    if (c.allow[0] != '\0') {
+      EXPECT_NE(answer.find(std::string("Allow: ") + c.allow), std::string::npos) << answer;
+    }
+  }
+
+  // A chunked body that stops before its end: 400, not a judged replay and
+  // not the deadline's 408.
+  const std::string cut = rawExchange(board.port(),
+                                      "POST /api/replays HTTP/1.1\r\nHost: x\r\n"
+                                      "Transfer-Encoding: chunked\r\n\r\n400\r\nNRKP\1\0",
+                                      true);
+  EXPECT_EQ(cut.substr(0, 12), "HTTP/1.1 400") << cut;
+  const std::string badChunk = rawExchange(board.port(),
+                                           "POST /api/replays HTTP/1.1\r\nHost: x\r\n"
+                                           "Transfer-Encoding: chunked\r\n\r\nzz\r\n");
+  EXPECT_EQ(badChunk.substr(0, 12), "HTTP/1.1 400") << badChunk;
+
+  // [::1]:PORT, the usual way to write an IPv6 address with a port.
+  BoardProcess six(scratch, "sqlite:" + (scratch.path() / "six.db").string(),
+                   {"--listen", "[::1]:0"});
+  int fd = socket(AF_INET6, SOCK_STREAM, 0);
+  sockaddr_in6 addr{};
+  addr.sin6_family = AF_INET6;
+  addr.sin6_port = htons(uint16_t(six.port()));
+  addr.sin6_addr = in6addr_loopback;
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const std::string ask = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n";
+  send(fd, ask.data(), ask.size(), MSG_NOSIGNAL);
+  std::string health = readAll(fd);
+  close(fd);
+  EXPECT_EQ(health.substr(0, 12), "HTTP/1.1 200") << health;
+  EXPECT_NE(six.log().find("::1 GET /healthz 200"), std::string::npos) << six.log();
+}
+
+// Idle sockets past the per-address cap are refused at once; a request
+// fed a byte at a time is cut off at the whole-request deadline however
+// often a byte comes; another address is answered all the while.
+TEST(BoardHttp, ConnectionCapAndWholeRequestDeadline) {
+  Scratch scratch;
+  BoardProcess board(scratch, "sqlite:" + (scratch.path() / "c.db").string(),
+                     {"--rate", "0", "--connections-per-address", "8", "--timeout", "3"});
+  std::vector<int> idle;
+  for (int i = 0; i < 40; ++i) idle.push_back(connectFrom("127.0.0.1", board.port()));
+  int refused = 0;
+  ASSERT_TRUE(waitFor([&] {
+    refused = 0;
+    for (int fd : idle) refused += fd < 0 || closedByServer(fd);
+    return refused >= 32;
+  })) << refused;
+  EXPECT_EQ(httpFrom("127.0.0.2", board.port(), "GET", "/healthz").status, 200);
+  for (int fd : idle) {
+    if (fd >= 0) close(fd);
+  }
+
+  // One byte of a header every 200 ms: a per-read timeout would never fire.
+  int drip = connectFrom("127.0.0.2", board.port());
+  ASSERT_GE(drip, 0);
+  const std::string header = "GET / HTTP/1.1\r\nX-Drip: " + std::string(100000, 'a');
+  std::string answer;
+  for (size_t i = 0; i < header.size() && answer.empty(); ++i) {
+    if (send(drip, &header[i], 1, MSG_NOSIGNAL) != 1) break;
+    pollfd p{drip, POLLIN, 0};
+    if (poll(&p, 1, 200) > 0) answer = readAll(drip, 10);
+  }
+  close(drip);
+  EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 408") << answer;
+}
+
+// Costly replays: paid for by their frames, the same refused one answered
+// from memory without a second re-run, and an upload waits in the verify
+// line, not on a thread, so reads go on while the line is full.
+TEST(BoardHttp, CostlyReplaysArePaidForAndRememberedAndReadsNeverWait) {
+  Scratch scratch;
+  // A play paused for about 55 minutes, its score claimed one too high.
+  std::vector<uint8_t> paused = recordReplay(scratch, pausedScript(41, 200000), "paused");
+  replay::Record r;
+  std::string error;
+  ASSERT_TRUE(replay::readReplay(paused, r, error)) << error;
+  r.score += 1;
+  const std::vector<uint8_t> costly = replay::writeReplay(r);
+  const std::vector<uint8_t> honest = recordReplay(scratch, playScript(42), "honest");
+
+  {
+    // Charged by frames: a burst of 30 tokens covers an honest upload and
+    // reads after it, while the costly one leaves the address in debt.
+    BoardProcess board(scratch, "sqlite:" + (scratch.path() / "rate.db").string(),
+                       {"--rate", "0.5", "--burst", "30"});
+    httplib::Client c("127.0.0.1", board.port());
+    c.set_read_timeout(300, 0);
+    auto up = signedPost(c, honest);
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up->status, 201) << up->body;
+    EXPECT_EQ(c.Get("/api/ranking")->status, 200);
+    RawReply bad = uploadFrom("127.0.0.2", board.port(), costly);
+    EXPECT_EQ(bad.status, 422) << bad.body;
+    RawReply after = httpFrom("127.0.0.2", board.port(), "GET", "/api/ranking");
+    EXPECT_EQ(after.status, 429) << "an hour of frames cost no more than a read";
+    EXPECT_TRUE(after.hasHeader("Retry-After"));
+  }
+
+  BoardProcess board(scratch, "sqlite:" + (scratch.path() / "cost.db").string(),
+                     {"--rate", "0", "--workers", "1", "--queue", "1"});
+  httplib::Client c("127.0.0.1", board.port());
+  c.set_read_timeout(300, 0);
+  auto first = signedPost(c, costly);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->status, 422) << first->body;
+  EXPECT_EQ(json::parse(first->body)["error"], "mismatch");
+  // The same play with the same false claim, renamed: answered from memory.
+  auto again = signedPost(c, named(costly, "another"));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 422);
+  EXPECT_EQ(again->body, first->body);
+  ASSERT_TRUE(waitFor([&] { return countLines(board.log(), "POST /api/replays 422") == 2; }));
+  EXPECT_EQ(countLines(board.log(), "verify_cpu_ms="), 1) << board.log();
+
+  // The line full: the one worker held stopped on an upload, one more
+  // waiting; the next gets 503 at once, and reads are answered all along.
+  const std::vector<pid_t> workers = childrenOf(board.pid());
+  ASSERT_EQ(workers.size(), 1u);
+  auto claim = [&](int extra) {
+    replay::Record k = r;
+    k.score += extra;  // another claim each: never answered from memory
+    return replay::writeReplay(k);
+  };
+  auto state = [&] {
+    auto h = c.Get("/healthz");
+    return h && h->status == 200 ? json::parse(h->body) : json();
+  };
+  kill(workers[0], SIGSTOP);
+  std::vector<int> statuses(2, -1);
+  std::vector<std::thread> senders;
+  senders.emplace_back([&] {
+    httplib::Client s("127.0.0.1", board.port());
+    s.set_read_timeout(300, 0);
+    auto res = signedPost(s, claim(10));
+    statuses[0] = res ? res->status : -1;
+  });
+  ASSERT_TRUE(waitFor([&] { return state().value("verifying", -1) == 1; })) << state().dump();
+  senders.emplace_back(
+      [&] { statuses[1] = uploadFrom("127.0.0.2", board.port(), claim(11)).status; });
+  ASSERT_TRUE(waitFor([&] { return state().value("waiting", -1) == 1; })) << state().dump();
+  RawReply full = uploadFrom("127.0.0.3", board.port(), claim(12));
+  EXPECT_EQ(full.status, 503) << full.body;
+  EXPECT_TRUE(full.hasHeader("Retry-After"));
+  for (const char* path : {"/api/ranking", "/", "/healthz", "/api/ranking?all=1"})
+    EXPECT_EQ(httpFrom("127.0.0.3", board.port(), "GET", path).status, 200) << path;
+  kill(workers[0], SIGCONT);
+  for (auto& t : senders) t.join();
+  EXPECT_EQ(statuses, (std::vector<int>{422, 422}));
+}
+
+}  // namespace
+}  // namespace board_test
