@@ -74,6 +74,7 @@ struct Phase {
   int accepted = 0, tried = 0, readFailures = 0;
   double attackerCpuMs = 0, honestCpuMs = 0, wallMs = 0;
   int attackerUploads = 0, attackerRefusedAtOnce = 0;
+  std::map<int, int> attackerStatuses;
 };
 
 // Worker CPU per address, from the board's log lines "ADDR POST ... verify_cpu_ms=X".
@@ -186,6 +187,7 @@ Phase runPhase(const Scratch& scratch, const std::string& db, bool attack,
           {
             std::lock_guard lock(m);
             ++ph.attackerUploads;
+            ++ph.attackerStatuses[res.status];
             if (res.status == 429 || res.status == 503) ++ph.attackerRefusedAtOnce;
           }
           if (res.status == 429 || res.status == 503 || res.status < 0)
@@ -270,8 +272,11 @@ int main() {
     honest.push_back(recordReplay(scratch, playScript(300 + i), "h" + std::to_string(i)));
   replay::Record costly;
   std::string error;
-  if (!replay::readReplay(recordReplay(scratch, pausedScript(299, 200000), "costly"), costly,
-                          error)) {
+  // Under a name of the attacker's own: a name the honest player owns would
+  // be refused (403) before any re-run.
+  if (!replay::readReplay(
+          named(recordReplay(scratch, pausedScript(299, 200000), "costly"), "mallory"), costly,
+          error)) {
     std::fprintf(stderr, "board_abuse: %s\n", error.c_str());
     return 1;
   }
@@ -293,8 +298,10 @@ int main() {
                 ph.wallMs);
   }
   const double usedCpu = attacked.attackerCpuMs + attacked.honestCpuMs;
-  std::printf("attacker_uploads %d\nattacker_refused_at_once %d\n", attacked.attackerUploads,
-              attacked.attackerRefusedAtOnce);
+  std::printf("attacker_uploads %d\nattacker_refused_at_once %d\nattacker_statuses",
+              attacked.attackerUploads, attacked.attackerRefusedAtOnce);
+  for (const auto& [status, n] : attacked.attackerStatuses) std::printf(" %d:%d", status, n);
+  std::printf("\n");
   std::printf("attacker_cpu_ms %.0f\nhonest_cpu_ms %.0f\n", attacked.attackerCpuMs,
               attacked.honestCpuMs);
   std::printf("attacker_share_of_worker_capacity %.3f\n",
