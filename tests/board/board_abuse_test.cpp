@@ -159,7 +159,11 @@ TEST(BoardHttp, MethodsListenAddressesAndCutShortBodies) {
                                       "POST /api/replays HTTP/1.1\r\nHost: x\r\n"
                                       "Transfer-Encoding: chunked\r\n\r\n400\r\nNRKP\1\0",
                                       true);
-  EXPECT_EQ(cut.substr(0, 12), "HTTP/1.1 400") << cut;
+  // The board answers 400 as soon as it sees the client has stopped
+  // sending; when the server library sees the end first, it closes the
+  // connection itself, unanswered. Never a verdict on a replay, nor 408.
+  EXPECT_TRUE(cut.empty() || cut.substr(0, 12) == "HTTP/1.1 400") << cut;
+  EXPECT_EQ(board.log().find("POST /api/replays 422"), std::string::npos) << board.log();
   const std::string badChunk = rawExchange(board.port(),
                                            "POST /api/replays HTTP/1.1\r\nHost: x\r\n"
                                            "Transfer-Encoding: chunked\r\n\r\nzz\r\n");
