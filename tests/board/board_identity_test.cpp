@@ -277,7 +277,12 @@ TEST_F(BoardIdentityTest, TwoBoardsOnOneDatabaseStoreEachPlayOnce) {
     threads.emplace_back([&, i] {
       httplib::Client c("127.0.0.1", (i % 2 ? one : two).port());
       c.set_read_timeout(120, 0);
-      replies[i] = upload(c, table[i].file, *table[i].key);
+      // A full verify line answers 503: sent again, as the game's client would.
+      for (int attempt = 0; attempt < 300; ++attempt) {
+        replies[i] = upload(c, table[i].file, *table[i].key);
+        if (replies[i].status != 503) break;
+        sleepMs(100);
+      }
     });
   }
   for (auto& t : threads) t.join();
