@@ -23,8 +23,8 @@
 #include <thread>
 
 #include "platform/common/crc32.h"
-#include "platform/common/utf8.h"
 #include "platform/common/player_key.h"
+#include "platform/common/utf8.h"
 #include "platform/platform.h"
 
 namespace plat {
@@ -333,9 +333,10 @@ bool looksLikeReplay(std::span<const uint8_t> bytes) {
 // One line for the player, the board's reason cut to one line.
 void reportRefusal(const char* name, long status, Reply& reply) {
   const std::string_view reason(reply.text());
-  printForTerminal(
-      (std::string("neroka: the board refused the replay ") + name + " (" + std::to_string(status) + "): ").c_str(), reason,
-      "");
+  printForTerminal((std::string("neroka: the board refused the replay ") + name + " (" +
+                    std::to_string(status) + "): ")
+                       .c_str(),
+                   reason, "");
   std::lock_guard lock(client.mutex);
   noteRefusal(reason);
 }
