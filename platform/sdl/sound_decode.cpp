@@ -115,7 +115,10 @@ bool decodeSoundBytes(std::span<const uint8_t> bytes, SoundData& out) {
   if (seconds > double(kMaxSoundSeconds)) return false;
   SDL_RWops* file = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
   if (file == nullptr) return false;
-  Mix_Chunk* chunk = Mix_LoadWAV_RW(file, 1);
+  // The file is closed here, not by SDL_mixer: some of its MP3 failure paths
+  // leave a source it was asked to free open (found by fuzzing).
+  Mix_Chunk* chunk = Mix_LoadWAV_RW(file, 0);
+  SDL_RWclose(file);
   if (chunk == nullptr) return false;
   const size_t count = chunk->alen / sizeof(int16_t);
   bool ok = count <= size_t(kMaxSoundSeconds) * 44100 * 2;
