@@ -62,7 +62,7 @@ void handleComfortKeys() {
     applyVolume();
   }
   const bool onMenu =
-      SceneId == SceneCode::kTitle && currentPhase<TitlePhase>() == TitlePhase::kMenu;
+      sceneState().SceneId == SceneCode::kTitle && currentPhase<TitlePhase>() == TitlePhase::kMenu;
   if (pressedNow(keys, kScanL, lHeld) && onMenu) {
     setLanguage(currentLanguage() == Language::kJapanese ? Language::kEnglish
                                                          : Language::kJapanese);

@@ -1,5 +1,6 @@
 // The program from start-up to shut-down: the frame's fixed order of steps and its pacing.
 #include "app/frame_loop.h"
+#include "objects/object_state.h"
 
 #include <algorithm>
 
@@ -40,9 +41,8 @@ constexpr int kFpsWindow = 30;  // frames per frame-rate measurement
 int32_t frameSlotMs(int32_t frame) { return frame % 3 == 0 ? 16 : 17; }
 
 // After the frame's logic: the frame's input and state go into the replay.
-int recordPlayStep() {
-  if (recordFrameEnd(playInputBits(), SceneId == SceneCode::kGame)) keepRecordedPlay();
-  return 0;
+void recordPlayStep() {
+  if (recordFrameEnd(playInputBits(), sceneState().SceneId == SceneCode::kGame)) keepRecordedPlay();
 }
 
 // The wait sleeps while the slot's end is far off and spins on the
@@ -103,9 +103,9 @@ bool startUp() {
   readOptionsFile();
   if (!readScoreFile()) {
     // A fresh ranking: start from the logo with nothing scored.
-    score = 0;
-    SceneFrames = 0;
-    SceneId = SceneCode::kLogo;
+    gameState().score = 0;
+    sceneState().SceneFrames = 0;
+    sceneState().SceneId = SceneCode::kLogo;
   }
   readReplayIndex();
   // The caption's form is the design's ("ネロカ V1.00" at 1.0.0); its number
@@ -122,18 +122,18 @@ bool startUp() {
   frameTimeSum = 0;
   frameCount = 0;
   resetInput();
-  SceneFrames = 0;
-  SceneId = SceneCode::kLogo;
-  FadeLevel = 255.0;
-  quitRequested = 0;
-  paused = 0;
-  nowLoadingVisible = 0;
+  sceneState().SceneFrames = 0;
+  sceneState().SceneId = SceneCode::kLogo;
+  objectState().FadeLevel = 255.0;
+  sceneState().quitRequested = 0;
+  gameState().paused = 0;
+  objectState().nowLoadingVisible = 0;
   plat::waitMs(10);
 
   emptyDrawList();
-  PlayerSlot.active = 0;
-  for (GameObject& b : BulletPool) b.active = 0;
-  for (GameObject& e : EffectPool) e.active = 0;
+  objectState().PlayerSlot.active = 0;
+  for (GameObject& b : objectState().BulletPool) b.active = 0;
+  for (GameObject& e : objectState().EffectPool) e.active = 0;
 
   loadStartUpAssets();
   preloadMusic();
@@ -151,17 +151,17 @@ void loadStartUpAssets() {
 
 // A frame while watching a replay: no, one or four frames of the play, then
 // one picture. Effects are muted while fast, and nothing is recorded.
-bool runWatchedFrame() {
+void runWatchedFrame() {
   clearSoundCues();
   const int frames = watchFramesNow();
   if (watch.on && frames == 0) {
     // Held: the objects are shown where they stand, under the pause cover.
-    const uint8_t was = paused;
-    paused = 1;
+    const uint8_t was = gameState().paused;
+    gameState().paused = 1;
     updatePools();
     renderFrame();
-    paused = was;
-    return true;
+    gameState().paused = was;
+    return;
   }
   for (int i = 0; i < frames && watch.on; ++i) {
     if (i > 0) emptyDrawList();
@@ -169,14 +169,21 @@ bool runWatchedFrame() {
       stopWatching();
       break;
     }
-    sampleInput();
-    runScene();
-    updatePools();
-    endPlayIfOver();
+    runFrameLogic();  // nothing is recorded while watching
     afterWatchedFrame();
     if (watch.fast) clearSoundCues();
   }
-  return renderFrame() == 0 && playSoundCues() == 0;
+  renderFrame();
+  playSoundCues();
+}
+
+void runFrameLogic() {
+  sampleInput();
+  runScene();
+  updatePools();
+  endPlayIfOver();
+  recordPlayStep();
+  settleFadeLevel();
 }
 
 namespace {
@@ -186,7 +193,8 @@ namespace {
 // the replay and the board see the same play. Only the player's pause press
 // resumes it. A play with no pause button (unassigned) is left running.
 void pauseIfLeft() {
-  if (!gameOptions.autopause || SceneId != SceneCode::kGame || paused != 0 || !plat::windowAway()) {
+  if (!gameOptions.autopause || sceneState().SceneId != SceneCode::kGame || gameState().paused != 0 ||
+      !plat::windowAway()) {
     return;
   }
   const uint8_t pauseButton = gameConfig.buttonAssign[3];
@@ -195,21 +203,24 @@ void pauseIfLeft() {
 
 }  // namespace
 
-bool runFrameSteps() {
-  if (watch.on) return runWatchedFrame();
+void runFrameSteps() {
+  if (watch.on) {
+    runWatchedFrame();
+    return;
+  }
   pauseIfLeft();
-  // Each step reports 0 to go on; anything else ends the loop.
-  return clearSoundCues() == 0 && sampleInput() == 0 && runScene() == 0 && updatePools() == 0 &&
-         endPlayIfOver() == 0 && recordPlayStep() == 0 && renderFrame() == 0 &&
-         playSoundCues() == 0;
+  clearSoundCues();
+  runFrameLogic();
+  renderFrame();
+  playSoundCues();
 }
 
 bool runFrame() {
   if (!plat::processMessages()) return false;
-  if (escapeDown) return false;
-  if (quitRequested) return false;
+  if (inputState().escapeDown) return false;
+  if (sceneState().quitRequested) return false;
   handleComfortKeys();
-  if (!runFrameSteps()) return false;
+  runFrameSteps();
   return presentAndPace() != -1;
 }
 
@@ -244,8 +255,8 @@ int runProgram(const char* replayFile) {
       return 2;
     }
     // What the dispatcher does after a scene step that changed the scene.
-    SceneFrames = 1;
-    PhaseFrames = 1;
+    sceneState().SceneFrames = 1;
+    sceneState().PhaseFrames = 1;
   }
   while (runFrame()) {
   }

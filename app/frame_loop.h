@@ -22,10 +22,13 @@ void resetFramePacing();
 bool startUp();
 // One whole frame. False when the loop must end.
 bool runFrame();
-// The middle of a frame: cues, input, scene, pools, drawing, sounds.
-bool runFrameSteps();
+// The middle of a frame: cues, the frame's logic, drawing, sounds.
+void runFrameSteps();
+// The play's part of a frame, in its one order: input, the scene, the
+// objects, the end of a play, the recording. Draws nothing.
+void runFrameLogic();
 // runFrameSteps while a replay is watched.
-bool runWatchedFrame();
+void runWatchedFrame();
 // Creates the font and loads the start-up pictures and sounds.
 void loadStartUpAssets();
 // Presents and waits for the frame's slot; -1 when the program must end.

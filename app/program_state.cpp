@@ -13,12 +13,15 @@
 #include "game/sound_cues.h"
 #include "input/buttons.h"
 #include "objects/draw_list.h"
+#include "objects/object_state.h"
 #include "objects/pools.h"
 #include "objects/random.h"
 #include "objects/renderer.h"
 #include "objects/text_objects.h"
 #include "platform/platform.h"
+#include "scenes/front_scenes.h"
 #include "scenes/game_scene.h"
+#include "scenes/play.h"
 #include "scenes/replay_watch.h"
 #include "scenes/scene_state.h"
 
@@ -26,32 +29,16 @@ void resetProgramState() {
   frameCount = lastFrameTime = frameTimeSum = 0;
   measuredFps = 0.0;
   resetFramePacing();
-  escapeDown = quitRequested = 0;
   uiFont = plat::kInvalidHandle;
   gameConfig = GameConfig{};
-  clearSoundCues();
-  resetInput();
-
-  PlayerSlot = GameObject{};
-  BulletPool.fill(GameObject{});
-  EffectPool.fill(GameObject{});
-  TextPool.fill(TextObject{});
+  // Everything the play's outcome depends on is in the one Play value.
+  resetPlay(activePlay());
   emptyDrawList();
-  FadeLevel = 0.0;
-  nowLoadingVisible = 0;
-
-  SceneId = SceneCode::kLogo;
-  ScenePhase = SceneFrames = PhaseFrames = 0;
-  paused = 0;
-  playOver = 0;
-  logoSlot = cursorSlot = 0;
-  hitCount = timeLeft = score = secondsLeft = 0;
-  bulletsLaunched = 0;
   rankEntries.fill(RankEntry{});
   rankMagic = 0;
   forgetAssetHandles();
-  resetRecorder();
   resetWatch();
+  forgetBoardPage();
   setPlayerName("player1");
   for (auto& r : rankReplays) r.fill('\0');
   rankDates.fill(0);
@@ -65,8 +52,8 @@ void enterPlayAsTitleLeavesIt() {
   resetPlayState();
   // The rest of the title's frame: the dispatcher restarts the counters of
   // the new scene, so the game's first step sees phase 0 and counts of 1.
-  ScenePhase = 0;
-  SceneFrames = 1;
-  PhaseFrames = 1;
+  sceneState().ScenePhase = 0;
+  sceneState().SceneFrames = 1;
+  sceneState().PhaseFrames = 1;
   startRecording(0);  // nothing is held: the input was just reset
 }

@@ -3,6 +3,7 @@
 // time-up, the ranking's backdrop, marks and dates, the key hints, the mute
 // mark, and the English texts in place of the pictures' Japanese.
 #include "app/screen.h"
+#include "objects/object_state.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -138,7 +139,7 @@ void drawResult() {
   plat::setBlend(plat::kBlendNone, 255);
   // The score large in the HUD's digits, under the banner.
   char digits[16];
-  const int n = std::snprintf(digits, sizeof digits, "%d", std::max(score, 0));
+  const int n = std::snprintf(digits, sizeof digits, "%d", std::max(gameState().score, 0));
   constexpr int kStep = 24, kDigitsY = 296;
   constexpr double kScale = 1.5;
   const int left = 320 - (n - 1) * kStep / 2;
@@ -148,7 +149,7 @@ void drawResult() {
   }
   if (watch.on) return;  // a watched play enters nothing
   const Language language = currentLanguage();
-  const int place = placeForScore(score);
+  const int place = placeForScore(gameState().score);
   char text[32];
   if (place > 0) {
     placeText(place, language, text, sizeof text);
@@ -156,14 +157,14 @@ void drawResult() {
     std::snprintf(text, sizeof text, "%s", uiText(UiText::kNotRanked));
   }
   drawCentred(320, 326, text, kWarmWhite, uiFont);
-  if (isPersonalBest(score, playerName())) {
+  if (isPersonalBest(gameState().score, playerName())) {
     drawCentred(320, 348, uiText(UiText::kPersonalBest), kPaleGold, uiFont);
   }
 }
 
 // ---- the ranking -------------------------------------------------------------
 
-bool rankingShown() { return SceneId == SceneCode::kRanking && !watch.on; }
+bool rankingShown() { return sceneState().SceneId == SceneCode::kRanking && !watch.on; }
 
 // The night sky behind the places and a thin gold frame around them, as
 // around the playfield.
@@ -197,7 +198,7 @@ void formatDate(int64_t seconds, char* out, size_t size) {
 // Over the places: the newest entry's star, each entry's date, the keys.
 void drawRankingMarks() {
   constexpr int kFirstLineY = 100, kLineStep = 20, kDateX = 508, kStarX = 116;
-  if (rankingPage == 0) {
+  if (sceneState().rankingPage == 0) {
     const int newest = newestRankPlace();
     for (int i = 0; i < kRankPlaces; ++i) {
       const int y = kFirstLineY + kLineStep * i;
@@ -211,7 +212,7 @@ void drawRankingMarks() {
   }
   char keys[128];
   std::snprintf(keys, sizeof keys,
-                uiText(rankingPage == 0 ? UiText::kRankingKeys : UiText::kBoardKeys),
+                uiText(sceneState().rankingPage == 0 ? UiText::kRankingKeys : UiText::kBoardKeys),
                 rawButtonKey(1), rawButtonKey(2));
   drawCentred(320, 452, keys, kWarmWhite, uiFont);
 }
@@ -219,7 +220,8 @@ void drawRankingMarks() {
 // ---- hints ---------------------------------------------------------------------
 
 bool titleMenuShown() {
-  return SceneId == SceneCode::kTitle && currentPhase<TitlePhase>() == TitlePhase::kMenu;
+  return sceneState().SceneId == SceneCode::kTitle &&
+         currentPhase<TitlePhase>() == TitlePhase::kMenu;
 }
 
 // Under the title's footer: the keys of a play, and the language key in
@@ -268,7 +270,7 @@ int fpsX(const char* text) {
 
 }  // namespace
 
-int renderFrame() {
+void renderFrame() {
   plat::clearScreen();
   plat::setFilter(plat::kFilterBilinear);
   setObjectClip();
@@ -283,23 +285,23 @@ int renderFrame() {
   }
   emptyDrawList();
   setTextClip();
-  for (const TextObject& t : TextPool) {
+  for (const TextObject& t : objectState().TextPool) {
     if (t.active && t.visible) drawText(t);
   }
   fullClip();
   plat::setFilter(plat::kFilterNearest);
 
   if (rankingShown()) drawRankingMarks();
-  if (SceneId == SceneCode::kGame) drawResult();
-  if (FadeLevel < 0.0) FadeLevel = 0.0;
-  if (paused) {
+  if (sceneState().SceneId == SceneCode::kGame) drawResult();
+  // Drawing reads the play and never writes it: the fade is clamped here for
+  // the overlay only (the frame's logic keeps it in range, settleFadeLevel).
+  const double fade = std::max(objectState().FadeLevel, 0.0);
+  if (gameState().paused) {
     drawOverlay(kPauseOpacity);
     plat::drawString(280, 200, uiText(UiText::kPaused), kWhite, uiFont);
     if (!watch.on) drawResumeHint();
-  } else if (FadeLevel > 254.0) {
-    FadeLevel = 255.0;
-  } else {
-    drawOverlay(int(255.0 - FadeLevel));
+  } else if (fade <= 254.0) {
+    drawOverlay(int(255.0 - fade));
   }
   plat::setBlend(plat::kBlendNone, 256);
 
@@ -320,9 +322,8 @@ int renderFrame() {
   char fps[32];
   std::snprintf(fps, sizeof fps, "FPS = %.2f", measuredFps);
   plat::drawString(fpsX(fps), kFpsY, fps, kFpsColour, uiFont);
-  if (nowLoadingVisible) plat::drawString(10, 460, "NowLoading", kWhite, uiFont);
+  if (objectState().nowLoadingVisible) plat::drawString(10, 460, "NowLoading", kWhite, uiFont);
   // Beside the design's labels, after them.
   if (titleMenuShown()) drawTitleKeys();
   if (gameOptions.muted) drawMuteMark();
-  return 0;
 }

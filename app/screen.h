@@ -2,4 +2,4 @@
 // the fade or pause overlay, and the small labels at the bottom.
 #pragma once
 
-int renderFrame();
+void renderFrame();

@@ -16,6 +16,7 @@
 #include "game/play_state.h"
 #include "game/player.h"
 #include "objects/draw_list.h"
+#include "objects/object_state.h"
 #include "objects/pools.h"
 #include "objects/text_objects.h"
 #include "platform/headless/headless.h"
@@ -56,15 +57,18 @@ struct PoolState {
   int32_t hits, left, points;
 };
 
-PoolState saveState() { return {PlayerSlot, BulletPool, EffectPool, hitCount, timeLeft, score}; }
+PoolState saveState() {
+  return {objectState().PlayerSlot, objectState().BulletPool, objectState().EffectPool,
+          gameState().hitCount,     gameState().timeLeft,     gameState().score};
+}
 
 void restoreState(const PoolState& s) {
-  PlayerSlot = s.player;
-  BulletPool = s.bullets;
-  EffectPool = s.effects;
-  hitCount = s.hits;
-  timeLeft = s.left;
-  score = s.points;
+  objectState().PlayerSlot = s.player;
+  objectState().BulletPool = s.bullets;
+  objectState().EffectPool = s.effects;
+  gameState().hitCount = s.hits;
+  gameState().timeLeft = s.left;
+  gameState().score = s.points;
   emptyDrawList();
 }
 
@@ -74,13 +78,14 @@ void restoreState(const PoolState& s) {
 void setUpFullLoad() {
   sim::beginPlay(sim::SimOptions{});
   while (!(currentPhase<PlayPhase>() == PlayPhase::kWave1 && playerStep() == PlayerStep::kControl &&
-           PlayerSlot.phase.timer == 0)) {
+           objectState().PlayerSlot.phase.timer == 0)) {
     runFrameSteps();
     plat::present();
   }
   for (int i = 0; i <= kBulletSearchLimit; ++i) {
     const double x = 5.0 + (i * 37) % 350, y = 5.0 + (i * 53) % 390;
-    spawnBullet(BulletPool[size_t(i)], x, y, 1.0 + (i % 3), (i * 29) % 360, bulletImage, 10.0);
+    spawnBullet(objectState().BulletPool[size_t(i)], x, y, 1.0 + (i % 3), (i * 29) % 360,
+                bulletImage, 10.0);
   }
   for (int i = 0; i < 300; ++i) {
     GameObject* slot = freeEffectSlot();
@@ -125,7 +130,7 @@ void BM_WholePlay(benchmark::State& state) {
     sim::ScriptCursor cursor(script);
     frames = 0;
     state.ResumeTiming();
-    while (SceneId == SceneCode::kGame) {
+    while (sceneState().SceneId == SceneCode::kGame) {
       sim::holdScriptButtons(cursor.next());
       runFrameSteps();
       plat::present();
@@ -133,7 +138,7 @@ void BM_WholePlay(benchmark::State& state) {
     }
   }
   state.counters["frames"] = double(frames);
-  state.counters["caught"] = hitCount;
+  state.counters["caught"] = gameState().hitCount;
 }
 BENCHMARK(BM_WholePlay)->Unit(benchmark::kMillisecond)->Apply([](auto* b) {
   bench::repeated(b, 5);
@@ -148,19 +153,19 @@ void BM_RecordFrame(benchmark::State& state) {
   const sim::InputScript script = wanderingScript();
   sim::beginPlay(sim::SimOptions{});
   sim::ScriptCursor cursor(script);
-  for (int f = 0; f < 4200 && SceneId == SceneCode::kGame; ++f) {
+  for (int f = 0; f < 4200 && sceneState().SceneId == SceneCode::kGame; ++f) {
     sim::holdScriptButtons(cursor.next());
     runFrameSteps();
   }
   startRecording(0);
   uint32_t frame = 0;
   for (auto _ : state) {
-    if (playRecording.frames >= 100'000) startRecording(0);  // stay inside the buffers
+    if (gameState().playRecording.frames >= 100'000) startRecording(0);  // stay inside the buffers
     benchmark::DoNotOptimize(recordFrameEnd(uint8_t((frame >> 3) & 0x3F), true));
     ++frame;
   }
   int live = 0;
-  for (const GameObject& b : BulletPool) live += b.active;
+  for (const GameObject& b : objectState().BulletPool) live += b.active;
   state.counters["bullets"] = live;
 }
 BENCHMARK(BM_RecordFrame)->Unit(benchmark::kNanosecond)->Apply([](auto* b) {

@@ -25,6 +25,7 @@
 #include "game/sound_cues.h"
 #include "input/buttons.h"
 #include "objects/draw_list.h"
+#include "objects/object_state.h"
 #include "objects/pools.h"
 #include "objects/random.h"
 #include "objects/renderer.h"
@@ -59,23 +60,17 @@ void beginPlay() { enterPlayAsTitleLeavesIt(); }
 
 int liveBullets() {
   int live = 0;
-  for (const GameObject& b : BulletPool) live += b.active;
+  for (const GameObject& b : objectState().BulletPool) live += b.active;
   return live;
 }
 
-// One frame's logic without the drawing; what renderFrame leaves behind (an
-// empty draw list, the fade level kept in range) is done here instead.
+// One frame's logic without the drawing, in the frame loop's own order.
 void logicFrame() {
   clearSoundCues();
-  sampleInput();
-  runScene();
-  updatePools();
-  endPlayIfOver();  // as the frame loop does: the play ends here
+  runFrameLogic();
 }
 void skipDrawing() {
   emptyDrawList();
-  if (FadeLevel < 0.0) FadeLevel = 0.0;
-  if (!paused && FadeLevel > 254.0) FadeLevel = 255.0;
   playSoundCues();
 }
 
@@ -95,7 +90,7 @@ void BM_RenderFrameDensest(benchmark::State& state) {
   // A play without pauses lasts about 4,500 frames; far more means it never ends.
   constexpr int kFrameBound = 100000;
   int frame = 0;
-  for (; SceneId == SceneCode::kGame && frame < kFrameBound; ++frame) {
+  for (; sceneState().SceneId == SceneCode::kGame && frame < kFrameBound; ++frame) {
     logicFrame();
     if (currentPhase<PlayPhase>() == PlayPhase::kWave5 && liveBullets() > most)
       most = liveBullets(), densestFrame = frame;
@@ -109,8 +104,8 @@ void BM_RenderFrameDensest(benchmark::State& state) {
   for (int frame = 0; frame < densestFrame; ++frame) logicFrame(), skipDrawing();
   // With an argument: more bullets than a play ever has, spread over the field.
   for (int i = liveBullets(); i < state.range(0); ++i) {
-    spawnBullet(BulletPool[size_t(findFreeBullet())], 10.0 + (i * 37) % 340, 10.0 + (i * 53) % 380,
-                1.0 + i % 3, (i * 29) % 360 + 0.5, bulletImage, 10.0);
+    spawnBullet(objectState().BulletPool[size_t(findFreeBullet())], 10.0 + (i * 37) % 340,
+                10.0 + (i * 53) % 380, 1.0 + i % 3, (i * 29) % 360 + 0.5, bulletImage, 10.0);
   }
   logicFrame();
   const std::array<GameObject*, kDrawListSize> filed = DrawList;
@@ -226,7 +221,7 @@ void BM_Pacing(benchmark::State& state) {
     }
     // The logo, then the title's loading (its sheet and tune): frames with
     // slow work. Measured from when the title's menu is up.
-    while (!(SceneId == SceneCode::kTitle && SceneFrames > 30)) {
+    while (!(sceneState().SceneId == SceneCode::kTitle && sceneState().SceneFrames > 30)) {
       if (!runFrame()) {
         state.SkipWithError("the loop ended");
         return;

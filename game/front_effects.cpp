@@ -2,6 +2,7 @@
 #include "game/assets.h"
 #include "game/effects.h"
 #include "game/object_kinds.h"
+#include "game/play_state.h"
 #include "game/sound_cues.h"
 #include "input/buttons.h"
 #include "objects/pools.h"
@@ -34,7 +35,7 @@ void updateLogoFade(GameObject& obj) {
   if (obj.blendValue > 255) obj.blendValue = 255;
   if (advanceStepAfter(obj.phase, kLogoLifeFrames)) killObject(obj);
   // Button 1 skips the logo, even when held since before it appeared.
-  if (pressRaw[0] > 0) killObject(obj);
+  if (inputState().pressRaw[0] > 0) killObject(obj);
 }
 
 void spawnMenuCursor(GameObject& obj) {
@@ -48,11 +49,11 @@ int32_t menuSelection(const GameObject& cursor) { return cursor.phase.value; }
 
 void updateMenuCursor(GameObject& obj) {
   int32_t& sel = selection(obj);
-  if (pressUp == kButtonPressed) {
+  if (inputState().pressUp == kButtonPressed) {
     sel -= 1;
     if (sel < 1) sel = 1;
   }
-  if (pressDown == kButtonPressed) {
+  if (inputState().pressDown == kButtonPressed) {
     sel += 1;
     if (sel > kMenuEntries) sel = kMenuEntries;
   }
@@ -61,6 +62,6 @@ void updateMenuCursor(GameObject& obj) {
     obj.x = kCursorX;
     obj.y = kCursorY[sel - 1];
   }
-  if (sel != lastSelection(obj)) cueMove = 1;
+  if (sel != lastSelection(obj)) gameState().cueMove = 1;
   lastSelection(obj) = sel;
 }

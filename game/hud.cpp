@@ -46,11 +46,11 @@ void spawnHudDigit(GameObject& obj, int32_t digit, double x, double y) {
 }
 
 void updateHudDigit(GameObject& obj) {
-  secondsLeft = timeLeft / 60;
+  gameState().secondsLeft = gameState().timeLeft / 60;
 
   const int32_t digit = obj.subtype;
   const bool isScore = digit < kScoreDigits;
-  const int32_t value = isScore ? score : secondsLeft;
+  const int32_t value = isScore ? gameState().score : gameState().secondsLeft;
   const int32_t place = isScore ? digit : digit - kScoreDigits;
   // Stay in the table even for a negative count.
   int32_t v = (value / powerOfTen(place)) % 10;
@@ -58,11 +58,12 @@ void updateHudDigit(GameObject& obj) {
   obj.image = digitImages[std::size_t(v)];
 
   // Every digit of a number pops when the number changes, then shrinks back.
-  const bool changed = isScore ? score != lastScore(obj) : secondsLeft != lastSeconds(obj);
+  const bool changed =
+      isScore ? gameState().score != lastScore(obj) : gameState().secondsLeft != lastSeconds(obj);
   if (changed) obj.scale = kPopScale;
   obj.scale -= kPopShrink;
   if (obj.scale < 1.0) obj.scale = 1.0;
 
-  lastScore(obj) = score;
-  lastSeconds(obj) = secondsLeft;
+  lastScore(obj) = gameState().score;
+  lastSeconds(obj) = gameState().secondsLeft;
 }

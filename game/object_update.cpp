@@ -5,6 +5,7 @@
 #include "game/object_kinds.h"
 #include "game/play_state.h"
 #include "game/player.h"
+#include "objects/object_state.h"
 #include "objects/pools.h"
 #include "objects/text_objects.h"
 
@@ -16,14 +17,13 @@ void updateByKind(GameObject& obj) {
 
 }  // namespace
 
-int updatePools() {
-  if (PlayerSlot.active && !paused) updatePlayer();
-  fileIfShown(PlayerSlot);
+void updatePools() {
+  if (objectState().PlayerSlot.active && !gameState().paused) updatePlayer();
+  fileIfShown(objectState().PlayerSlot);
   // The game scene clears every object before this frame is drawn.
-  if (playOver) return 0;
+  if (gameState().playOver) return;
 
-  updatePool(BulletPool, updateByKind, paused != 0);
-  updatePool(EffectPool, updateByKind, paused != 0);
-  if (!paused) updateTexts();
-  return 0;
+  updatePool(objectState().BulletPool, updateByKind, gameState().paused != 0);
+  updatePool(objectState().EffectPool, updateByKind, gameState().paused != 0);
+  if (!gameState().paused) updateTexts();
 }

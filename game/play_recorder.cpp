@@ -8,16 +8,13 @@
 #include "files/ranking_file.h"
 #include "files/replay_store.h"
 #include "game/play_state.h"
+#include "objects/object_state.h"
 #include "objects/pools.h"
 #include "objects/random.h"
 #include "platform/platform.h"
 
-PlayRecording playRecording;
-
 namespace {
 
-std::array<replay::Run, kRecorderRuns> runs;
-std::array<uint64_t, kRecorderDigests> digests;
 // Room for the longest file: every run seven bytes, every digest eight.
 constexpr size_t kRecorderFileBytes =
     128 + 7 * size_t(kRecorderRuns) + 8 * size_t(kRecorderDigests);
@@ -36,22 +33,22 @@ struct Fnv {
 }  // namespace
 
 void startRecording(uint8_t heldBefore, bool midFrame) {
-  playRecording = PlayRecording{};
-  playRecording.pending = true;
-  playRecording.active = true;
-  playRecording.heldBefore = heldBefore;
-  playRecording.skipFrameEnd = midFrame;
+  gameState().playRecording = PlayRecording{};
+  gameState().playRecording.pending = true;
+  gameState().playRecording.active = true;
+  gameState().playRecording.heldBefore = heldBefore;
+  gameState().playRecording.skipFrameEnd = midFrame;
 }
 
 void stopRecording() {
-  playRecording.active = false;
-  playRecording.pending = false;
+  gameState().playRecording.active = false;
+  gameState().playRecording.pending = false;
 }
 
-void resetRecorder() { playRecording = PlayRecording{}; }
+void resetRecorder() { gameState().playRecording = PlayRecording{}; }
 
 bool recordFrameEnd(uint8_t input, bool stillInPlay) {
-  PlayRecording& r = playRecording;
+  PlayRecording& r = gameState().playRecording;
   if (!r.pending) return false;
   if (r.skipFrameEnd) {
     r.skipFrameEnd = false;
@@ -61,10 +58,11 @@ bool recordFrameEnd(uint8_t input, bool stillInPlay) {
     if (r.frames >= replay::kMaxFrames) {
       r.incomplete = true;
       r.active = false;
-    } else if (r.runCount > 0 && runs[size_t(r.runCount - 1)].input == input) {
-      runs[size_t(r.runCount - 1)].frames += 1;
+    } else if (r.runCount > 0 &&
+               gameState().recordedRunBuffer[size_t(r.runCount - 1)].input == input) {
+      gameState().recordedRunBuffer[size_t(r.runCount - 1)].frames += 1;
     } else if (r.runCount < kRecorderRuns) {
-      runs[size_t(r.runCount++)] = replay::Run{input, 1};
+      gameState().recordedRunBuffer[size_t(r.runCount++)] = replay::Run{input, 1};
     } else {
       r.incomplete = true;
       r.active = false;
@@ -72,7 +70,8 @@ bool recordFrameEnd(uint8_t input, bool stillInPlay) {
   }
   if (r.active) {
     r.frames += 1;
-    if (r.frames % replay::kDigestEvery == 0) digests[size_t(r.digestCount++)] = playStateDigest();
+    if (r.frames % replay::kDigestEvery == 0)
+      gameState().recordedDigestBuffer[size_t(r.digestCount++)] = playStateDigest();
   }
   if (stillInPlay) return false;
   r.finished = !r.incomplete;
@@ -82,22 +81,23 @@ bool recordFrameEnd(uint8_t input, bool stillInPlay) {
 }
 
 std::span<const replay::Run> recordedRuns() {
-  return std::span(runs).first(size_t(playRecording.runCount));
+  return std::span(gameState().recordedRunBuffer).first(size_t(gameState().playRecording.runCount));
 }
 
 std::span<const uint64_t> recordedDigests() {
-  return std::span(digests).first(size_t(playRecording.digestCount));
+  return std::span(gameState().recordedDigestBuffer)
+      .first(size_t(gameState().playRecording.digestCount));
 }
 
 replay::Record recordingAsRecord(const char* name, int64_t utcSeconds) {
-  const PlayRecording& r = playRecording;
+  const PlayRecording& r = gameState().playRecording;
   replay::Record rec;
   rec.rulesVersion = kRulesVersion;
   rec.incomplete = !r.finished;
   rec.heldBefore = r.heldBefore;
   rec.name = name;
   rec.utcSeconds = utcSeconds;
-  rec.score = score;
+  rec.score = gameState().score;
   rec.frames = r.frames;
   const auto rs = recordedRuns();
   rec.runs.assign(rs.begin(), rs.end());
@@ -107,22 +107,22 @@ replay::Record recordingAsRecord(const char* name, int64_t utcSeconds) {
 }
 
 void keepRecordedPlay() {
-  if (!rankingIsOnDisk() || playRecording.frames == 0) return;
+  if (!rankingIsOnDisk() || gameState().playRecording.frames == 0) return;
   static std::array<uint8_t, kRecorderFileBytes> file;
   replay::View v;
   v.rulesVersion = kRulesVersion;
-  v.incomplete = !playRecording.finished;
-  v.heldBefore = playRecording.heldBefore;
+  v.incomplete = !gameState().playRecording.finished;
+  v.heldBefore = gameState().playRecording.heldBefore;
   v.name = playerName();
   v.utcSeconds = plat::utcNow();
-  v.score = score;
-  v.frames = playRecording.frames;
+  v.score = gameState().score;
+  v.frames = gameState().playRecording.frames;
   v.runs = recordedRuns();
   v.digests = recordedDigests();
   const size_t n = replay::writeReplayInto(file, v);
   if (n > file.size()) return;
   RankEntry entry;
-  entry.score = score;
+  entry.score = gameState().score;
   entry.stage = kEnteredStage;
   std::memcpy(entry.name.data(), playerName(), strnlen(playerName(), entry.name.size() - 1));
   keepPlayReplay(std::span(file).first(n), entry);
@@ -131,17 +131,17 @@ void keepRecordedPlay() {
 
 uint64_t playStateDigest() {
   Fnv f;
-  f.add(uint64_t(PlayerSlot.active));
-  f.add(PlayerSlot.x);
-  f.add(PlayerSlot.y);
-  for (const GameObject& b : BulletPool) {
+  f.add(uint64_t(objectState().PlayerSlot.active));
+  f.add(objectState().PlayerSlot.x);
+  f.add(objectState().PlayerSlot.y);
+  for (const GameObject& b : objectState().BulletPool) {
     if (!b.active) continue;
     f.add(b.x);
     f.add(b.y);
   }
-  f.add(uint64_t(uint32_t(hitCount)));
-  f.add(uint64_t(uint32_t(timeLeft)));
-  f.add(uint64_t(uint32_t(score)));
+  f.add(uint64_t(uint32_t(gameState().hitCount)));
+  f.add(uint64_t(uint32_t(gameState().timeLeft)));
+  f.add(uint64_t(uint32_t(gameState().score)));
   f.add(uint64_t(randomDrawCount()));
   return f.h;
 }

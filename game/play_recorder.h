@@ -27,7 +27,7 @@ struct PlayRecording {
   int32_t digestCount = 0;
 };
 
-extern PlayRecording playRecording;
+// The recording lives in the play's GameState (game/play_state.h).
 
 // Starts a new recording; the next frame is the play's first. `heldBefore` is
 // the input (playInputBits) of the frame that started the play. `midFrame`:

@@ -8,6 +8,7 @@
 #include "game/sound_cues.h"
 #include "input/buttons.h"
 #include "objects/geometry.h"
+#include "objects/object_state.h"
 #include "objects/pools.h"
 
 namespace {
@@ -24,8 +25,8 @@ constexpr double kDiagonal = 1.41421356;
 constexpr double kMinX = 8, kMaxX = 352, kMinY = 38, kMaxY = 362;
 constexpr int kSaveAfterFrames = 400;
 
-int32_t& invincibleFrames() { return PlayerSlot.phase.timer; }
-int32_t& bankFrames() { return PlayerSlot.phase.counter; }
+int32_t& invincibleFrames() { return objectState().PlayerSlot.phase.timer; }
+int32_t& bankFrames() { return objectState().PlayerSlot.phase.counter; }
 
 void entryStep(GameObject& p) {
   p.scale -= kEntryShrink;
@@ -35,9 +36,10 @@ void entryStep(GameObject& p) {
 }
 
 void move(GameObject& p) {
-  const double s = pressLogical[0] > 0 ? kFastSpeed : kSpeed;
+  const double s = inputState().pressLogical[0] > 0 ? kFastSpeed : kSpeed;
   const double d = s / kDiagonal;
-  const bool up = pressUp > 0, right = pressRight > 0, down = pressDown > 0, left = pressLeft > 0;
+  const bool up = inputState().pressUp > 0, right = inputState().pressRight > 0,
+             down = inputState().pressDown > 0, left = inputState().pressLeft > 0;
   double dx = 0.0, dy = 0.0;
   // First match wins, so opposite directions never cancel.
   if (up && right) {
@@ -76,12 +78,12 @@ void move(GameObject& p) {
 
 // Takes the first touching bullet in slot order; at most one a frame.
 bool catchBullet(GameObject& p) {
-  for (GameObject& b : BulletPool) {
+  for (GameObject& b : objectState().BulletPool) {
     if (!b.active || b.collidable != 1 || b.hitShape != HitShape::kCircle) continue;
     if (!circlesTouch(p.x, p.y, kRadius, b.x, b.y, b.radius)) continue;
     spawnSparkleBurst(p.x, p.y);
     killObject(b);
-    cueHit = 1;
+    gameState().cueHit = 1;
     return true;
   }
   return false;
@@ -94,11 +96,11 @@ void controlStep(GameObject& p) {
   if (invincibleFrames() < 0) invincibleFrames() = 0;
   const bool hit = invincibleFrames() == 0 && catchBullet(p);
 
-  timeLeft -= 1;
-  if (timeLeft <= 0) advanceStepIf(p.phase, 1);
+  gameState().timeLeft -= 1;
+  if (gameState().timeLeft <= 0) advanceStepIf(p.phase, 1);
   if (hit) {
-    hitCount += 1;  // and this frame is not counted in stepFrames
-    score = hitCount;
+    gameState().hitCount += 1;  // and this frame is not counted in stepFrames
+    gameState().score = gameState().hitCount;
   } else {
     advanceStepIf(p.phase, 0);
   }
@@ -109,14 +111,14 @@ void endedStep(GameObject& p) {
   if (p.phase.stepFrames == kTimeUpBannerFrame) {
     if (GameObject* slot = freeEffectSlot()) spawnBanner(*slot, kBannerTimeUp);
   }
-  if (p.phase.stepFrames > kSaveAfterFrames) playOver = 1;
+  if (p.phase.stepFrames > kSaveAfterFrames) gameState().playOver = 1;
   advanceStepIf(p.phase, 0);
 }
 
 }  // namespace
 
 void spawnPlayer() {
-  GameObject& p = PlayerSlot;
+  GameObject& p = objectState().PlayerSlot;
   spawnKind(p, ObjectKind::kPlayer, kStartX, kStartY, playerUprightImage);
   p.radius = kRadius;
   p.scale = kEntryScale;
@@ -125,7 +127,7 @@ void spawnPlayer() {
 }
 
 void updatePlayer() {
-  GameObject& p = PlayerSlot;
+  GameObject& p = objectState().PlayerSlot;
   switch (PlayerStep(p.phase.step)) {
     case PlayerStep::kEntry: entryStep(p); break;
     case PlayerStep::kControl: controlStep(p); break;

@@ -3,19 +3,21 @@
 
 #include <cstdint>
 
+#include "objects/object_state.h"
 #include "objects/pools.h"
 
 enum class PlayerStep : int32_t { kEntry = 0, kControl = 1, kEnded = 2 };
 
-inline PlayerStep playerStep() { return PlayerStep(PlayerSlot.phase.step); }
+inline PlayerStep playerStep() { return PlayerStep(objectState().PlayerSlot.phase.step); }
 
 // The time-up banner comes this many frames into the ended step.
 inline constexpr int kTimeUpBannerFrame = 100;
 // From the time-up banner until the play is entered: the play's result may
 // be shown.
 inline bool timeUpBannerShown() {
-  return PlayerSlot.active != 0 && playerStep() == PlayerStep::kEnded &&
-         PlayerSlot.phase.stepFrames > kTimeUpBannerFrame;  // counted on after it came
+  return objectState().PlayerSlot.active != 0 && playerStep() == PlayerStep::kEnded &&
+         objectState().PlayerSlot.phase.stepFrames >
+             kTimeUpBannerFrame;  // counted on after it came
 }
 
 void spawnPlayer();

@@ -7,6 +7,7 @@
 #include "game/effects.h"
 #include "game/object_kinds.h"
 #include "input/buttons.h"
+#include "objects/object_state.h"
 #include "objects/pools.h"
 #include "objects/random.h"
 
@@ -29,7 +30,8 @@ int32_t& sparkleDelay(GameObject& o) { return o.phase.timer; }
 }  // namespace
 
 void spawnPlayerHalo(GameObject& obj, int32_t type) {
-  spawnKind(obj, ObjectKind::kPlayerHalo, PlayerSlot.x, PlayerSlot.y, haloImage);
+  spawnKind(obj, ObjectKind::kPlayerHalo, objectState().PlayerSlot.x, objectState().PlayerSlot.y,
+            haloImage);
   obj.blendValue = kHaloDim;
   obj.angle = 0.0;
   obj.scale = 1.3;
@@ -42,16 +44,16 @@ void updatePlayerHalo(GameObject& obj) {
   } else if (obj.subtype == kHaloCounter) {
     obj.angle = std::fmod(obj.angle + kHaloTurn2 + 360.0, 360.0);
   }
-  obj.x = PlayerSlot.x;
-  obj.y = PlayerSlot.y - kHaloRaise;
-  if (pressLogical[1] > 0) {
+  obj.x = objectState().PlayerSlot.x;
+  obj.y = objectState().PlayerSlot.y - kHaloRaise;
+  if (inputState().pressLogical[1] > 0) {
     obj.blendValue += kHaloFadeStep;
     if (obj.blendValue > kHaloBright) obj.blendValue = kHaloBright;
   } else {
     obj.blendValue -= kHaloFadeStep;
     if (obj.blendValue < kHaloDim) obj.blendValue = kHaloDim;
   }
-  obj.visible = PlayerSlot.visible;
+  obj.visible = objectState().PlayerSlot.visible;
 }
 
 void spawnSparkleBurst(double x, double y) {

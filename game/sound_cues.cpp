@@ -2,19 +2,16 @@
 #include "game/sound_cues.h"
 
 #include "game/assets.h"
+#include "game/play_state.h"
 #include "platform/platform.h"
 
-uint8_t cueMove, cueConfirm, cueStart, cueHit;
-
-int clearSoundCues() {
-  cueMove = cueConfirm = cueStart = cueHit = 0;
-  return 0;
+void clearSoundCues() {
+  gameState().cueMove = gameState().cueConfirm = gameState().cueStart = gameState().cueHit = 0;
 }
 
-int playSoundCues() {
-  if (cueMove) plat::playSound(moveSound, plat::kPlayOnce);
-  if (cueConfirm) plat::playSound(confirmSound, plat::kPlayOnce);
-  if (cueStart) plat::playSound(startSound, plat::kPlayOnce);
-  if (cueHit) plat::playSound(hitSound, plat::kPlayOnce);
-  return 0;
+void playSoundCues() {
+  if (gameState().cueMove) plat::playSound(moveSound, plat::kPlayOnce);
+  if (gameState().cueConfirm) plat::playSound(confirmSound, plat::kPlayOnce);
+  if (gameState().cueStart) plat::playSound(startSound, plat::kPlayOnce);
+  if (gameState().cueHit) plat::playSound(hitSound, plat::kPlayOnce);
 }

@@ -4,10 +4,8 @@
 
 #include <cstdint>
 
-extern uint8_t cueMove;     // menu cursor moved
-extern uint8_t cueConfirm;  // ranking or quit chosen
-extern uint8_t cueStart;    // a new game started
-extern uint8_t cueHit;      // the player caught a bullet
+// The flags (cueMove, cueConfirm, cueStart, cueHit) live in the play's
+// GameState (game/play_state.h).
 
-int clearSoundCues();
-int playSoundCues();
+void clearSoundCues();
+void playSoundCues();

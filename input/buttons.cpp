@@ -4,11 +4,6 @@
 #include "files/game_config.h"
 #include "platform/platform.h"
 
-uint8_t escapeDown;
-int32_t pressUp, pressRight, pressDown, pressLeft;
-std::array<int32_t, kRawButtons> pressRaw;
-std::array<int32_t, kLogicalButtons> pressLogical;
-
 namespace {
 
 struct ButtonSource {
@@ -19,7 +14,7 @@ struct ButtonSource {
 
 // The pad's own direction bits run down, left, right, up; the game's order
 // is up, right, down, left.
-constexpr std::array<ButtonSource, 12> kSources{{
+constexpr std::array<ButtonSource, kButtonSources> kSources{{
     {kBitUp, plat::kScanUp, plat::kPadUp},
     {kBitRight, plat::kScanRight, plat::kPadRight},
     {kBitDown, plat::kScanDown, plat::kPadDown},
@@ -36,14 +31,6 @@ constexpr std::array<ButtonSource, 12> kSources{{
 
 constexpr uint32_t kDirectionBits = kBitUp | kBitRight | kBitDown | kBitLeft;
 
-// Twelve raw counters (in kSources order) and four logical ones.
-std::array<uint8_t, 12> rawCounters;
-std::array<uint8_t, kLogicalButtons> logicalCounters;
-uint32_t currentBits = 0;
-uint8_t playBits = 0;
-bool fed = false;
-uint8_t fedBits = 0;
-bool pausePressWanted = false;
 constexpr uint8_t kPauseBit = uint8_t(kBitButton1 << 3);  // logical button 4
 
 void count(uint8_t& counter, bool down) {
@@ -56,26 +43,26 @@ void count(uint8_t& counter, bool down) {
 
 }  // namespace
 
-uint32_t rawButtonBits() { return currentBits; }
+uint32_t rawButtonBits() { return inputState().currentBits; }
 
-uint8_t playInputBits() { return playBits; }
+uint8_t playInputBits() { return inputState().playBits; }
 
 void feedPlayInput(uint8_t bits) {
-  fed = true;
-  fedBits = bits;
+  inputState().fed = true;
+  inputState().fedBits = bits;
 }
 
-void stopFeedingPlayInput() { fed = false; }
+void stopFeedingPlayInput() { inputState().fed = false; }
 
-void pressPauseForPlayer() { pausePressWanted = true; }
+void pressPauseForPlayer() { inputState().pausePressWanted = true; }
 
 void primePlayInput(uint8_t bits) {
   for (size_t i = 0; i < 4; ++i)
-    rawCounters[i] = (bits & kSources[i].bit) != 0 ? kButtonPressed : 0;
+    inputState().rawCounters[i] = (bits & kSources[i].bit) != 0 ? kButtonPressed : 0;
   for (int k = 0; k < kLogicalButtons; ++k) {
-    logicalCounters[k] = (bits & (kBitButton1 << k)) != 0 ? kButtonPressed : 0;
+    inputState().logicalCounters[k] = (bits & (kBitButton1 << k)) != 0 ? kButtonPressed : 0;
   }
-  playBits = bits;
+  inputState().playBits = bits;
 }
 
 uint32_t readDeviceBits(uint8_t* escape) {
@@ -90,10 +77,10 @@ uint32_t readDeviceBits(uint8_t* escape) {
   return bits;
 }
 
-int sampleInput() {
+void sampleInput() {
   uint8_t escape = 0;
   const uint32_t bits = readDeviceBits(&escape);
-  currentBits = bits;
+  inputState().currentBits = bits;
 
   uint8_t logical = uint8_t(bits & kDirectionBits);
   for (int k = 0; k < kLogicalButtons; ++k) {
@@ -102,45 +89,37 @@ int sampleInput() {
         assigned >= 1 && assigned <= kRawButtons && (bits & (kBitButton1 << (assigned - 1))) != 0;
     if (down) logical |= uint8_t(kBitButton1 << k);
   }
-  if (fed) logical = fedBits;
-  if (pausePressWanted && !fed) {
-    if ((playBits & kPauseBit) != 0) {
+  InputState& in = inputState();
+  if (in.fed) logical = in.fedBits;
+  if (in.pausePressWanted && !in.fed) {
+    if ((in.playBits & kPauseBit) != 0) {
       logical = uint8_t(logical & ~kPauseBit);  // up for a frame, as a finger would be
     } else {
       logical = uint8_t(logical | kPauseBit);
-      pausePressWanted = false;
+      in.pausePressWanted = false;
     }
   }
-  playBits = logical;
+  in.playBits = logical;
 
   for (size_t i = 0; i < kSources.size(); ++i) {
     const uint32_t bit = kSources[i].bit;
-    count(rawCounters[i], ((bit & kDirectionBits) != 0 ? logical & bit : bits & bit) != 0);
+    count(inputState().rawCounters[i],
+          ((bit & kDirectionBits) != 0 ? logical & bit : bits & bit) != 0);
   }
   for (int k = 0; k < kLogicalButtons; ++k) {
-    count(logicalCounters[k], (logical & (kBitButton1 << k)) != 0);
+    count(inputState().logicalCounters[k], (logical & (kBitButton1 << k)) != 0);
   }
 
-  pressUp = rawCounters[0];
-  pressRight = rawCounters[1];
-  pressDown = rawCounters[2];
-  pressLeft = rawCounters[3];
-  for (int k = 0; k < kRawButtons; ++k) pressRaw[k] = rawCounters[4 + k];
-  for (int k = 0; k < kLogicalButtons; ++k) pressLogical[k] = logicalCounters[k];
-  escapeDown = escape;
-  return 0;
+  inputState().pressUp = inputState().rawCounters[0];
+  inputState().pressRight = inputState().rawCounters[1];
+  inputState().pressDown = inputState().rawCounters[2];
+  inputState().pressLeft = inputState().rawCounters[3];
+  for (int k = 0; k < kRawButtons; ++k) inputState().pressRaw[k] = inputState().rawCounters[4 + k];
+  for (int k = 0; k < kLogicalButtons; ++k)
+    inputState().pressLogical[k] = inputState().logicalCounters[k];
+  inputState().escapeDown = escape;
 }
 
 void resetInput() {
-  rawCounters.fill(0);
-  logicalCounters.fill(0);
-  currentBits = 0;
-  playBits = 0;
-  fed = false;
-  fedBits = 0;
-  pausePressWanted = false;
-  pressUp = pressRight = pressDown = pressLeft = 0;
-  pressRaw.fill(0);
-  pressLogical.fill(0);
-  escapeDown = 0;
+  inputState() = InputState{};
 }

@@ -19,17 +19,34 @@ inline constexpr int kLogicalButtons = 4;
 
 enum ButtonCounter : int32_t { kButtonUp = 0, kButtonPressed = 1, kButtonHeld = 2 };
 
-extern uint8_t escapeDown;  // Escape's state at the last input sample
+inline constexpr int kButtonSources = 12;  // the keys and pad bits sampled
 
-// Exported press counters, written at the end of sampleInput.
-extern int32_t pressUp, pressRight, pressDown, pressLeft;
-extern std::array<int32_t, kRawButtons> pressRaw;          // [k - 1] for raw button k
-extern std::array<int32_t, kLogicalButtons> pressLogical;  // [k - 1] for logical button k
+// The play's input counters in one plain record, part of the play
+// (scenes/play.h); game code reaches it through inputState().
+struct InputState {
+  uint8_t escapeDown = 0;  // Escape's state at the last input sample
+  // Exported press counters, written at the end of sampleInput.
+  int32_t pressUp = 0, pressRight = 0, pressDown = 0, pressLeft = 0;
+  std::array<int32_t, kRawButtons> pressRaw{};          // [k - 1] for raw button k
+  std::array<int32_t, kLogicalButtons> pressLogical{};  // [k - 1] for logical button k
+  // Twelve raw counters (in the order of the sources) and four logical ones.
+  std::array<uint8_t, kButtonSources> rawCounters{};
+  std::array<uint8_t, kLogicalButtons> logicalCounters{};
+  uint32_t currentBits = 0;
+  uint8_t playBits = 0;
+  bool fed = false;
+  uint8_t fedBits = 0;
+  bool pausePressWanted = false;  // the program pauses for the player (window left)
+};
+
+// Set with the rest of the play by usePlay (scenes/play.h); never null.
+extern constinit thread_local InputState* activeInputState;
+inline InputState& inputState() { return *activeInputState; }
 
 // The raw button bits of this frame (before the counters).
 uint32_t rawButtonBits();
 
-int sampleInput();
+void sampleInput();
 void resetInput();
 
 // The play's input of a frame in one byte: the four directions (kBitUp ...

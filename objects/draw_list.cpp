@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-std::array<GameObject*, kDrawListSize> DrawList;
+thread_local std::array<GameObject*, kDrawListSize> DrawList;
 
 namespace {
 
@@ -12,7 +12,7 @@ namespace {
 // to there was taken, and slots only fill until the list is emptied, so the
 // next search from that layer may start there. Without this a full bullet
 // pool, all on one layer, costs half a million slot checks a frame.
-std::array<int16_t, kDrawListSize> searchFrom{};
+thread_local std::array<int16_t, kDrawListSize> searchFrom{};
 
 }  // namespace
 

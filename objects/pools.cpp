@@ -2,11 +2,8 @@
 #include "objects/pools.h"
 
 #include "objects/draw_list.h"
+#include "objects/object_state.h"
 #include "objects/text_objects.h"
-
-GameObject PlayerSlot;
-std::array<GameObject, kBulletPoolSize> BulletPool;
-std::array<GameObject, kEffectPoolSize> EffectPool;
 
 // Only these fields are reset: the rest (velocity, rect, radius, phase
 // integers) keep what the slot's last occupant left, so every kind's spawn
@@ -43,29 +40,29 @@ void killObject(GameObject& obj) {
 }
 
 void clearAllObjects() {
-  PlayerSlot.active = 0;
-  for (GameObject& b : BulletPool) b.active = 0;
-  for (GameObject& e : EffectPool) e.active = 0;
-  for (TextObject& t : TextPool) t.active = 0;
+  objectState().PlayerSlot.active = 0;
+  for (GameObject& b : objectState().BulletPool) b.active = 0;
+  for (GameObject& e : objectState().EffectPool) e.active = 0;
+  for (TextObject& t : objectState().TextPool) t.active = 0;
 }
 
 int findFreeBullet() {
   for (int i = 0; i < kBulletSearchLimit; ++i) {
-    if (!BulletPool[i].active) return i;
+    if (!objectState().BulletPool[i].active) return i;
   }
   return kBulletSearchLimit;
 }
 
 int findFreeEffect() {
   for (int i = 0; i < kEffectPoolSize; ++i) {
-    if (!EffectPool[i].active) return i;
+    if (!objectState().EffectPool[i].active) return i;
   }
   return kEffectPoolSize;
 }
 
 GameObject* freeEffectSlot() {
   const int slot = findFreeEffect();
-  return slot < kEffectPoolSize ? &EffectPool[slot] : nullptr;
+  return slot < kEffectPoolSize ? &objectState().EffectPool[slot] : nullptr;
 }
 
 bool advanceStepAfter(PhaseCounter& p, int32_t n) {

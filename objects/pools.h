@@ -6,16 +6,11 @@
 #include <span>
 
 #include "objects/game_object.h"
+#include "objects/object_state.h"
 
-inline constexpr int kBulletPoolSize = 1024;
-inline constexpr int kEffectPoolSize = 1024;
 // The bullet search hands out slots below this one only; when they are all
 // busy it answers this slot, so a new bullet replaces the one in it.
 inline constexpr int kBulletSearchLimit = 1020;
-
-extern GameObject PlayerSlot;
-extern std::array<GameObject, kBulletPoolSize> BulletPool;
-extern std::array<GameObject, kEffectPoolSize> EffectPool;
 
 void spawnObject(GameObject& obj, ObjectKind kind, double x, double y, int32_t image,
                  DrawLayer layer);

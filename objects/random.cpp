@@ -3,29 +3,30 @@
 
 #include <array>
 
+#include "objects/object_state.h"
+
 namespace {
 
-constexpr int kN = 624;
+constexpr int kN = kRandomStateWords;
 constexpr int kM = 397;
 constexpr uint32_t kMatrixA = 0x9908b0dfU;
 constexpr uint32_t kUpperMask = 0x80000000U;
 constexpr uint32_t kLowerMask = 0x7fffffffU;
 
-std::array<uint32_t, kN> state;
-int index = kN + 1;  // not yet seeded: seeds itself with 4357 on first use
-int64_t drawCount = 0;
-
-void seedState(uint32_t s) {
+void seedState(RandomState& r, uint32_t s) {
+  std::array<uint32_t, kN>& state = r.state;
   for (int i = 0; i < kN; ++i) {
     state[i] = s & 0xffff0000U;
     s = 69069U * s + 1U;
     state[i] |= (s & 0xffff0000U) >> 16;
     s = 69069U * s + 1U;
   }
-  index = kN;
+  r.index = kN;
+  r.seeded = true;
 }
 
-void regenerate() {
+void regenerate(RandomState& r) {
+  std::array<uint32_t, kN>& state = r.state;
   constexpr std::array<uint32_t, 2> mag01{0U, kMatrixA};
   int k = 0;
   for (; k < kN - kM; ++k) {
@@ -38,25 +39,27 @@ void regenerate() {
   }
   const uint32_t y = (state[kN - 1] & kUpperMask) | (state[0] & kLowerMask);
   state[kN - 1] = state[kM - 1] ^ (y >> 1) ^ mag01[y & 1U];
-  index = 0;
+  r.index = 0;
 }
 
 }  // namespace
 
 void seedRandom(int32_t seed) {
-  seedState(uint32_t(seed));
-  drawCount = 0;
+  RandomState& r = objectState().random;
+  seedState(r, uint32_t(seed));
+  r.drawCount = 0;
 }
 
 uint32_t nextRandom() {
-  if (index > kN) seedState(4357U);
-  if (index >= kN) regenerate();
-  uint32_t y = state[index++];
+  RandomState& r = objectState().random;
+  if (!r.seeded) seedState(r, 4357U);
+  if (r.index >= kN) regenerate(r);
+  uint32_t y = r.state[size_t(r.index++)];
   y ^= y >> 11;
   y ^= (y << 7) & 0x9d2c5680U;
   y ^= (y << 15) & 0xefc60000U;
   y ^= y >> 18;
-  ++drawCount;
+  ++r.drawCount;
   return y;
 }
 
@@ -70,4 +73,4 @@ double randomReal(double m) {
   return randomInt(n) / 65535.0;
 }
 
-int64_t randomDrawCount() { return drawCount; }
+int64_t randomDrawCount() { return objectState().random.drawCount; }

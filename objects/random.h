@@ -3,7 +3,18 @@
 // follows exactly from its input.
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+inline constexpr int kRandomStateWords = 624;
+
+// The generator's whole state, part of the play (objects/object_state.h).
+struct RandomState {
+  std::array<uint32_t, kRandomStateWords> state{};
+  int32_t index = 0;
+  bool seeded = false;  // not yet: seeds itself with 4357 on first use
+  int64_t drawCount = 0;
+};
 
 void seedRandom(int32_t seed);
 // The next tempered 32-bit output.

@@ -4,9 +4,6 @@
 #include "objects/geometry.h"
 #include "platform/platform.h"
 
-double FadeLevel = 0.0;
-uint8_t nowLoadingVisible = 0;
-
 void setObjectClip() { plat::setClip(141, 81, 498, 398); }
 
 void setTextClip() {

@@ -11,10 +11,6 @@ inline constexpr int kPlayfieldTop = 40;
 inline constexpr int kPlayfieldWidth = 360;
 inline constexpr int kPlayfieldHeight = 400;
 
-// 255 = picture fully visible, 0 = dark.
-extern double FadeLevel;
-extern uint8_t nowLoadingVisible;
-
 void drawObject(const GameObject& obj);
 // Clip rectangles: playfield objects, and texts.
 void setObjectClip();

@@ -4,13 +4,12 @@
 #include <cstring>
 
 #include "objects/geometry.h"
+#include "objects/object_state.h"
 #include "objects/renderer.h"
-
-std::array<TextObject, kTextPoolSize> TextPool;
 
 int findFreeText() {
   for (int i = 0; i < kTextPoolSize; ++i) {
-    if (!TextPool[i].active) return i;
+    if (!objectState().TextPool[i].active) return i;
   }
   return kTextPoolSize;
 }

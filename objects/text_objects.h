@@ -28,8 +28,6 @@ struct TextObject {
   std::array<char, kTextBufSize> textBuf{};
 };
 
-extern std::array<TextObject, kTextPoolSize> TextPool;
-
 // Returns kTextPoolSize when every slot is busy.
 int findFreeText();
 void spawnTextRef(TextObject& t, double x, double y, const char* text, int32_t font,

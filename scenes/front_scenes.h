@@ -18,3 +18,5 @@ enum class RankingPhase : int32_t { kShowRanking = 0, kWaitForButton = 1 };
 void logoSceneStep();
 void titleSceneStep();
 void rankingSceneStep();
+// Forgets the board's top ten last shown (program state, not the play's).
+void forgetBoardPage();

@@ -9,14 +9,13 @@
 #include "game/effects.h"
 #include "game/play_state.h"
 #include "game/player.h"
+#include "objects/object_state.h"
 #include "objects/pools.h"
 #include "objects/random.h"
 #include "objects/renderer.h"
 #include "platform/platform.h"
 #include "scenes/replay_watch.h"
 #include "scenes/scene_state.h"
-
-int32_t bulletsLaunched;
 
 namespace {
 
@@ -31,11 +30,11 @@ constexpr double kStripASpeed = 1.65, kStripBSpeed = 3.47;
 
 void supplyBackground() {
   // Strips run from the fade-in on, after the set-up has cut their pictures.
-  if (ScenePhase <= int32_t(PlayPhase::kSetUp)) return;
-  if (SceneFrames % kStripAEvery == kStripAt) {
+  if (sceneState().ScenePhase <= int32_t(PlayPhase::kSetUp)) return;
+  if (sceneState().SceneFrames % kStripAEvery == kStripAt) {
     if (GameObject* s = freeEffectSlot()) spawnBackgroundStrip(*s, kStripASpeed, slowStripImage);
   }
-  if (SceneFrames % kStripBEvery == kStripAt) {
+  if (sceneState().SceneFrames % kStripBEvery == kStripAt) {
     if (GameObject* s = freeEffectSlot()) {
       spawnBackgroundStrip(*s, kStripBSpeed, fastStripImage);
       s->blendMode = plat::kBlendAdd;
@@ -49,9 +48,9 @@ void supplyBackground() {
 
 void setUpPlay() {
   clearAllObjects();
-  FadeLevel = 0.0;
+  objectState().FadeLevel = 0.0;
   seedRandom(kPlaySeed);
-  bulletsLaunched = 0;
+  sceneState().bulletsLaunched = 0;
   loadGameSheet();
   loadGameMusic();
 
@@ -84,20 +83,21 @@ constexpr int kPlayerAt = 300;
 constexpr int kFadeInFrames = 500;
 
 void fadeInStep() {
-  if (PhaseFrames > kLoadingShownUntil) nowLoadingVisible = 0;
-  if (PhaseFrames >= 1 && PhaseFrames <= kDarkUntil) FadeLevel = 0.0;
-  if (PhaseFrames > kFadeFrom) FadeLevel += kFadeStep;
-  if (PhaseFrames == kFadeDone) FadeLevel = 255.0;
-  if (PhaseFrames == kMusicAt) plat::playSound(bgmSound, plat::kPlayLoop);
-  if (PhaseFrames == kPlayerAt) {
+  if (sceneState().PhaseFrames > kLoadingShownUntil) objectState().nowLoadingVisible = 0;
+  if (sceneState().PhaseFrames >= 1 && sceneState().PhaseFrames <= kDarkUntil)
+    objectState().FadeLevel = 0.0;
+  if (sceneState().PhaseFrames > kFadeFrom) objectState().FadeLevel += kFadeStep;
+  if (sceneState().PhaseFrames == kFadeDone) objectState().FadeLevel = 255.0;
+  if (sceneState().PhaseFrames == kMusicAt) plat::playSound(bgmSound, plat::kPlayLoop);
+  if (sceneState().PhaseFrames == kPlayerAt) {
     spawnPlayer();
     if (GameObject* s = freeEffectSlot()) spawnPlayerHalo(*s, kHaloClockwise);
     if (GameObject* s = freeEffectSlot()) spawnPlayerHalo(*s, kHaloCounter);
     if (GameObject* s = freeEffectSlot()) spawnBanner(*s, kBannerStart);
   }
   // The play's sixty seconds only start with the timeline.
-  timeLeft = kPlayFrames;
-  if (PhaseFrames > kFadeInFrames) setPhase(PlayPhase::kWave1);
+  gameState().timeLeft = kPlayFrames;
+  if (sceneState().PhaseFrames > kFadeInFrames) setPhase(PlayPhase::kWave1);
 }
 
 // ---- the timeline ----------------------------------------------------------
@@ -121,8 +121,9 @@ void launchEdgeBullet(Edge edge) {
     case kLeft: x = -30, y = randomReal(400); break;
     case kRight: x = 390, y = randomReal(400); break;
   }
-  spawnBullet(BulletPool[size_t(findFreeBullet())], x, y, speed, angle, bulletImage, kBulletRadius);
-  ++bulletsLaunched;
+  spawnBullet(objectState().BulletPool[size_t(findFreeBullet())], x, y, speed, angle, bulletImage,
+              kBulletRadius);
+  ++sceneState().bulletsLaunched;
 }
 
 struct Wave {
@@ -142,42 +143,47 @@ constexpr std::array<Wave, 5> kWaves{{
 }};
 
 void waveStep(const Wave& w) {
-  const int32_t r = PhaseFrames % w.period;
+  const int32_t r = sceneState().PhaseFrames % w.period;
   for (int e = kTop; e <= kRight; ++e) {
     if (r == w.residue[size_t(e)]) launchEdgeBullet(Edge(e));
   }
-  if (w.length != 0 && PhaseFrames > w.length) setPhase(w.next);
+  if (w.length != 0 && sceneState().PhaseFrames > w.length) setPhase(w.next);
 }
 
 }  // namespace
 
 void resetPlayState() {
   clearAllObjects();
-  FadeLevel = 255.0;
-  hitCount = 0;
-  timeLeft = kPlayFrames;
-  score = 0;
-  secondsLeft = 0;
-  paused = 0;
-  playOver = 0;
+  objectState().FadeLevel = 255.0;
+  gameState().hitCount = 0;
+  gameState().timeLeft = kPlayFrames;
+  gameState().score = 0;
+  gameState().secondsLeft = 0;
+  gameState().paused = 0;
+  gameState().playOver = 0;
   setScene(SceneCode::kGame);
   seedRandom(777777);  // random draws count from here; the play reseeds at its set-up
 }
 
-int endPlayIfOver() {
-  if (!playOver) return 0;
-  playOver = 0;
-  if (!watch.on) enterScore(score);  // a watched play is no new score
+void endPlayIfOver() {
+  if (!gameState().playOver) return;
+  gameState().playOver = 0;
+  if (!watch.on) enterScore(gameState().score);  // a watched play is no new score
   clearAllObjects();
   setScene(SceneCode::kTitle);
-  return 0;
+}
+
+void settleFadeLevel() {
+  double& fade = objectState().FadeLevel;
+  if (fade < 0.0) fade = 0.0;
+  if (!gameState().paused && fade > 254.0) fade = 255.0;
 }
 
 void gameSceneStep() {
   supplyBackground();
   switch (currentPhase<PlayPhase>()) {
     case PlayPhase::kEnter:
-      nowLoadingVisible = 1;
+      objectState().nowLoadingVisible = 1;
       setPhase(PlayPhase::kSetUp);
       break;
     case PlayPhase::kSetUp:

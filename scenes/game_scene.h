@@ -15,7 +15,6 @@ enum class PlayPhase : int32_t {
 };
 
 // Bullets launched since the play began (for tools and tests).
-extern int32_t bulletsLaunched;
 
 // A play's state as the title's start entry leaves it, in the game scene:
 // no objects, counters and time reset, the play generator seeded. The one
@@ -26,4 +25,7 @@ void gameSceneStep();
 // Run after the objects' update: when the player has raised playOver, enters
 // the score, clears every object and goes back to the title, all before the
 // frame is drawn.
-int endPlayIfOver();
+void endPlayIfOver();
+// The end of each frame's logic: the fade level is kept within 0 ... 255
+// (above 254 it is 255, except while paused), as the picture shows it.
+void settleFadeLevel();

@@ -1,6 +1,7 @@
 // The logo scene: the studio mark fades in, then the title.
 #include "game/assets.h"
 #include "game/effects.h"
+#include "objects/object_state.h"
 #include "objects/pools.h"
 #include "scenes/front_scenes.h"
 #include "scenes/scene_state.h"
@@ -18,13 +19,15 @@ void logoSceneStep() {
       setPhase(LogoPhase::kShowLogo);
       break;
     case LogoPhase::kShowLogo:
-      if (PhaseFrames == kLogoSpawnFrame) {
-        logoSlot = findFreeEffect();
-        if (logoSlot < kEffectPoolSize) spawnLogoFade(EffectPool[logoSlot]);
+      if (sceneState().PhaseFrames == kLogoSpawnFrame) {
+        sceneState().logoSlot = findFreeEffect();
+        if (sceneState().logoSlot < kEffectPoolSize)
+          spawnLogoFade(objectState().EffectPool[sceneState().logoSlot]);
       }
       break;
   }
   // The logo removes itself when it has faded in, or at once on button 1.
-  const bool logoGone = logoSlot >= kEffectPoolSize || !EffectPool[logoSlot].active;
-  if (PhaseFrames > kLogoMinFrames && logoGone) setScene(SceneCode::kTitle);
+  const bool logoGone = sceneState().logoSlot >= kEffectPoolSize ||
+                        !objectState().EffectPool[sceneState().logoSlot].active;
+  if (sceneState().PhaseFrames > kLogoMinFrames && logoGone) setScene(SceneCode::kTitle);
 }

@@ -9,9 +9,11 @@
 #include "files/ranking_file.h"
 #include "files/replay_store.h"
 #include "game/assets.h"
+#include "game/play_state.h"
 #include "game/sound_cues.h"
 #include "game/ui_texts.h"
 #include "input/buttons.h"
+#include "objects/object_state.h"
 #include "objects/pools.h"
 #include "objects/text_objects.h"
 #include "platform/platform.h"
@@ -23,29 +25,25 @@ namespace {
 
 // The place under the cursor (rankingCursorPlace) is -1 until up or down is
 // first pressed, so that untouched the screen is as it always was.
-int& cursorPlace = rankingCursorPlace;
-int cursorText = kTextPoolSize;
 constexpr double kCursorX = 128, kMarkX = 360, kNameX = 384, kFirstLineY = 100, kLineStep = 20;
 constexpr double kNoteY = 300;
 constexpr int32_t kLocalPage = 0, kBoardPage = 1;
 
 // The board's top ten as last shown, and a board replay being fetched.
 plat::BoardTopTen board;
-bool waitingForReplay = false;
-const char* replayNote = nullptr;  // what became of the last board replay asked for
 // The board's reason for the last play it refused, shown on its page until
 // it accepts one; the text objects point into it.
 std::array<char, plat::kBoardRefusalBytes> refusal{};
 std::array<char, plat::kBoardRefusalBytes + 64> refusalLine{};
 constexpr double kRefusalY = 380;
 
-bool onBoardPage() { return rankingPage == kBoardPage; }
+bool onBoardPage() { return sceneState().rankingPage == kBoardPage; }
 int placesShown() { return onBoardPage() ? board.count : kRankPlaces; }
 
 void spawnRef(double x, double y, const char* text) {
   const int slot = findFreeText();
   if (slot < kTextPoolSize)
-    spawnTextRef(TextPool[slot], x, y, text, uiFont, TextPlacement::kOnScreen);
+    spawnTextRef(objectState().TextPool[slot], x, y, text, uiFont, TextPlacement::kOnScreen);
 }
 
 // One place: "順位 点数" at the left and, in warm white past the replay mark's
@@ -53,12 +51,12 @@ void spawnRef(double x, double y, const char* text) {
 void spawnPlace(int line, const char* text, const char* name) {
   const int slot = findFreeText();
   if (slot < kTextPoolSize) {
-    spawnTextCopy(TextPool[slot], TextKind::kCopied, 150, 100 + 20 * line, text, uiFont,
-                  TextPlacement::kOnScreen);
+    spawnTextCopy(objectState().TextPool[slot], TextKind::kCopied, 150, 100 + 20 * line, text,
+                  uiFont, TextPlacement::kOnScreen);
   }
   const int nameSlot = name[0] != '\0' ? findFreeText() : kTextPoolSize;
   if (nameSlot < kTextPoolSize) {
-    TextObject& t = TextPool[nameSlot];
+    TextObject& t = objectState().TextPool[nameSlot];
     spawnTextCopy(t, TextKind::kCopied, kNameX, kFirstLineY + kLineStep * line, name, uiFont,
                   TextPlacement::kOnScreen);
     t.colour = plat::makeColour(255, 240, 214);
@@ -99,7 +97,7 @@ void showBoard() {
       case plat::BoardFetch::kReady: spawnRef(150, 100, uiText(UiText::kBoardEmpty)); break;
     }
   }
-  if (replayNote != nullptr) spawnRef(150, kNoteY, replayNote);
+  if (sceneState().replayNote != nullptr) spawnRef(150, kNoteY, sceneState().replayNote);
   if (refusal[0] != '\0') {
     std::snprintf(refusalLine.data(), refusalLine.size(), uiText(UiText::kBoardRefused),
                   refusal.data());
@@ -121,9 +119,10 @@ void showCursor() {
   for (int i = 0; i < placesShown(); ++i) {
     spawnRef(kMarkX, kFirstLineY + kLineStep * i, watchable(i) ? "▶" : "―");
   }
-  cursorText = findFreeText();
-  if (cursorText < kTextPoolSize) {
-    spawnTextRef(TextPool[cursorText], kCursorX, kFirstLineY + kLineStep * cursorPlace, "→", uiFont,
+  sceneState().rankingCursorText = findFreeText();
+  if (sceneState().rankingCursorText < kTextPoolSize) {
+    spawnTextRef(objectState().TextPool[sceneState().rankingCursorText], kCursorX,
+                 kFirstLineY + kLineStep * sceneState().rankingCursorPlace, "→", uiFont,
                  TextPlacement::kOnScreen);
   }
 }
@@ -131,46 +130,52 @@ void showCursor() {
 // The whole page again, the cursor kept where it can be.
 void showPage() {
   clearAllObjects();
-  cursorText = kTextPoolSize;
+  sceneState().rankingCursorText = kTextPoolSize;
   if (onBoardPage()) {
     showBoard();
   } else {
     showRanking();
   }
-  if (cursorPlace >= placesShown()) cursorPlace = placesShown() - 1;
-  if (cursorPlace >= 0) showCursor();
+  if (sceneState().rankingCursorPlace >= placesShown())
+    sceneState().rankingCursorPlace = placesShown() - 1;
+  if (sceneState().rankingCursorPlace >= 0) showCursor();
 }
 
 void moveCursor() {
-  const int before = cursorPlace;
+  const int before = sceneState().rankingCursorPlace;
   if (placesShown() == 0) return;
-  if (cursorPlace < 0) {
-    if (pressUp != kButtonPressed && pressDown != kButtonPressed) return;
-    cursorPlace = 0;
+  if (sceneState().rankingCursorPlace < 0) {
+    if (inputState().pressUp != kButtonPressed && inputState().pressDown != kButtonPressed) return;
+    sceneState().rankingCursorPlace = 0;
     showCursor();
   } else {
-    if (pressUp == kButtonPressed && cursorPlace > 0) cursorPlace -= 1;
-    if (pressDown == kButtonPressed && cursorPlace < placesShown() - 1) cursorPlace += 1;
+    if (inputState().pressUp == kButtonPressed && sceneState().rankingCursorPlace > 0)
+      sceneState().rankingCursorPlace -= 1;
+    if (inputState().pressDown == kButtonPressed &&
+        sceneState().rankingCursorPlace < placesShown() - 1)
+      sceneState().rankingCursorPlace += 1;
   }
-  if (cursorText < kTextPoolSize) TextPool[cursorText].y = kFirstLineY + kLineStep * cursorPlace;
-  if (cursorPlace != before) cueMove = 1;
+  if (sceneState().rankingCursorText < kTextPoolSize)
+    objectState().TextPool[sceneState().rankingCursorText].y =
+        kFirstLineY + kLineStep * sceneState().rankingCursorPlace;
+  if (sceneState().rankingCursorPlace != before) gameState().cueMove = 1;
 }
 
 // Right: the board's page; left: back to this machine's.
 void turnPage() {
-  const int32_t page = pressRight == kButtonPressed  ? kBoardPage
-                       : pressLeft == kButtonPressed ? kLocalPage
-                                                     : rankingPage;
-  if (page == rankingPage) return;
-  rankingPage = page;
-  cursorPlace = -1;
-  waitingForReplay = false;
-  replayNote = nullptr;
+  const int32_t page = inputState().pressRight == kButtonPressed  ? kBoardPage
+                       : inputState().pressLeft == kButtonPressed ? kLocalPage
+                                                                  : sceneState().rankingPage;
+  if (page == sceneState().rankingPage) return;
+  sceneState().rankingPage = page;
+  sceneState().rankingCursorPlace = -1;
+  sceneState().waitingForReplay = false;
+  sceneState().replayNote = nullptr;
   if (page == kBoardPage) plat::boardFetchTopTen();  // asked anew: it may have failed before
   plat::boardTopTen(board);
   plat::boardRefusal(refusal);
   showPage();
-  cueMove = 1;
+  gameState().cueMove = 1;
 }
 
 // The board's answer, shown as soon as it comes.
@@ -192,42 +197,44 @@ void followBoard() {
 }
 
 void watchChosen() {
-  if (cursorPlace < 0 || pressRaw[0] != kButtonPressed) return;
-  if (!watchable(cursorPlace)) return;  // a dash: nothing to watch
+  const int32_t place = sceneState().rankingCursorPlace;
+  if (place < 0 || inputState().pressRaw[0] != kButtonPressed) return;
+  if (!watchable(place)) return;  // a dash: nothing to watch
   if (onBoardPage()) {
     // Fetched in the background; watched when it comes (followBoardReplay).
-    plat::boardFetchReplay(board.places[size_t(cursorPlace)].id);
-    waitingForReplay = true;
-    replayNote = uiText(UiText::kReplayLoading);
+    plat::boardFetchReplay(board.places[size_t(place)].id);
+    sceneState().waitingForReplay = true;
+    sceneState().replayNote = uiText(UiText::kReplayLoading);
     showPage();
     return;
   }
-  if (rankReplays[size_t(cursorPlace)][0] == '\0') return;  // a dash: nothing to watch
   // Read through no link: replays/ holds the game's own files only.
-  const int n = readKeptReplay(cursorPlace, watchFileBuffer());
+  const int n = readKeptReplay(place, watchFileBuffer());
   if (n < 0) {
     plat::reportProblem("cannot watch the replay: its file cannot be read");
     return;
   }
-  if (startWatchingLoaded(size_t(n), "the ranking's replay")) cueConfirm = 1;
+  if (startWatchingLoaded(size_t(n), "the ranking's replay")) gameState().cueConfirm = 1;
 }
 
 void followBoardReplay() {
-  if (!waitingForReplay) return;
+  if (!sceneState().waitingForReplay) return;
   size_t size = 0;
   const plat::BoardFetch state = plat::boardReplay(watchFileBuffer(), size);
   if (state == plat::BoardFetch::kLoading) return;
-  waitingForReplay = false;
+  sceneState().waitingForReplay = false;
   if (state == plat::BoardFetch::kReady && startWatchingLoaded(size, "the board's replay")) {
-    replayNote = nullptr;
-    cueConfirm = 1;
+    sceneState().replayNote = nullptr;
+    gameState().cueConfirm = 1;
     return;
   }
-  replayNote = uiText(UiText::kReplayFailed);
+  sceneState().replayNote = uiText(UiText::kReplayFailed);
   showPage();
 }
 
 }  // namespace
+
+void forgetBoardPage() { board = plat::BoardTopTen{}; }
 
 void rankingSceneStep() {
   switch (currentPhase<RankingPhase>()) {
@@ -247,15 +254,15 @@ void rankingSceneStep() {
       moveCursor();
       watchChosen();
       if (onBoardPage()) followBoardReplay();
-      if (SceneId != SceneCode::kRanking) break;
-      if (pressRaw[1] == kButtonPressed) {
+      if (sceneState().SceneId != SceneCode::kRanking) break;
+      if (inputState().pressRaw[1] == kButtonPressed) {
         // Back to the title, which reloads its pictures and restarts its music.
         setPhase(RankingPhase::kShowRanking);
         setScene(SceneCode::kTitle);
-        cursorPlace = -1;
-        rankingPage = kLocalPage;
-        waitingForReplay = false;
-        replayNote = nullptr;
+        sceneState().rankingCursorPlace = -1;
+        sceneState().rankingPage = kLocalPage;
+        sceneState().waitingForReplay = false;
+        sceneState().replayNote = nullptr;
       }
       break;
   }

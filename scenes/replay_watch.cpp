@@ -19,8 +19,6 @@
 #include "scenes/scene_state.h"
 
 WatchState watch;
-int32_t rankingCursorPlace = -1;
-int32_t rankingPage = 0;
 
 namespace {
 
@@ -42,8 +40,8 @@ void refuse(const char* path, const std::string& why) {
 
 void resetWatch() {
   watch = WatchState{};
-  rankingCursorPlace = -1;
-  rankingPage = 0;
+  sceneState().rankingCursorPlace = -1;
+  sceneState().rankingPage = 0;
   stopFeedingPlayInput();
 }
 
@@ -146,28 +144,28 @@ bool feedWatchedFrame() {
 }
 
 void afterWatchedFrame() {
-  if (SceneId == SceneCode::kGame) return;
+  if (sceneState().SceneId == SceneCode::kGame) return;
   watch.ended = true;
-  watch.score = score;
+  watch.score = gameState().score;
   stopWatching();
 }
 
 void stopWatching() {
   if (!watch.on) return;
-  if (!watch.ended) watch.score = score;
+  if (!watch.ended) watch.score = gameState().score;
   watch.on = false;
   watch.fast = watch.held = false;
   stopFeedingPlayInput();
   clearAllObjects();
-  paused = 0;
-  playOver = 0;
+  gameState().paused = 0;
+  gameState().playOver = 0;
   if (watch.quitAfter) {
-    quitRequested = 1;
+    sceneState().quitRequested = 1;
     return;
   }
   // Between frames, not in a scene step: as the dispatcher leaves a change.
   setScene(watch.demo ? SceneCode::kTitle : SceneCode::kRanking);
   setPhase(0);
-  SceneFrames = 1;
-  PhaseFrames = 1;
+  sceneState().SceneFrames = 1;
+  sceneState().PhaseFrames = 1;
 }

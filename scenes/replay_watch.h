@@ -25,10 +25,6 @@ struct WatchState {
 };
 
 extern WatchState watch;
-// The ranking screen's cursor place and page (0 this machine's, 1 the
-// board's), kept while a replay is watched; place -1: no cursor.
-extern int32_t rankingCursorPlace;
-extern int32_t rankingPage;
 
 inline constexpr int kFastForwardFrames = 4;
 

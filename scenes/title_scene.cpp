@@ -6,6 +6,7 @@
 #include "game/play_state.h"
 #include "game/sound_cues.h"
 #include "input/buttons.h"
+#include "objects/object_state.h"
 #include "objects/pools.h"
 #include "objects/renderer.h"
 #include "platform/platform.h"
@@ -46,37 +47,38 @@ void showMenu() {
     if (GameObject* slot = freeEffectSlot())
       spawnStaticImage(*slot, p.x, p.y, p.image, DrawLayer::kFront);
   }
-  cursorSlot = findFreeEffect();
-  if (cursorSlot < kEffectPoolSize) spawnMenuCursor(EffectPool[cursorSlot]);
+  sceneState().cursorSlot = findFreeEffect();
+  if (sceneState().cursorSlot < kEffectPoolSize)
+    spawnMenuCursor(objectState().EffectPool[sceneState().cursorSlot]);
 }
 
 void startNewGame() {
   setScene(SceneCode::kGame);
-  hitCount = 0;
-  timeLeft = kPlayFrames;
-  score = 0;
-  secondsLeft = 0;
+  gameState().hitCount = 0;
+  gameState().timeLeft = kPlayFrames;
+  gameState().score = 0;
+  gameState().secondsLeft = 0;
   clearAllObjects();
-  cueStart = 1;
+  gameState().cueStart = 1;
   startRecording(playInputBits(), true);
 }
 
 void actOnMenu() {
-  if (pressRaw[0] != kButtonPressed) return;
-  if (cursorSlot >= kEffectPoolSize) return;
+  if (inputState().pressRaw[0] != kButtonPressed) return;
+  if (sceneState().cursorSlot >= kEffectPoolSize) return;
   // Read before this frame's effect update moves the cursor: the entry
   // highlighted before a simultaneous up or down is the one taken.
-  switch (menuSelection(EffectPool[cursorSlot])) {
+  switch (menuSelection(objectState().EffectPool[sceneState().cursorSlot])) {
     case kChoiceStart: startNewGame(); break;
     case kChoiceRanking:
       setScene(SceneCode::kRanking);
-      cueConfirm = 1;
+      gameState().cueConfirm = 1;
       break;
     case kChoiceQuit:
       releaseMusic();
-      quitRequested = 1;
+      sceneState().quitRequested = 1;
       clearAllObjects();
-      cueConfirm = 1;
+      gameState().cueConfirm = 1;
       break;
     default: break;
   }
@@ -87,29 +89,29 @@ void actOnMenu() {
 void titleSceneStep() {
   switch (currentPhase<TitlePhase>()) {
     case TitlePhase::kEnter:
-      nowLoadingVisible = 1;
+      objectState().nowLoadingVisible = 1;
       setPhase(TitlePhase::kLoad);
       break;
     case TitlePhase::kLoad:
       clearAllObjects();
-      FadeLevel = 255.0;
+      objectState().FadeLevel = 255.0;
       loadTitleSheet();
       loadTitleMusic();
       setPhase(TitlePhase::kMusic);
       break;
     case TitlePhase::kMusic:
-      if (PhaseFrames == kMusicStartFrame) plat::playSound(bgmSound, plat::kPlayOnce);
-      if (PhaseFrames > kMusicPhaseFrames) setPhase(TitlePhase::kShowMenu);
+      if (sceneState().PhaseFrames == kMusicStartFrame) plat::playSound(bgmSound, plat::kPlayOnce);
+      if (sceneState().PhaseFrames > kMusicPhaseFrames) setPhase(TitlePhase::kShowMenu);
       break;
     case TitlePhase::kShowMenu:
-      nowLoadingVisible = 0;
+      objectState().nowLoadingVisible = 0;
       showMenu();
       idleFrames = 0;
       setPhase(TitlePhase::kMenu);
       break;
     case TitlePhase::kMenu:
       actOnMenu();
-      if (SceneId == SceneCode::kTitle && !quitRequested) waitForDemo();
+      if (sceneState().SceneId == SceneCode::kTitle && !sceneState().quitRequested) waitForDemo();
       break;
   }
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/frame_loop.h"
+#include "objects/object_state.h"
 #include "objects/text_objects.h"
 #include "tests/board/board_harness.h"
 #include "tests/support/program.h"
@@ -115,7 +116,7 @@ class StandInBoard {
 
 std::vector<std::string> textsShown() {
   std::vector<std::string> all;
-  for (const TextObject& t : TextPool) {
+  for (const TextObject& t : objectState().TextPool) {
     if (!t.active || !t.visible) continue;
     all.emplace_back(t.textKind == TextKind::kReferenced ? t.textRef : t.textBuf.data());
   }

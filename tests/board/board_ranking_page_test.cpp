@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "app/frame_loop.h"
+#include "objects/object_state.h"
 #include "objects/text_objects.h"
 #include "scenes/replay_watch.h"
+#include "scenes/scene_state.h"
 #include "tests/board/board_harness.h"
 #include "tests/support/program.h"
 #include "tools/sim/input_script.h"
@@ -30,7 +32,7 @@ constexpr const char* kHeading = "ボードの成績です。";
 // Every text the screen shows now.
 std::vector<std::string> textsShown() {
   std::vector<std::string> all;
-  for (const TextObject& t : TextPool) {
+  for (const TextObject& t : objectState().TextPool) {
     if (!t.active || !t.visible) continue;
     all.emplace_back(t.textKind == TextKind::kReferenced ? t.textRef : t.textBuf.data());
   }
@@ -121,7 +123,7 @@ TEST_F(BoardPageTest, ShowsTheBoardsTopTenAndWatchesItsReplays) {
   // The second place, watched.
   press(sim::kDown);
   press(sim::kDown);
-  ASSERT_EQ(rankingCursorPlace, 1);
+  ASSERT_EQ(sceneState().rankingCursorPlace, 1);
   press(sim::kButton1);
   ASSERT_TRUE(framesUntil([] { return watch.on; })) << screenDump();
   EXPECT_EQ(watch.name.data(), entries[1]["name"].get<std::string>());
@@ -131,8 +133,8 @@ TEST_F(BoardPageTest, ShowsTheBoardsTopTenAndWatchesItsReplays) {
 
   // Back on the board's page, the cursor on the same place.
   ASSERT_TRUE(framesUntil([] { return showing(kHeading); })) << screenDump();
-  EXPECT_EQ(rankingPage, 1);
-  EXPECT_EQ(rankingCursorPlace, 1);
+  EXPECT_EQ(sceneState().rankingPage, 1);
+  EXPECT_EQ(sceneState().rankingCursorPlace, 1);
   // Left: this machine's ranking again, which the watched play did not enter.
   press(sim::kLeft);
   EXPECT_TRUE(showing("これまでの成績です。")) << screenDump();
@@ -183,7 +185,7 @@ TEST_F(BoardPageTest, SaysWhenThereIsNoBoardOrItDoesNotAnswer) {
   press(sim::kButton1);
   ASSERT_TRUE(framesUntil([] { return showing("リプレイを読み込めません。"); })) << screenDump();
   EXPECT_FALSE(watch.on);
-  EXPECT_EQ(SceneId, SceneCode::kRanking);
+  EXPECT_EQ(sceneState().SceneId, SceneCode::kRanking);
 }
 
 }  // namespace

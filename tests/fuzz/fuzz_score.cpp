@@ -9,6 +9,7 @@
 
 #include "files/ranking_file.h"
 #include "game/play_state.h"
+#include "objects/object_state.h"
 #include "objects/text_objects.h"
 #include "scenes/front_scenes.h"
 #include "scenes/scene_state.h"
@@ -40,12 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The ranking screen shows whatever was read: a heading, ten places, a
   // footer and each name that is not empty, every text ended within its
   // buffer.
-  TextPool.fill(TextObject{});
-  SceneId = SceneCode::kRanking;
-  ScenePhase = 0;
+  objectState().TextPool.fill(TextObject{});
+  sceneState().SceneId = SceneCode::kRanking;
+  sceneState().ScenePhase = 0;
   rankingSceneStep();
   int lines = 0;
-  for (const TextObject& t : TextPool) {
+  for (const TextObject& t : objectState().TextPool) {
     if (!t.active) continue;
     ++lines;
     if (std::memchr(t.textBuf.data(), '\0', t.textBuf.size()) == nullptr) std::abort();

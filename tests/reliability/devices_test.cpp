@@ -48,7 +48,8 @@ Outcome headlessOutcome(const std::string& scriptFile, int64_t frames) {
   if (pipe != nullptr) ::pclose(pipe);
   Outcome out;
   std::smatch m;
-  if (std::regex_search(json, m, std::regex(R"("score":(-?\d+))"))) out.lastScore = std::stoi(m[1]);
+  if (std::regex_search(json, m, std::regex(R"("gameState().score":(-?\d+))")))
+    out.lastScore = std::stoi(m[1]);
   if (std::regex_search(json, m, std::regex(R"("ranking":\[([-\d,]*)\])"))) {
     const std::string list = m[1];
     for (size_t at = 0; at < list.size();) {
@@ -164,28 +165,30 @@ TEST_P(DevicesTest, PlaysComeOutAsWithTheSameInputHeadless) {
   ASSERT_TRUE(pad.attach()) << SDL_GetError();
 
   Outcome got;
-  SceneCode scene = SceneId;
+  SceneCode scene = sceneState().SceneId;
   int padsSeenAfterReplug = -1;
   sim::ScriptCursor cursor(script);
   for (int64_t frame = 0; frame < script.totalFrames; ++frame) {
     if (c.replug && frame == idleStarts[0] + 100) pad.detach();
     if (c.replug && frame == idleStarts[0] + 600) {
-      ASSERT_EQ(SceneId, SceneCode::kGame) << "the pad must come and go during the play";
+      ASSERT_EQ(sceneState().SceneId, SceneCode::kGame)
+          << "the pad must come and go during the play";
       ASSERT_TRUE(pad.attach()) << SDL_GetError();
     }
     pad.hold(cursor.next());
     ASSERT_TRUE(runFrame()) << "the program ended at frame " << frame << " in scene "
-                            << int(SceneId) << (quitRequested ? ", quit chosen" : "")
-                            << (escapeDown ? ", escape" : "");
+                            << int(sceneState().SceneId)
+                            << (sceneState().quitRequested ? ", quit chosen" : "")
+                            << (inputState().escapeDown ? ", escape" : "");
     if (c.replug && frame == idleStarts[0] + 101) {
       EXPECT_EQ(plat::sdl::openPadCount(), 0) << "the pad was seen going";
     }
     if (c.replug && frame == idleStarts[0] + 601) padsSeenAfterReplug = plat::sdl::openPadCount();
-    if (scene == SceneCode::kGame && SceneId == SceneCode::kTitle) {
+    if (scene == SceneCode::kGame && sceneState().SceneId == SceneCode::kTitle) {
       ++got.plays;
-      got.lastScore = score;
+      got.lastScore = gameState().score;
     }
-    scene = SceneId;
+    scene = sceneState().SceneId;
   }
   for (int i = 0; i < kRankPlaces; ++i) got.ranking.push_back(rankEntries[size_t(i)].score);
   pad.detach();

@@ -35,7 +35,7 @@ BootOutcome bootHeadless(const sim::InputScript& script, const std::string& sysd
   setRankingOnDisk(true);
   if (!startUp()) return out;
   sim::ScriptCursor cursor(script);
-  SceneCode scene = SceneId;
+  SceneCode scene = sceneState().SceneId;
   out.ranThrough = true;
   for (int64_t f = 0; f < script.totalFrames; ++f) {
     sim::holdScriptButtons(cursor.next());
@@ -43,16 +43,16 @@ BootOutcome bootHeadless(const sim::InputScript& script, const std::string& sysd
       out.ranThrough = false;
       break;
     }
-    out.pausedFrames += paused;
-    if (scene == SceneCode::kGame && SceneId == SceneCode::kTitle) {
-      if (size_t(out.plays) < out.scores.size()) out.scores[size_t(out.plays)] = score;
+    out.pausedFrames += gameState().paused;
+    if (scene == SceneCode::kGame && sceneState().SceneId == SceneCode::kTitle) {
+      if (size_t(out.plays) < out.scores.size()) out.scores[size_t(out.plays)] = gameState().score;
       ++out.plays;
-      if (afterPlay) afterPlay(out.plays, score);
+      if (afterPlay) afterPlay(out.plays, gameState().score);
     }
-    scene = SceneId;
+    scene = sceneState().SceneId;
   }
   plat::shutdown();
-  out.scene = int32_t(SceneId);
+  out.scene = int32_t(sceneState().SceneId);
   for (size_t i = 0; i < out.ranking.size(); ++i) out.ranking[i] = rankEntries[i].score;
   return out;
 }

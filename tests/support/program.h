@@ -74,14 +74,14 @@ class PlayTest : public ProgramTest {
   // One frame holding buttons (sim::kUp ... sim::kButton4).
   void step(uint32_t buttons = 0) {
     sim::holdScriptButtons(buttons);
-    ASSERT_TRUE(runFrameSteps());
+    runFrameSteps();
     plat::present();
   }
 
   // Steps until the game scene has ended (the save); returns frames run.
   int runToEnd(uint32_t buttons = 0) {
     int frames = 0;
-    while (SceneId == SceneCode::kGame && frames < 20000) {
+    while (sceneState().SceneId == SceneCode::kGame && frames < 20000) {
       step(buttons);
       ++frames;
     }

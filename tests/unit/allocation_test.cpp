@@ -79,7 +79,7 @@ TEST(Allocations, NoneFromTheFirstStepOfAPlayToItsSave) {
   long duringPlay = 0;
   {
     AllocationCounter counter;
-    while (SceneId == SceneCode::kGame && frames < 20000) {
+    while (sceneState().SceneId == SceneCode::kGame && frames < 20000) {
       // Steering round the field, fast on button 1, the halo bright on
       // button 2, and a pause of a second now and then (button 4).
       uint32_t held = (frames / 40) % 2 ? sim::kRight | sim::kUp : sim::kLeft | sim::kDown;
@@ -87,15 +87,15 @@ TEST(Allocations, NoneFromTheFirstStepOfAPlayToItsSave) {
       if ((frames / 70) % 2 == 0) held |= sim::kButton2;
       if (frames % 1000 == 600 || frames % 1000 == 660) held = sim::kButton4;
       sim::holdScriptButtons(held);
-      if (!runFrameSteps()) break;
+      runFrameSteps();
       plat::present();
       ++frames;
     }
     duringPlay = counter.count();
   }
-  ASSERT_NE(SceneId, SceneCode::kGame) << "the play did not end";
+  ASSERT_NE(sceneState().SceneId, SceneCode::kGame) << "the play did not end";
   EXPECT_GT(frames, kPlayFrames);
-  EXPECT_GT(hitCount, 0) << "no bullet caught: the sparkles were never made";
+  EXPECT_GT(gameState().hitCount, 0) << "no bullet caught: the sparkles were never made";
   EXPECT_TRUE(std::filesystem::exists(dir / "sysdata/score.hsd")) << "the ranking was not saved";
   EXPECT_EQ(duringPlay, 0) << "heap allocations in " << frames << " frames";
 }

@@ -229,7 +229,7 @@ int picturesDrawnInAPlay() {
     hl::setKey(plat::kScanZ, frame % 10 == 0);
     if (!runFrame()) return -1;
   }
-  if (SceneId != SceneCode::kGame) return -1;
+  if (sceneState().SceneId != SceneCode::kGame) return -1;
   int pictures = 0;
   for (const hl::DrawCall& c : hl::drawCalls()) {
     if (c.op == hl::DrawOp::Image || c.op == hl::DrawOp::Rotated || c.op == hl::DrawOp::Stretched) {

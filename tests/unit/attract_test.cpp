@@ -62,12 +62,13 @@ class AttractTest : public unit_support::ProgramTest {
   }
   void waitForMenu() {
     int n = 0;
-    while (!(SceneId == SceneCode::kTitle && ScenePhase == int32_t(TitlePhase::kMenu)) &&
+    while (!(sceneState().SceneId == SceneCode::kTitle &&
+             sceneState().ScenePhase == int32_t(TitlePhase::kMenu)) &&
            n < 5000) {
       ASSERT_TRUE(frame());
       ++n;
     }
-    ASSERT_EQ(ScenePhase, int32_t(TitlePhase::kMenu));
+    ASSERT_EQ(sceneState().ScenePhase, int32_t(TitlePhase::kMenu));
   }
   // Idle frames on the title until the demo starts, at most limit.
   int idleUntilDemo(int limit) {
@@ -94,7 +95,7 @@ TEST_F(AttractTest, StartsAfterTwentyIdleSecondsAndAnyKeyLeavesAtOnce) {
   EXPECT_EQ(idleUntilDemo(3 * kIdleFrames), kIdleFrames);
   ASSERT_TRUE(watch.on);
   EXPECT_TRUE(watch.demo);
-  EXPECT_EQ(SceneId, SceneCode::kGame);
+  EXPECT_EQ(sceneState().SceneId, SceneCode::kGame);
   for (int i = 0; i < 600; ++i) ASSERT_TRUE(frame());
   ASSERT_TRUE(watch.on) << "no input from the watcher: the demo goes on";
   EXPECT_EQ(watch.played, 600u);
@@ -108,7 +109,7 @@ TEST_F(AttractTest, StartsAfterTwentyIdleSecondsAndAnyKeyLeavesAtOnce) {
     ASSERT_TRUE(frame(key));
     EXPECT_FALSE(watch.on);
     ASSERT_TRUE(frame(key));
-    EXPECT_EQ(SceneId, SceneCode::kTitle);
+    EXPECT_EQ(sceneState().SceneId, SceneCode::kTitle);
     waitForMenu();
     EXPECT_FALSE(watch.on);
   }
@@ -126,7 +127,7 @@ TEST_F(AttractTest, ShowsTheBestKeptReplayToItsEndAndReturnsToTheTitle) {
   EXPECT_TRUE(watch.ended);
   EXPECT_EQ(watch.score, best);
   ASSERT_TRUE(frame());
-  EXPECT_EQ(SceneId, SceneCode::kTitle);
+  EXPECT_EQ(sceneState().SceneId, SceneCode::kTitle);
   // And again after another idle wait, from the menu.
   waitForMenu();
   EXPECT_EQ(idleUntilDemo(3 * kIdleFrames), kIdleFrames);
@@ -162,7 +163,7 @@ TEST_F(AttractTest, NoDemoWhenOffOrWithoutAnyReplay) {
     EXPECT_EQ(idleUntilDemo(3 * kIdleFrames), 3 * kIdleFrames);
     setDataFolder("mirt");
     EXPECT_FALSE(watch.on);
-    EXPECT_EQ(SceneId, SceneCode::kTitle);
+    EXPECT_EQ(sceneState().SceneId, SceneCode::kTitle);
     EXPECT_EQ(snapshot(sysdata()), before_);
   }
 }

@@ -34,49 +34,49 @@ TEST_F(PlayTest, LeavingTheWindowPausesThePlayAndOnlyThePauseButtonResumesIt) {
     SCOPED_TRACE(c.what);
     SetUp();
     // Into the play proper, its seconds running down.
-    for (int i = 0; timeLeft > kPlayFrames - 300 && i < 5000; ++i) {
+    for (int i = 0; gameState().timeLeft > kPlayFrames - 300 && i < 5000; ++i) {
       step(i % 90 < 45 ? sim::kRight | sim::kButton1 : sim::kDown);
     }
-    ASSERT_LE(timeLeft, kPlayFrames - 300);
+    ASSERT_LE(gameState().timeLeft, kPlayFrames - 300);
     uint32_t holding = 0;
     if (c.holdingPause) {
       step(sim::kButton4);  // paused
       step();
       step(sim::kButton4);  // running again, the button still down
-      ASSERT_EQ(paused, 0);
+      ASSERT_EQ(gameState().paused, 0);
       holding = sim::kButton4;
     }
     std::vector<uint8_t> inputs;
     plat::headless::setWindowAway(true);
-    for (int i = 0; i < 3 && paused == 0; ++i) {
+    for (int i = 0; i < 3 && gameState().paused == 0; ++i) {
       step(holding);
       inputs.push_back(playInputBits());
     }
-    ASSERT_EQ(paused, 1);
+    ASSERT_EQ(gameState().paused, 1);
     // Recorded as a press: up on the frame before (when it was held), down now.
     EXPECT_NE(inputs.back() & kPauseBit, 0);
     if (c.holdingPause) {
       ASSERT_EQ(inputs.size(), 2u);
       EXPECT_EQ(inputs[0] & kPauseBit, 0);
     }
-    const int32_t timeAway = timeLeft, scoreAway = score;
+    const int32_t timeAway = gameState().timeLeft, scoreAway = gameState().score;
     for (int i = 0; i < 600; ++i) step(holding);
     plat::headless::setWindowAway(false);
     for (int i = 0; i < 120; ++i) step();
-    EXPECT_EQ(paused, 1) << "coming back resumed the play";
-    EXPECT_EQ(timeLeft, timeAway);
-    EXPECT_EQ(score, scoreAway);
+    EXPECT_EQ(gameState().paused, 1) << "coming back resumed the play";
+    EXPECT_EQ(gameState().timeLeft, timeAway);
+    EXPECT_EQ(gameState().score, scoreAway);
 
     step(sim::kButton4);
-    EXPECT_EQ(paused, 0);
+    EXPECT_EQ(gameState().paused, 0);
     step();
-    EXPECT_LT(timeLeft, timeAway);
+    EXPECT_LT(gameState().timeLeft, timeAway);
     runToEnd(sim::kLeft | sim::kButton1);
 
     const std::vector<uint8_t> file = replay::writeReplay(recordingAsRecord("player1", 0));
     const replay::VerifyReport v = replay::verifyReplay(file);
     EXPECT_EQ(v.verdict, replay::Verdict::kOk) << v.error;
-    EXPECT_EQ(v.score, score);
+    EXPECT_EQ(v.score, gameState().score);
   }
 }
 
@@ -91,12 +91,12 @@ TEST_F(PlayTest, NoPauseWhenItIsTurnedOffOrThereIsNoPauseButton) {
     SetUp();
     gameOptions.autopause = c.autopause;
     gameConfig.buttonAssign[3] = c.pauseButton;
-    for (int i = 0; timeLeft > kPlayFrames - 300 && i < 5000; ++i) step(sim::kRight);
+    for (int i = 0; gameState().timeLeft > kPlayFrames - 300 && i < 5000; ++i) step(sim::kRight);
     plat::headless::setWindowAway(true);
-    const int32_t before = timeLeft;
+    const int32_t before = gameState().timeLeft;
     for (int i = 0; i < 60; ++i) step(sim::kRight);
-    EXPECT_EQ(paused, 0);
-    EXPECT_LT(timeLeft, before);
+    EXPECT_EQ(gameState().paused, 0);
+    EXPECT_LT(gameState().timeLeft, before);
     plat::headless::setWindowAway(false);
     gameOptions.autopause = true;
     gameConfig.buttonAssign[3] = 4;

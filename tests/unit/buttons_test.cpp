@@ -27,18 +27,18 @@ struct Source {
 // The pad's directions run down, left, right, up (bits 0x1 ... 0x8); the
 // game's run up, right, down, left.
 const std::array<Source, 12> kSources{{
-    {"up", 0xC8, 0x008, 0x001, &pressUp},
-    {"right", 0xCD, 0x004, 0x002, &pressRight},
-    {"down", 0xD0, 0x001, 0x004, &pressDown},
-    {"left", 0xCB, 0x002, 0x008, &pressLeft},
-    {"button 1 (Z)", 0x2C, 0x010, 0x010, &pressRaw[0]},
-    {"button 2 (X)", 0x2D, 0x020, 0x020, &pressRaw[1]},
-    {"button 3 (C)", 0x2E, 0x040, 0x040, &pressRaw[2]},
-    {"button 4 (V)", 0x2F, 0x080, 0x080, &pressRaw[3]},
-    {"button 5 (A)", 0x1E, 0x100, 0x100, &pressRaw[4]},
-    {"button 6 (S)", 0x1F, 0x200, 0x200, &pressRaw[5]},
-    {"button 7 (D)", 0x20, 0x400, 0x400, &pressRaw[6]},
-    {"button 8 (F)", 0x21, 0x800, 0x800, &pressRaw[7]},
+    {"up", 0xC8, 0x008, 0x001, &inputState().pressUp},
+    {"right", 0xCD, 0x004, 0x002, &inputState().pressRight},
+    {"down", 0xD0, 0x001, 0x004, &inputState().pressDown},
+    {"left", 0xCB, 0x002, 0x008, &inputState().pressLeft},
+    {"button 1 (Z)", 0x2C, 0x010, 0x010, &inputState().pressRaw[0]},
+    {"button 2 (X)", 0x2D, 0x020, 0x020, &inputState().pressRaw[1]},
+    {"button 3 (C)", 0x2E, 0x040, 0x040, &inputState().pressRaw[2]},
+    {"button 4 (V)", 0x2F, 0x080, 0x080, &inputState().pressRaw[3]},
+    {"button 5 (A)", 0x1E, 0x100, 0x100, &inputState().pressRaw[4]},
+    {"button 6 (S)", 0x1F, 0x200, 0x200, &inputState().pressRaw[5]},
+    {"button 7 (D)", 0x20, 0x400, 0x400, &inputState().pressRaw[6]},
+    {"button 8 (F)", 0x21, 0x800, 0x800, &inputState().pressRaw[7]},
 }};
 
 using Buttons = ProgramTest;
@@ -55,12 +55,12 @@ TEST_F(Buttons, EachKeyAndPadInputDrivesItsOwnButtonOnly) {
       } else {
         hl::setKey(s.scanCode, true);
       }
-      ASSERT_EQ(sampleInput(), 0);
+      sampleInput();
       EXPECT_EQ(rawButtonBits(), s.bit);
       for (const Source& other : kSources) {
         EXPECT_EQ(*other.counter, &other == &s ? kButtonPressed : kButtonUp) << other.name;
       }
-      EXPECT_EQ(escapeDown, 0);
+      EXPECT_EQ(inputState().escapeDown, 0);
     }
   }
 }
@@ -73,7 +73,7 @@ TEST_F(Buttons, CounterReadsOneOnTheFirstFrameTwoWhileHeldAndZeroOnRelease) {
   for (const auto& f : frames) {
     hl::setKey(plat::kScanZ, f.down);
     sampleInput();
-    EXPECT_EQ(pressRaw[0], f.expected);
+    EXPECT_EQ(inputState().pressRaw[0], f.expected);
   }
 }
 
@@ -82,13 +82,13 @@ TEST_F(Buttons, KeyAndPadTogetherCountAsOneButton) {
   sampleInput();
   hl::setPad(plat::kPadButton1);
   sampleInput();
-  EXPECT_EQ(pressRaw[0], kButtonHeld);
+  EXPECT_EQ(inputState().pressRaw[0], kButtonHeld);
   hl::setKey(plat::kScanZ, false);  // the pad still holds it
   sampleInput();
-  EXPECT_EQ(pressRaw[0], kButtonHeld);
+  EXPECT_EQ(inputState().pressRaw[0], kButtonHeld);
   hl::setPad(0);
   sampleInput();
-  EXPECT_EQ(pressRaw[0], kButtonUp);
+  EXPECT_EQ(inputState().pressRaw[0], kButtonUp);
 }
 
 TEST_F(Buttons, LogicalButtonsFollowTheirAssignedRawButton) {
@@ -115,7 +115,8 @@ TEST_F(Buttons, LogicalButtonsFollowTheirAssignedRawButton) {
     gameConfig.buttonAssign = c.assign;
     hl::setPad(plat::kPadButton1 << (c.heldRaw - 1));
     sampleInput();
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(pressLogical[size_t(k)], c.logical[size_t(k)]) << k + 1;
+    for (int k = 0; k < 4; ++k)
+      EXPECT_EQ(inputState().pressLogical[size_t(k)], c.logical[size_t(k)]) << k + 1;
   }
 }
 
@@ -125,9 +126,9 @@ TEST_F(Buttons, UnassignedLogicalButtonStaysUpWhateverIsPressed) {
   for (int k = 0; k < 256; ++k) hl::setKey(k, true);
   for (int frame = 0; frame < 3; ++frame) {
     sampleInput();
-    EXPECT_EQ(pressLogical[0], 0);
-    EXPECT_EQ(pressLogical[1], 0);
-    EXPECT_EQ(pressLogical[2], frame == 0 ? 1 : 2);
+    EXPECT_EQ(inputState().pressLogical[0], 0);
+    EXPECT_EQ(inputState().pressLogical[1], 0);
+    EXPECT_EQ(inputState().pressLogical[2], frame == 0 ? 1 : 2);
   }
 }
 
@@ -137,25 +138,25 @@ TEST_F(Buttons, EscapeIsPublishedAndResetClearsEverything) {
   hl::setKey(plat::kScanUp, true);
   sampleInput();
   sampleInput();
-  EXPECT_EQ(escapeDown, 1);
+  EXPECT_EQ(inputState().escapeDown, 1);
   EXPECT_EQ(rawButtonBits(), uint32_t(kBitUp | kBitButton1)) << "Escape is no button";
-  ASSERT_EQ(pressRaw[0], 2);
+  ASSERT_EQ(inputState().pressRaw[0], 2);
 
   resetInput();
-  EXPECT_EQ(escapeDown, 0);
-  EXPECT_EQ(pressUp, 0);
-  EXPECT_EQ(pressRaw[0], 0);
-  EXPECT_EQ(pressLogical[0], 0);
+  EXPECT_EQ(inputState().escapeDown, 0);
+  EXPECT_EQ(inputState().pressUp, 0);
+  EXPECT_EQ(inputState().pressRaw[0], 0);
+  EXPECT_EQ(inputState().pressLogical[0], 0);
   EXPECT_EQ(rawButtonBits(), 0U);
   // Counting starts afresh: the held buttons read "pressed" again.
   sampleInput();
-  EXPECT_EQ(pressRaw[0], 1);
-  EXPECT_EQ(pressUp, 1);
-  EXPECT_EQ(pressLogical[0], 1);
+  EXPECT_EQ(inputState().pressRaw[0], 1);
+  EXPECT_EQ(inputState().pressUp, 1);
+  EXPECT_EQ(inputState().pressLogical[0], 1);
 
   hl::setKey(plat::kScanEscape, false);
   sampleInput();
-  EXPECT_EQ(escapeDown, 0);
+  EXPECT_EQ(inputState().escapeDown, 0);
 }
 
 }  // namespace

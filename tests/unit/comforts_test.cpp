@@ -18,9 +18,11 @@
 #include "game/player.h"
 #include "game/ui_texts.h"
 #include "input/buttons.h"
+#include "objects/object_state.h"
 #include "objects/pools.h"
 #include "scenes/front_scenes.h"
 #include "scenes/replay_watch.h"
+#include "scenes/scene_state.h"
 #include "tests/unit/unit_fixture.h"
 
 namespace {
@@ -310,10 +312,10 @@ class Drawn : public Options {
   }
   void endedPlay(int32_t finalScore, int32_t stepFrames) {
     setScene(SceneCode::kGame);
-    score = hitCount = finalScore;
-    PlayerSlot.active = 1;
-    PlayerSlot.phase.step = int32_t(PlayerStep::kEnded);
-    PlayerSlot.phase.stepFrames = stepFrames;
+    gameState().score = gameState().hitCount = finalScore;
+    objectState().PlayerSlot.active = 1;
+    objectState().PlayerSlot.phase.step = int32_t(PlayerStep::kEnded);
+    objectState().PlayerSlot.phase.stepFrames = stepFrames;
   }
   int digitsDrawn() {
     int n = 0;
@@ -368,7 +370,7 @@ TEST_F(Drawn, TheResultShowsUnderTheTimeUpBannerOnly) {
 
 TEST_F(Drawn, ThePauseScreenSaysHowToGoOnWithThePauseKey) {
   setScene(SceneCode::kGame);
-  paused = 1;
+  gameState().paused = 1;
   renderFrame();
   EXPECT_TRUE(drawn("きゅうけい"));
   EXPECT_TRUE(drawn("V でつづける"));
@@ -378,7 +380,7 @@ TEST_F(Drawn, ThePauseScreenSaysHowToGoOnWithThePauseKey) {
   EXPECT_TRUE(drawn("PAUSED"));
   EXPECT_TRUE(drawn("S to go on"));
   EXPECT_FALSE(drawn("きゅうけい"));
-  paused = 0;
+  gameState().paused = 0;
   renderFrame();
   EXPECT_FALSE(drawn("S to go on"));
 }
@@ -521,7 +523,7 @@ TEST_F(Drawn, LSwitchesTheLanguageOnTheTitlesMenuOnlyAndKeepsIt) {
   ASSERT_TRUE(frame());
   setScene(SceneCode::kTitle);
   setPhase(TitlePhase::kMenu);
-  SceneFrames = 1;  // as if a scene step had come here: the phase stays
+  sceneState().SceneFrames = 1;  // as if a scene step had come here: the phase stays
   hl::setKey(0x26, true);
   ASSERT_TRUE(frame());
   EXPECT_EQ(currentLanguage(), Language::kEnglish);

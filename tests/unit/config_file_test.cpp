@@ -172,9 +172,9 @@ TEST_F(ConfigFile, TheAssignmentReachesTheButtons) {
   hl::setKey(plat::kScanF, true);
   hl::setKey(plat::kScanX, true);
   sampleInput();
-  EXPECT_EQ(pressLogical[0], 1);
-  EXPECT_EQ(pressLogical[1], 0);
-  EXPECT_EQ(pressRaw[7], 1);
+  EXPECT_EQ(inputState().pressLogical[0], 1);
+  EXPECT_EQ(inputState().pressLogical[1], 0);
+  EXPECT_EQ(inputState().pressRaw[7], 1);
 }
 
 TEST_F(ConfigFile, WithoutAFileZXCVAreTheLogicalButtons) {
@@ -185,7 +185,8 @@ TEST_F(ConfigFile, WithoutAFileZXCVAreTheLogicalButtons) {
     hl::releaseAllKeys();
     hl::setKey(keys[k], true);
     sampleInput();
-    for (int j = 0; j < 4; ++j) EXPECT_EQ(pressLogical[size_t(j)], j == k ? 1 : 0) << k << j;
+    for (int j = 0; j < 4; ++j)
+      EXPECT_EQ(inputState().pressLogical[size_t(j)], j == k ? 1 : 0) << k << j;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "app/screen.h"
 #include "game/object_update.h"
 #include "objects/draw_list.h"
+#include "objects/object_state.h"
 #include "objects/pools.h"
 #include "objects/renderer.h"
 #include "platform/headless/headless.h"
@@ -62,12 +63,13 @@ TEST_F(DrawListTest, ACrowdedLayerSpillsUpwardsAndLaterLayersStayOnTop) {
   // 600 bullets filed from slot 500 reach slot 1099; an effect of layer
   // 1000, filed after them, lands behind the last bullet and is drawn last.
   for (int i = 0; i < 600; ++i) {
-    spawnObject(BulletPool[size_t(i)], ObjectKind::kStaticImage, 10.0, 10.0, 1, DrawLayer(500));
+    spawnObject(objectState().BulletPool[size_t(i)], ObjectKind::kStaticImage, 10.0, 10.0, 1,
+                DrawLayer(500));
   }
-  GameObject& effect = EffectPool[0];
+  GameObject& effect = objectState().EffectPool[0];
   spawnObject(effect, ObjectKind::kStaticImage, 10.0, 10.0, 1, DrawLayer(1000));
   updatePools();
-  EXPECT_EQ(DrawList[1099], &BulletPool[599]);
+  EXPECT_EQ(DrawList[1099], &objectState().BulletPool[599]);
   EXPECT_EQ(DrawList[1100], &effect);
   EXPECT_EQ(DrawList[1101], nullptr);
 }

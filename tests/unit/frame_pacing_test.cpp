@@ -13,6 +13,7 @@
 #include "game/assets.h"
 #include "game/play_state.h"
 #include "objects/draw_list.h"
+#include "objects/object_state.h"
 #include "objects/pools.h"
 #include "objects/random.h"
 #include "objects/renderer.h"
@@ -125,31 +126,31 @@ using FrameLoop = ProgramTest;
 
 TEST_F(FrameLoop, StartUpPreparesTheFirstFrame) {
   // Leftovers that start-up must clear, and one it must leave alone.
-  PlayerSlot.active = 1;
-  BulletPool[5].active = 1;
-  EffectPool[1023].active = 1;
+  objectState().PlayerSlot.active = 1;
+  objectState().BulletPool[5].active = 1;
+  objectState().EffectPool[1023].active = 1;
   GameObject stray;
   DrawList[7] = &stray;
-  TextPool[2].active = 1;
-  SceneId = SceneCode::kRanking;
-  SceneFrames = 99;
-  quitRequested = paused = nowLoadingVisible = 1;
-  FadeLevel = 3.0;
+  objectState().TextPool[2].active = 1;
+  sceneState().SceneId = SceneCode::kRanking;
+  sceneState().SceneFrames = 99;
+  sceneState().quitRequested = gameState().paused = objectState().nowLoadingVisible = 1;
+  objectState().FadeLevel = 3.0;
   nextRandom();
 
   ASSERT_TRUE(startUp());
 
-  EXPECT_EQ(PlayerSlot.active, 0);
-  EXPECT_EQ(BulletPool[5].active, 0);
-  EXPECT_EQ(EffectPool[1023].active, 0);
+  EXPECT_EQ(objectState().PlayerSlot.active, 0);
+  EXPECT_EQ(objectState().BulletPool[5].active, 0);
+  EXPECT_EQ(objectState().EffectPool[1023].active, 0);
   EXPECT_EQ(DrawList[7], nullptr);
-  EXPECT_EQ(TextPool[2].active, 1) << "the text pool is not touched at start-up";
-  EXPECT_EQ(SceneId, SceneCode::kLogo);
-  EXPECT_EQ(SceneFrames, 0);
-  EXPECT_EQ(quitRequested, 0);
-  EXPECT_EQ(paused, 0);
-  EXPECT_EQ(nowLoadingVisible, 0);
-  EXPECT_EQ(FadeLevel, 255.0);
+  EXPECT_EQ(objectState().TextPool[2].active, 1) << "the text pool is not touched at start-up";
+  EXPECT_EQ(sceneState().SceneId, SceneCode::kLogo);
+  EXPECT_EQ(sceneState().SceneFrames, 0);
+  EXPECT_EQ(sceneState().quitRequested, 0);
+  EXPECT_EQ(gameState().paused, 0);
+  EXPECT_EQ(objectState().nowLoadingVisible, 0);
+  EXPECT_EQ(objectState().FadeLevel, 255.0);
   EXPECT_EQ(hl::fontSize(uiFont), 16);
 
   // Time is taken before the 10 ms wait, so the first frame's slot
@@ -196,7 +197,7 @@ TEST_F(FrameLoop, EachExitEndsTheLoopAtTheTopOfAFrame) {
   const LoopExit exits[] = {
       // Escape is seen by the input sample; the loop ends at the next frame.
       {"escape", [] { hl::setKey(plat::kScanEscape, true); }, 1},
-      {"quit entry", [] { quitRequested = 1; }, 0},
+      {"quit entry", [] { sceneState().quitRequested = 1; }, 0},
       {"window closed", [] { hl::closeWindow(); }, 0},
   };
   for (const LoopExit& e : exits) {
@@ -208,12 +209,12 @@ TEST_F(FrameLoop, EachExitEndsTheLoopAtTheTopOfAFrame) {
     for (int frame = 0; frame < e.framesStillRun; ++frame) ASSERT_TRUE(runFrame());
 
     const int presents = hl::presentCount();
-    const int32_t sceneFrames = SceneFrames;
+    const int32_t sceneFrames = sceneState().SceneFrames;
     const int32_t time = plat::timeMs();
     EXPECT_FALSE(runFrame());
     // Nothing of the stopped frame runs: no scene step, no present, no wait.
     EXPECT_EQ(hl::presentCount(), presents);
-    EXPECT_EQ(SceneFrames, sceneFrames);
+    EXPECT_EQ(sceneState().SceneFrames, sceneFrames);
     EXPECT_EQ(plat::timeMs(), time);
   }
 }

@@ -7,6 +7,7 @@
 #include "game/assets.h"
 #include "game/effects.h"
 #include "game/play_state.h"
+#include "objects/object_state.h"
 #include "objects/pools.h"
 #include "objects/renderer.h"
 #include "scenes/game_scene.h"
@@ -21,16 +22,16 @@ TEST_F(PlayTest, PhasesLastAndLaunchAsScheduledUntilTheTimeRunsOut) {
   std::map<PlayPhase, int> steps, launches;
   int phase14StepWhenTimeRanOut = 0;
   int launchedWhenTimeRanOut = 0;
-  while (SceneId == SceneCode::kGame) {
+  while (sceneState().SceneId == SceneCode::kGame) {
     const PlayPhase phase = currentPhase<PlayPhase>();
-    const int before = bulletsLaunched;
-    const bool timeWasLeft = timeLeft > 0;
+    const int before = sceneState().bulletsLaunched;
+    const bool timeWasLeft = gameState().timeLeft > 0;
     step();
     steps[phase] += 1;
-    launches[phase] += bulletsLaunched - before;
-    if (timeWasLeft && timeLeft <= 0) {
+    launches[phase] += sceneState().bulletsLaunched - before;
+    if (timeWasLeft && gameState().timeLeft <= 0) {
       phase14StepWhenTimeRanOut = steps[PlayPhase::kWave5];
-      launchedWhenTimeRanOut = bulletsLaunched;
+      launchedWhenTimeRanOut = sceneState().bulletsLaunched;
     }
   }
   EXPECT_EQ(steps[PlayPhase::kEnter], 1);
@@ -53,14 +54,14 @@ TEST_F(PlayTest, PhasesLastAndLaunchAsScheduledUntilTheTimeRunsOut) {
   EXPECT_EQ(launchedWhenTimeRanOut, 747);
   EXPECT_EQ(launchedWhenTimeRanOut - 90 - 120 - 180 - 160, 197);
   // The closing sequence: 401 more steps of the player, then the title.
-  EXPECT_EQ(SceneId, SceneCode::kTitle);
-  EXPECT_FALSE(PlayerSlot.active);
+  EXPECT_EQ(sceneState().SceneId, SceneCode::kTitle);
+  EXPECT_FALSE(objectState().PlayerSlot.active);
 }
 
 // A strip spawned this frame has already moved once, in this frame's update.
 int newStrips(int32_t image, double speed) {
   int n = 0;
-  for (const GameObject& e : EffectPool) {
+  for (const GameObject& e : objectState().EffectPool) {
     n += e.active && e.kind == ObjectKind::kBackgroundStrip && e.image == image &&
          e.rect[1] == -400.0 + speed;
   }
@@ -77,7 +78,7 @@ TEST_F(PlayTest, BackgroundStripsFollowTheSceneFrames) {
   // Both kinds start together on the third step, when the fade-in phase begins.
   EXPECT_EQ(spawnsA, (std::vector<int>{3, 245, 487}));
   EXPECT_EQ(spawnsB, (std::vector<int>{3, 118, 233, 348, 463}));
-  for (const GameObject& e : EffectPool) {
+  for (const GameObject& e : objectState().EffectPool) {
     if (!e.active || e.kind != ObjectKind::kBackgroundStrip) continue;
     if (e.image == fastStripImage) {
       EXPECT_EQ(e.layer, DrawLayer::kBackOverlay);
@@ -92,9 +93,9 @@ TEST_F(PlayTest, BackgroundStripsFollowTheSceneFrames) {
 
 TEST_F(PlayTest, FadeInMusicAndPlayerFollowTheSetUpPhase) {
   step();  // phase 0
-  EXPECT_EQ(nowLoadingVisible, 1);
+  EXPECT_EQ(objectState().nowLoadingVisible, 1);
   step();  // phase 1: loads the game sheet and music
-  EXPECT_EQ(FadeLevel, 0.0);
+  EXPECT_EQ(objectState().FadeLevel, 0.0);
   EXPECT_TRUE(plat::headless::soundValid(bgmSound));
   EXPECT_EQ(plat::headless::soundLoopPositionMs(bgmSound), 14500);
   EXPECT_TRUE(plat::headless::imageInfo(startBannerImage).valid);
@@ -104,19 +105,19 @@ TEST_F(PlayTest, FadeInMusicAndPlayerFollowTheSetUpPhase) {
   for (int frame = 1; frame <= 501; ++frame) {
     step();
     if (frame <= 220) {
-      ASSERT_EQ(FadeLevel, 0.0) << frame;
+      ASSERT_EQ(objectState().FadeLevel, 0.0) << frame;
     }
     if (frame == 200) {
-      EXPECT_EQ(nowLoadingVisible, 1);
+      EXPECT_EQ(objectState().nowLoadingVisible, 1);
     }
     if (frame == 201) {
-      EXPECT_EQ(nowLoadingVisible, 0);
+      EXPECT_EQ(objectState().nowLoadingVisible, 0);
     }
     if (frame == 399) {
-      EXPECT_NEAR(FadeLevel, 179 * 1.4, 1e-9);
+      EXPECT_NEAR(objectState().FadeLevel, 179 * 1.4, 1e-9);
     }
     if (frame >= 400) {
-      ASSERT_EQ(FadeLevel, 255.0) << frame;
+      ASSERT_EQ(objectState().FadeLevel, 255.0) << frame;
     }
     if (frame == 259) {
       EXPECT_TRUE(plat::headless::soundPlays().empty());
@@ -127,12 +128,12 @@ TEST_F(PlayTest, FadeInMusicAndPlayerFollowTheSetUpPhase) {
       EXPECT_EQ(plat::headless::soundPlays()[0].mode, plat::kPlayLoop);
     }
     if (frame == 299) {
-      EXPECT_FALSE(PlayerSlot.active);
+      EXPECT_FALSE(objectState().PlayerSlot.active);
     }
     if (frame == 300) {
-      EXPECT_TRUE(PlayerSlot.active);
+      EXPECT_TRUE(objectState().PlayerSlot.active);
       int halos = 0, banners = 0;
-      for (const GameObject& e : EffectPool) {
+      for (const GameObject& e : objectState().EffectPool) {
         halos += e.active && e.kind == ObjectKind::kPlayerHalo;
         banners += e.active && e.kind == ObjectKind::kBanner && e.image == startBannerImage;
       }
@@ -141,11 +142,11 @@ TEST_F(PlayTest, FadeInMusicAndPlayerFollowTheSetUpPhase) {
     }
     // The script puts the clock back every step; the player, who runs after
     // it, takes at most one frame off.
-    ASSERT_GE(timeLeft, 3599) << "the clock must not run before the waves";
+    ASSERT_GE(gameState().timeLeft, 3599) << "the clock must not run before the waves";
   }
   EXPECT_EQ(currentPhase<PlayPhase>(), PlayPhase::kWave1);
   for (int i = 0; i < 10; ++i) step();
-  EXPECT_EQ(timeLeft, 3589);
+  EXPECT_EQ(gameState().timeLeft, 3589);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "game/play_state.h"
 #include "game/player.h"
 #include "game/sound_cues.h"
+#include "objects/object_state.h"
 #include "objects/pools.h"
 #include "platform/headless/headless.h"
 #include "scenes/scene_state.h"
@@ -33,15 +34,15 @@ class PlayerTest : public ::testing::Test {
     loadStartUpAssets();
     // The game scene in a phase with no script, so only the objects act.
     setScene(SceneCode::kGame);
-    ScenePhase = 1000;
-    SceneFrames = 1;
-    timeLeft = kPlayFrames;
+    sceneState().ScenePhase = 1000;
+    sceneState().SceneFrames = 1;
+    gameState().timeLeft = kPlayFrames;
     spawnPlayer();
   }
 
   void step(uint32_t buttons = 0) {
     sim::holdScriptButtons(buttons);
-    ASSERT_TRUE(runFrameSteps());
+    runFrameSteps();
   }
 
   void skipEntry() {
@@ -55,30 +56,30 @@ class PlayerTest : public ::testing::Test {
   }
 
   GameObject& restingBullet(int slot, double x, double y) {
-    GameObject& b = BulletPool[size_t(slot)];
+    GameObject& b = objectState().BulletPool[size_t(slot)];
     spawnBullet(b, x, y, 0.0, 0.0, bulletImage, 10.0);
     return b;
   }
 };
 
 TEST_F(PlayerTest, EntryShrinksAndBlinksWithoutControl) {
-  EXPECT_EQ(PlayerSlot.scale, 3.0);
+  EXPECT_EQ(objectState().PlayerSlot.scale, 3.0);
   for (int frame = 1; frame <= 80; ++frame) {
-    const int counted = PlayerSlot.phase.stepFrames;
+    const int counted = objectState().PlayerSlot.phase.stepFrames;
     step(sim::kUp | sim::kRight);
-    ASSERT_EQ(PlayerSlot.visible, counted % 5 > 2) << frame;
-    ASSERT_EQ(PlayerSlot.x, 180.0);
-    ASSERT_EQ(PlayerSlot.y, 280.0);
+    ASSERT_EQ(objectState().PlayerSlot.visible, counted % 5 > 2) << frame;
+    ASSERT_EQ(objectState().PlayerSlot.x, 180.0);
+    ASSERT_EQ(objectState().PlayerSlot.y, 280.0);
     // 72 subtractions of 0.025 land a hair above 1.2; the next one clamps.
     if (frame == 72) {
-      EXPECT_NEAR(PlayerSlot.scale, 1.2, 1e-12);
+      EXPECT_NEAR(objectState().PlayerSlot.scale, 1.2, 1e-12);
     }
     if (frame >= 73) {
-      ASSERT_EQ(PlayerSlot.scale, 1.2) << frame;
+      ASSERT_EQ(objectState().PlayerSlot.scale, 1.2) << frame;
     }
   }
   EXPECT_EQ(playerStep(), PlayerStep::kControl);
-  EXPECT_EQ(PlayerSlot.phase.stepFrames, 0);
+  EXPECT_EQ(objectState().PlayerSlot.phase.stepFrames, 0);
 }
 
 TEST_F(PlayerTest, DirectionsTakeTheFirstMatchingRule) {
@@ -104,11 +105,11 @@ TEST_F(PlayerTest, DirectionsTakeTheFirstMatchingRule) {
   };
   skipEntry();
   for (const auto& c : cases) {
-    PlayerSlot.x = 180.0;
-    PlayerSlot.y = 200.0;
+    objectState().PlayerSlot.x = 180.0;
+    objectState().PlayerSlot.y = 200.0;
     step(c.buttons);
-    EXPECT_EQ(PlayerSlot.x, 180.0 + c.dx) << "buttons " << c.buttons;
-    EXPECT_EQ(PlayerSlot.y, 200.0 + c.dy) << "buttons " << c.buttons;
+    EXPECT_EQ(objectState().PlayerSlot.x, 180.0 + c.dx) << "buttons " << c.buttons;
+    EXPECT_EQ(objectState().PlayerSlot.y, 200.0 + c.dy) << "buttons " << c.buttons;
   }
 }
 
@@ -126,13 +127,13 @@ TEST_F(PlayerTest, StaysInsideTheClampRectangle) {
   for (const auto& c : corners) {
     for (int i = 0; i < 120; ++i) {
       step(c.buttons | sim::kButton1);
-      ASSERT_GE(PlayerSlot.x, 8.0);
-      ASSERT_LE(PlayerSlot.x, 352.0);
-      ASSERT_GE(PlayerSlot.y, 38.0);
-      ASSERT_LE(PlayerSlot.y, 362.0);
+      ASSERT_GE(objectState().PlayerSlot.x, 8.0);
+      ASSERT_LE(objectState().PlayerSlot.x, 352.0);
+      ASSERT_GE(objectState().PlayerSlot.y, 38.0);
+      ASSERT_LE(objectState().PlayerSlot.y, 362.0);
     }
-    EXPECT_EQ(PlayerSlot.x, c.x);
-    EXPECT_EQ(PlayerSlot.y, c.y);
+    EXPECT_EQ(objectState().PlayerSlot.x, c.x);
+    EXPECT_EQ(objectState().PlayerSlot.y, c.y);
   }
 }
 
@@ -141,12 +142,13 @@ TEST_F(PlayerTest, BanksIntoTurnsAndStraightensUp) {
   // Coming out of the entry the figure leans for twelve frames, then stands.
   for (int frame = 1; frame <= 14; ++frame) {
     step();
-    EXPECT_EQ(PlayerSlot.image, frame >= 13 ? playerUprightImage : playerBankingImage) << frame;
+    EXPECT_EQ(objectState().PlayerSlot.image, frame >= 13 ? playerUprightImage : playerBankingImage)
+        << frame;
   }
   step(sim::kLeft);
-  EXPECT_EQ(PlayerSlot.image, playerBankingImage);
+  EXPECT_EQ(objectState().PlayerSlot.image, playerBankingImage);
   step(sim::kRight | sim::kLeft);  // right wins
-  EXPECT_EQ(PlayerSlot.image, playerUprightImage);
+  EXPECT_EQ(objectState().PlayerSlot.image, playerUprightImage);
 }
 
 TEST_F(PlayerTest, BulletsPassOverDuringEntryAndInvincibility) {
@@ -154,62 +156,64 @@ TEST_F(PlayerTest, BulletsPassOverDuringEntryAndInvincibility) {
   skipEntry();
   for (int frame = 1; frame < 150; ++frame) {
     step();
-    ASSERT_TRUE(BulletPool[0].active) << "caught on invincible frame " << frame;
+    ASSERT_TRUE(objectState().BulletPool[0].active) << "caught on invincible frame " << frame;
   }
-  EXPECT_EQ(hitCount, 0);
+  EXPECT_EQ(gameState().hitCount, 0);
   step();  // the 150th frame of control
-  EXPECT_FALSE(BulletPool[0].active);
-  EXPECT_EQ(hitCount, 1);
+  EXPECT_FALSE(objectState().BulletPool[0].active);
+  EXPECT_EQ(gameState().hitCount, 1);
 }
 
 TEST_F(PlayerTest, TakesOneTouchingBulletPerFrameInSlotOrder) {
   skipInvincibility();
-  const double x = PlayerSlot.x, y = PlayerSlot.y;
+  const double x = objectState().PlayerSlot.x, y = objectState().PlayerSlot.y;
   restingBullet(7, x + 39, y);      // touching: 30 + 10 reaches 40
   restingBullet(3, x, y + 40);      // touching exactly at the reach
   restingBullet(5, x + 40.001, y);  // just out of reach
   const int sparklesBefore = [] {
     int n = 0;
-    for (const GameObject& e : EffectPool) n += e.active && e.kind == ObjectKind::kSparkle;
+    for (const GameObject& e : objectState().EffectPool)
+      n += e.active && e.kind == ObjectKind::kSparkle;
     return n;
   }();
   step();
-  EXPECT_FALSE(BulletPool[3].active);
-  EXPECT_TRUE(BulletPool[7].active);
-  EXPECT_EQ(hitCount, 1);
-  EXPECT_EQ(cueHit, 1);
+  EXPECT_FALSE(objectState().BulletPool[3].active);
+  EXPECT_TRUE(objectState().BulletPool[7].active);
+  EXPECT_EQ(gameState().hitCount, 1);
+  EXPECT_EQ(gameState().cueHit, 1);
   int sparkles = 0;
-  for (const GameObject& e : EffectPool) sparkles += e.active && e.kind == ObjectKind::kSparkle;
+  for (const GameObject& e : objectState().EffectPool)
+    sparkles += e.active && e.kind == ObjectKind::kSparkle;
   EXPECT_EQ(sparkles - sparklesBefore, 4);
 
   step();
-  EXPECT_FALSE(BulletPool[7].active);
-  EXPECT_EQ(hitCount, 2);
+  EXPECT_FALSE(objectState().BulletPool[7].active);
+  EXPECT_EQ(gameState().hitCount, 2);
   step();
-  EXPECT_TRUE(BulletPool[5].active);
-  EXPECT_EQ(hitCount, 2);
-  EXPECT_EQ(cueHit, 0);
+  EXPECT_TRUE(objectState().BulletPool[5].active);
+  EXPECT_EQ(gameState().hitCount, 2);
+  EXPECT_EQ(gameState().cueHit, 0);
 }
 
 TEST_F(PlayerTest, CatchOnTheLastFrameCountsThenTheEndSequenceSaves) {
   skipInvincibility();
-  timeLeft = 1;
-  restingBullet(0, PlayerSlot.x, PlayerSlot.y);
+  gameState().timeLeft = 1;
+  restingBullet(0, objectState().PlayerSlot.x, objectState().PlayerSlot.y);
   step();
-  EXPECT_EQ(timeLeft, 0);
-  EXPECT_EQ(hitCount, 1);
-  EXPECT_EQ(score, 1) << "the score is counted at the catch";
+  EXPECT_EQ(gameState().timeLeft, 0);
+  EXPECT_EQ(gameState().hitCount, 1);
+  EXPECT_EQ(gameState().score, 1) << "the score is counted at the catch";
   EXPECT_EQ(playerStep(), PlayerStep::kEnded);
-  EXPECT_EQ(PlayerSlot.phase.stepFrames, 0);  // a catch frame is not counted
+  EXPECT_EQ(objectState().PlayerSlot.phase.stepFrames, 0);  // a catch frame is not counted
 
-  hitCount = score = 12;  // well inside the default ranking
+  gameState().hitCount = gameState().score = 12;  // well inside the default ranking
   int bannerFrame = 0;
   int frames = 1;
-  while (SceneId == SceneCode::kGame && frames < 1000) {
+  while (sceneState().SceneId == SceneCode::kGame && frames < 1000) {
     step();
     ++frames;
-    ASSERT_TRUE(SceneId != SceneCode::kGame || PlayerSlot.visible == 0);
-    for (const GameObject& e : EffectPool) {
+    ASSERT_TRUE(sceneState().SceneId != SceneCode::kGame || objectState().PlayerSlot.visible == 0);
+    for (const GameObject& e : objectState().EffectPool) {
       if (bannerFrame == 0 && e.active && e.kind == ObjectKind::kBanner &&
           e.image == timeUpBannerImage) {
         bannerFrame = frames;
@@ -220,8 +224,8 @@ TEST_F(PlayerTest, CatchOnTheLastFrameCountsThenTheEndSequenceSaves) {
   // the save once the count passes 400.
   EXPECT_EQ(bannerFrame, 102);
   EXPECT_EQ(frames, 403);
-  EXPECT_EQ(SceneId, SceneCode::kTitle);
-  EXPECT_FALSE(PlayerSlot.active);
+  EXPECT_EQ(sceneState().SceneId, SceneCode::kTitle);
+  EXPECT_FALSE(objectState().PlayerSlot.active);
   EXPECT_EQ(rankEntries[0].score, 12);
   EXPECT_EQ(rankEntries[0].stage, 1);
   EXPECT_STREQ(rankEntries[0].name.data(), "player1");
@@ -231,19 +235,19 @@ TEST_F(PlayerTest, CatchOnTheLastFrameCountsThenTheEndSequenceSaves) {
 TEST_F(PlayerTest, PauseFreezesThePlayerAndTheClock) {
   skipEntry();
   step(sim::kUp);
-  const GameObject before = PlayerSlot;
-  const int32_t timeBefore = timeLeft;
+  const GameObject before = objectState().PlayerSlot;
+  const int32_t timeBefore = gameState().timeLeft;
   step(sim::kButton4 | sim::kUp);  // pause pressed
-  ASSERT_EQ(paused, 1);
+  ASSERT_EQ(gameState().paused, 1);
   for (int i = 0; i < 30; ++i) step(sim::kUp);
-  EXPECT_EQ(PlayerSlot.y, before.y);
-  EXPECT_EQ(PlayerSlot.phase.stepFrames, before.phase.stepFrames);
-  EXPECT_EQ(PlayerSlot.phase.timer, before.phase.timer);
-  EXPECT_EQ(timeLeft, timeBefore);
+  EXPECT_EQ(objectState().PlayerSlot.y, before.y);
+  EXPECT_EQ(objectState().PlayerSlot.phase.stepFrames, before.phase.stepFrames);
+  EXPECT_EQ(objectState().PlayerSlot.phase.timer, before.phase.timer);
+  EXPECT_EQ(gameState().timeLeft, timeBefore);
   step(sim::kButton4 | sim::kUp);  // resume: this frame runs
-  EXPECT_EQ(paused, 0);
-  EXPECT_EQ(PlayerSlot.y, before.y - 4.5);
-  EXPECT_EQ(timeLeft, timeBefore - 1);
+  EXPECT_EQ(gameState().paused, 0);
+  EXPECT_EQ(objectState().PlayerSlot.y, before.y - 4.5);
+  EXPECT_EQ(gameState().timeLeft, timeBefore - 1);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "game/play_state.h"
 #include "objects/draw_list.h"
 #include "objects/game_object.h"
+#include "objects/object_state.h"
 #include "objects/pools.h"
 #include "objects/text_objects.h"
 #include "scenes/scene_state.h"
@@ -109,63 +110,63 @@ TEST_F(Pools, KillParksTheSlotAndANewSpawnInheritsTheRest) {
 }
 
 TEST_F(Pools, ClearAllFreesEveryPoolAndChangesNothingElse) {
-  PlayerSlot = littered();
-  PlayerSlot.active = 1;
+  objectState().PlayerSlot = littered();
+  objectState().PlayerSlot.active = 1;
   for (int i : {0, 1019, 1023}) {
-    BulletPool[size_t(i)] = littered();
-    BulletPool[size_t(i)].active = 1;
-    EffectPool[size_t(i)] = littered();
-    EffectPool[size_t(i)].active = 1;
+    objectState().BulletPool[size_t(i)] = littered();
+    objectState().BulletPool[size_t(i)].active = 1;
+    objectState().EffectPool[size_t(i)] = littered();
+    objectState().EffectPool[size_t(i)].active = 1;
   }
-  TextPool[0].active = TextPool[127].active = 1;
-  TextPool[127].x = 5.0;
+  objectState().TextPool[0].active = objectState().TextPool[127].active = 1;
+  objectState().TextPool[127].x = 5.0;
 
   clearAllObjects();
 
-  EXPECT_EQ(PlayerSlot.active, 0);
-  EXPECT_EQ(PlayerSlot.visible, 0) << "no other field is written";
-  EXPECT_EQ(PlayerSlot.x, -1.0);
+  EXPECT_EQ(objectState().PlayerSlot.active, 0);
+  EXPECT_EQ(objectState().PlayerSlot.visible, 0) << "no other field is written";
+  EXPECT_EQ(objectState().PlayerSlot.x, -1.0);
   for (int i : {0, 1019, 1023}) {
-    EXPECT_EQ(BulletPool[size_t(i)].active, 0) << i;
-    EXPECT_EQ(EffectPool[size_t(i)].active, 0) << i;
-    EXPECT_EQ(EffectPool[size_t(i)].kind, ObjectKind(999)) << i;
+    EXPECT_EQ(objectState().BulletPool[size_t(i)].active, 0) << i;
+    EXPECT_EQ(objectState().EffectPool[size_t(i)].active, 0) << i;
+    EXPECT_EQ(objectState().EffectPool[size_t(i)].kind, ObjectKind(999)) << i;
   }
-  EXPECT_EQ(TextPool[0].active, 0);
-  EXPECT_EQ(TextPool[127].active, 0);
-  EXPECT_EQ(TextPool[127].x, 5.0);
+  EXPECT_EQ(objectState().TextPool[0].active, 0);
+  EXPECT_EQ(objectState().TextPool[127].active, 0);
+  EXPECT_EQ(objectState().TextPool[127].x, 5.0);
 }
 
 TEST_F(Pools, BulletSearchStopsShortOfTheLastFourSlots) {
   EXPECT_EQ(findFreeBullet(), 0);
-  for (int i = 0; i < 5; ++i) BulletPool[size_t(i)].active = 1;
-  BulletPool[3].active = 0;
+  for (int i = 0; i < 5; ++i) objectState().BulletPool[size_t(i)].active = 1;
+  objectState().BulletPool[3].active = 0;
   EXPECT_EQ(findFreeBullet(), 3) << "the lowest free slot";
 
-  for (int i = 0; i < 1019; ++i) BulletPool[size_t(i)].active = 1;
+  for (int i = 0; i < 1019; ++i) objectState().BulletPool[size_t(i)].active = 1;
   EXPECT_EQ(findFreeBullet(), 1019);
-  BulletPool[1019].active = 1;
+  objectState().BulletPool[1019].active = 1;
   // 1021 ... 1023 are free, but never handed out: slot 1020 is answered,
   // free or not, so a new bullet replaces the one there.
   EXPECT_EQ(findFreeBullet(), 1020);
-  BulletPool[1020].active = 1;
+  objectState().BulletPool[1020].active = 1;
   EXPECT_EQ(findFreeBullet(), 1020);
 }
 
 TEST_F(Pools, EffectAndTextSearchesReportAFullPoolByItsCapacity) {
   EXPECT_EQ(findFreeEffect(), 0);
-  for (GameObject& e : EffectPool) e.active = 1;
-  EffectPool[1023].active = 0;
+  for (GameObject& e : objectState().EffectPool) e.active = 1;
+  objectState().EffectPool[1023].active = 0;
   EXPECT_EQ(findFreeEffect(), 1023);
-  EXPECT_EQ(freeEffectSlot(), &EffectPool[1023]);
-  EffectPool[1023].active = 1;
+  EXPECT_EQ(freeEffectSlot(), &objectState().EffectPool[1023]);
+  objectState().EffectPool[1023].active = 1;
   EXPECT_EQ(findFreeEffect(), kEffectPoolSize);
   EXPECT_EQ(freeEffectSlot(), nullptr);
 
   EXPECT_EQ(findFreeText(), 0);
-  for (TextObject& t : TextPool) t.active = 1;
-  TextPool[127].active = 0;
+  for (TextObject& t : objectState().TextPool) t.active = 1;
+  objectState().TextPool[127].active = 0;
   EXPECT_EQ(findFreeText(), 127);
-  TextPool[127].active = 1;
+  objectState().TextPool[127].active = 1;
   EXPECT_EQ(findFreeText(), kTextPoolSize);
 }
 
@@ -205,7 +206,7 @@ TEST_F(Pools, AdvanceIfCountsFramesAndAdvancesOnAnyNonZeroCondition) {
 
 GameObject& bulletAt(int slot, double x, double y, double vx,
                      DrawLayer layer = DrawLayer::kBullets) {
-  GameObject& b = BulletPool[size_t(slot)];
+  GameObject& b = objectState().BulletPool[size_t(slot)];
   spawnObject(b, ObjectKind::kBullet, x, y, 1, layer);
   b.vx = vx;
   b.vy = 0.0;
@@ -220,14 +221,14 @@ TEST_F(Pools, UpdateMovesLiveObjectsAndFilesTheVisibleOnesInPoolAndSlotOrder) {
   GameObject& freed = bulletAt(5, 60.0, 20.0, 4.0);
   freed.active = 0;
   GameObject& leaving = bulletAt(6, 360.0 + 50.0, 20.0, 1.0);  // crosses the far margin
-  GameObject& stranger = BulletPool[9];                        // a kind with no bullet update
+  GameObject& stranger = objectState().BulletPool[9];          // a kind with no bullet update
   spawnObject(stranger, ObjectKind::kStaticImage, 70.0, 20.0, 1, DrawLayer(500));
   stranger.vx = 5.0;
-  GameObject& still = EffectPool[0];
+  GameObject& still = objectState().EffectPool[0];
   spawnObject(still, ObjectKind::kStaticImage, 80.0, 20.0, 1, DrawLayer(500));
   still.vx = 5.0;
 
-  ASSERT_EQ(updatePools(), 0);
+  updatePools();
 
   EXPECT_EQ(later.x, 11.0);
   EXPECT_EQ(earlier.x, 28.0);
@@ -244,29 +245,29 @@ TEST_F(Pools, UpdateMovesLiveObjectsAndFilesTheVisibleOnesInPoolAndSlotOrder) {
 }
 
 TEST_F(Pools, PauseFreezesEveryObjectButKeepsDrawingIt) {
-  spawnObject(PlayerSlot, ObjectKind::kPlayer, 180.0, 300.0, 1, DrawLayer(200));
+  spawnObject(objectState().PlayerSlot, ObjectKind::kPlayer, 180.0, 300.0, 1, DrawLayer(200));
   GameObject& bullet = bulletAt(0, 10.0, 20.0, 1.5);
-  GameObject& effect = EffectPool[3];
+  GameObject& effect = objectState().EffectPool[3];
   spawnObject(effect, ObjectKind::kSparkle, 40.0, 40.0, 1, DrawLayer(1000));
   effect.phase.timer = 5;  // its delay: step 0 counts frames
   effect.vy = 2.0;
 
-  paused = 1;
+  gameState().paused = 1;
   for (int frame = 0; frame < 3; ++frame) {
     emptyDrawList();
     updatePools();
-    EXPECT_EQ(DrawList[200], &PlayerSlot);
+    EXPECT_EQ(DrawList[200], &objectState().PlayerSlot);
     EXPECT_EQ(DrawList[500], &bullet);
     EXPECT_EQ(DrawList[1000], &effect);
   }
-  EXPECT_EQ(PlayerSlot.x, 180.0);
+  EXPECT_EQ(objectState().PlayerSlot.x, 180.0);
   EXPECT_EQ(bullet.x, 10.0);
   EXPECT_EQ(effect.y, 40.0);
   EXPECT_EQ(effect.phase.stepFrames, 0) << "no step frames are counted";
 
   // Unpaused, the next frame moves by exactly one frame's worth.
-  killObject(PlayerSlot);  // the player's own update needs a play around it
-  paused = 0;
+  killObject(objectState().PlayerSlot);  // the player's own update needs a play around it
+  gameState().paused = 0;
   emptyDrawList();
   updatePools();
   EXPECT_EQ(bullet.x, 11.5);

@@ -12,11 +12,13 @@
 #include "objects/draw_list.h"
 #include "objects/game_object.h"
 #include "objects/geometry.h"
+#include "objects/object_state.h"
 #include "objects/pools.h"
 #include "objects/renderer.h"
 #include "objects/text_objects.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "scenes/game_scene.h"
 #include "scenes/scene_state.h"
 #include "unit_fixture.h"
 
@@ -36,7 +38,7 @@ class Renderer : public unit_support::ProgramTest {
     image_ = unit_support::loadBlankSheet(temp_, 32, 32);
     ASSERT_TRUE(hl::imageInfo(image_).valid);
     uiFont = plat::createFont("ＭＳ 明朝", 16, 2);
-    FadeLevel = 255.0;
+    objectState().FadeLevel = 255.0;
   }
 
   // An object with every drawing field set to something telling.
@@ -122,13 +124,13 @@ TEST_F(Renderer, AFrameDrawsObjectsThenTextsThenOverlayThenLabels) {
   GameObject o = sample(DrawMode::kAtPlayfield);
   o.blendMode = plat::kBlendNone;
   fileForDrawing(o);
-  TextObject& t = TextPool[0];
+  TextObject& t = objectState().TextPool[0];
   spawnTextRef(t, 20.0, 30.0, "これまでの成績です。", uiFont, TextPlacement::kInPlayfield);
-  FadeLevel = 100.7;
-  nowLoadingVisible = 1;
+  objectState().FadeLevel = 100.7;
+  objectState().nowLoadingVisible = 1;
   measuredFps = 59.5;
 
-  EXPECT_EQ(renderFrame(), 0);
+  renderFrame();
 
   const auto calls = hl::drawCalls();
   ASSERT_EQ(calls.size(), 5U);
@@ -168,7 +170,7 @@ TEST_F(Renderer, AFrameDrawsObjectsThenTextsThenOverlayThenLabels) {
   EXPECT_EQ(calls[4].x, 10);
   EXPECT_EQ(calls[4].y, 460);
   EXPECT_EQ(calls[4].colour, kWhite);
-  EXPECT_EQ(FadeLevel, 100.7);
+  EXPECT_EQ(objectState().FadeLevel, 100.7);
 }
 
 TEST_F(Renderer, FadeAndPauseOverlays) {
@@ -195,8 +197,8 @@ TEST_F(Renderer, FadeAndPauseOverlays) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << (c.paused ? "paused, " : "") << "fade " << c.fade);
-    paused = c.paused;
-    FadeLevel = c.fade;
+    gameState().paused = c.paused;
+    objectState().FadeLevel = c.fade;
     renderFrame();
     const auto boxes = callsOf(hl::DrawOp::FilledBox);
     if (c.boxOpacity < 0) {
@@ -206,7 +208,9 @@ TEST_F(Renderer, FadeAndPauseOverlays) {
       EXPECT_EQ(boxes[0].blend, plat::kBlendAlpha);
       EXPECT_EQ(boxes[0].blendValue, c.boxOpacity);
     }
-    EXPECT_EQ(FadeLevel, c.fadeAfter);
+    EXPECT_EQ(objectState().FadeLevel, c.fade) << "drawing never writes the play";
+    settleFadeLevel();  // the frame's logic keeps the level in range instead
+    EXPECT_EQ(objectState().FadeLevel, c.fadeAfter);
 
     bool pauseLabel = false;
     for (const hl::DrawCall& s : callsOf(hl::DrawOp::String)) {
@@ -223,7 +227,7 @@ TEST_F(Renderer, FadeAndPauseOverlays) {
 
 TEST_F(Renderer, LoadingLabelOnlyWhileAskedForAndTheRateAlways) {
   for (uint8_t loading : {0, 1}) {
-    nowLoadingVisible = loading;
+    objectState().nowLoadingVisible = loading;
     measuredFps = 1875.0;
     renderFrame();
     std::vector<std::string> texts;

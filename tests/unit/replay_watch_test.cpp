@@ -70,7 +70,7 @@ class WatchTest : public unit_support::ProgramTest {
   void choose(int place) {
     press(sim::kDown);  // brings out the cursor on the first place
     for (int i = 0; i < place; ++i) press(sim::kDown);
-    ASSERT_EQ(rankingCursorPlace, place);
+    ASSERT_EQ(sceneState().rankingCursorPlace, place);
     press(sim::kButton1);
   }
   // Frames until the watch ends, at most limit.
@@ -96,7 +96,7 @@ TEST_F(WatchTest, AChosenReplayPlaysToItsEndWithTheEntrysScoreAtBothSpeeds) {
       SCOPED_TRACE("place " + std::to_string(place) + (fast ? " fast" : ""));
       choose(place);
       ASSERT_TRUE(watch.on);
-      EXPECT_EQ(SceneId, SceneCode::kGame);
+      EXPECT_EQ(sceneState().SceneId, SceneCode::kGame);
       EXPECT_STREQ(watch.name.data(), "player1");
       if (fast) press(sim::kButton3);
       EXPECT_EQ(watch.fast, fast);
@@ -113,10 +113,10 @@ TEST_F(WatchTest, AChosenReplayPlaysToItsEndWithTheEntrysScoreAtBothSpeeds) {
       }
       // Back on the ranking with the cursor where it was.
       ASSERT_TRUE(frame());
-      EXPECT_EQ(SceneId, SceneCode::kRanking);
-      EXPECT_EQ(rankingCursorPlace, place);
+      EXPECT_EQ(sceneState().SceneId, SceneCode::kRanking);
+      EXPECT_EQ(sceneState().rankingCursorPlace, place);
       press(sim::kButton2);  // to the title, and back for the next place
-      EXPECT_EQ(SceneId, SceneCode::kTitle);
+      EXPECT_EQ(sceneState().SceneId, SceneCode::kTitle);
       openRanking();
     }
   }
@@ -137,7 +137,7 @@ TEST_F(WatchTest, HoldStopsThePlayAndButtonTwoLeavesAtOnce) {
   EXPECT_FALSE(watch.on);
   EXPECT_FALSE(watch.ended);
   ASSERT_TRUE(frame());
-  EXPECT_EQ(SceneId, SceneCode::kRanking);
+  EXPECT_EQ(sceneState().SceneId, SceneCode::kRanking);
 }
 
 TEST_F(WatchTest, APlaceWithoutAReplayDoesNothing) {
@@ -145,7 +145,7 @@ TEST_F(WatchTest, APlaceWithoutAReplayDoesNothing) {
   ASSERT_GE(place, 0);
   choose(place);
   EXPECT_FALSE(watch.on);
-  EXPECT_EQ(SceneId, SceneCode::kRanking);
+  EXPECT_EQ(sceneState().SceneId, SceneCode::kRanking);
 }
 
 // A replay the reader takes but the game cannot hold (40,004 input runs,
@@ -176,11 +176,11 @@ TEST_F(WatchTest, AReplayWithMoreRunsThanTheGameHoldsIsRefused) {
 
 TEST_F(WatchTest, UntouchedTheRankingScreenHasNoCursor) {
   for (int i = 0; i < 30; ++i) ASSERT_TRUE(frame());
-  EXPECT_EQ(rankingCursorPlace, -1);
+  EXPECT_EQ(sceneState().rankingCursorPlace, -1);
   press(sim::kButton1);
   EXPECT_FALSE(watch.on);
   press(sim::kButton2);
-  EXPECT_EQ(SceneId, SceneCode::kTitle);
+  EXPECT_EQ(sceneState().SceneId, SceneCode::kTitle);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "game/effects.h"
 #include "game/play_state.h"
 #include "game/sound_cues.h"
+#include "objects/object_state.h"
 #include "objects/pools.h"
 #include "objects/renderer.h"
 #include "objects/text_objects.h"
@@ -50,7 +51,7 @@ class SceneTest : public unit_support::ProgramTest {
   // Frames until the scene is reached (at most limit); returns frames run.
   int until(SceneCode scene, uint32_t buttons = 0, int limit = 2000) {
     int n = 0;
-    while (SceneId != scene && n < limit) {
+    while (sceneState().SceneId != scene && n < limit) {
       EXPECT_TRUE(frame(buttons));
       ++n;
     }
@@ -92,9 +93,9 @@ class SceneTest : public unit_support::ProgramTest {
 TEST_F(SceneTest, LogoFadesInAdditivelyAndGivesWayToTheTitle) {
   int spawnedAt = 0;
   double lastBlend = 0;
-  while (SceneId == SceneCode::kLogo && frames < 400) {
+  while (sceneState().SceneId == SceneCode::kLogo && frames < 400) {
     ASSERT_TRUE(frame());
-    const GameObject& logo = EffectPool[size_t(logoSlot)];
+    const GameObject& logo = objectState().EffectPool[size_t(sceneState().logoSlot)];
     if (logo.active && logo.kind == ObjectKind::kLogoFade) {
       if (spawnedAt == 0) spawnedAt = frames;
       EXPECT_GE(logo.blendValue, lastBlend);
@@ -113,7 +114,7 @@ TEST_F(SceneTest, LogoFadesInAdditivelyAndGivesWayToTheTitle) {
   // It lives 220 frames, counting the one it was spawned in (12 ... 231);
   // the logo scene's next step sees it gone and hands over to the title.
   EXPECT_EQ(frames, 232);
-  EXPECT_EQ(SceneId, SceneCode::kTitle);
+  EXPECT_EQ(sceneState().SceneId, SceneCode::kTitle);
   EXPECT_TRUE(frame());
   EXPECT_EQ(currentPhase<TitlePhase>(), TitlePhase::kLoad) << "the title's first step ran";
 }
@@ -123,7 +124,7 @@ TEST_F(SceneTest, ButtonOneHeldFromTheStartSkipsTheLogoAtOnce) {
   // The logo dies the frame it appears; the scene waits out phase 1's
   // twenty frames: it ends on the step that sees 21.
   EXPECT_EQ(n, 2 + 21);
-  EXPECT_EQ(ScenePhase, 0);
+  EXPECT_EQ(sceneState().ScenePhase, 0);
 }
 
 TEST_F(SceneTest, TitleLoadsPlaysItsMusicOnceAndShowsTheMenu) {
@@ -133,15 +134,16 @@ TEST_F(SceneTest, TitleLoadsPlaysItsMusicOnceAndShowsTheMenu) {
   while (currentPhase<TitlePhase>() != TitlePhase::kMenu) {
     // A press of button 1 while the menu is being set up does nothing.
     ASSERT_TRUE(frame(frames % 2 ? uint32_t(sim::kButton1) : 0U));
-    if (phases.empty() || phases.back() != ScenePhase) phases.push_back(ScenePhase);
-    if (ScenePhase < 8) {
-      EXPECT_EQ(nowLoadingVisible, 1);
+    if (phases.empty() || phases.back() != sceneState().ScenePhase)
+      phases.push_back(sceneState().ScenePhase);
+    if (sceneState().ScenePhase < 8) {
+      EXPECT_EQ(objectState().nowLoadingVisible, 1);
       EXPECT_EQ(drawnStrings().back(), "NowLoading");
     }
   }
   EXPECT_EQ(phases, (std::vector<int>{4, 6, 8, 10}));
-  EXPECT_EQ(SceneId, SceneCode::kTitle);
-  EXPECT_EQ(nowLoadingVisible, 0);
+  EXPECT_EQ(sceneState().SceneId, SceneCode::kTitle);
+  EXPECT_EQ(objectState().nowLoadingVisible, 0);
   const auto music = playsOf(bgmSound);
   ASSERT_EQ(music.size(), 1u);
   EXPECT_EQ(music[0].mode, plat::kPlayOnce);
@@ -169,7 +171,7 @@ TEST_F(SceneTest, TitleLoadsPlaysItsMusicOnceAndShowsTheMenu) {
 
 TEST_F(SceneTest, CursorMovesOnPressesOnlyWithASoundPerChange) {
   toMenu();
-  const GameObject& cursor = EffectPool[size_t(cursorSlot)];
+  const GameObject& cursor = objectState().EffectPool[size_t(sceneState().cursorSlot)];
   const struct {
     uint32_t buttons;
     int selection;
@@ -195,23 +197,23 @@ TEST_F(SceneTest, CursorMovesOnPressesOnlyWithASoundPerChange) {
 TEST_F(SceneTest, UpAndDownTogetherOnTheFirstEntryMovesToTheSecond) {
   toMenu();
   ASSERT_TRUE(frame(sim::kUp | sim::kDown));
-  EXPECT_EQ(menuSelection(EffectPool[size_t(cursorSlot)]), 2);
+  EXPECT_EQ(menuSelection(objectState().EffectPool[size_t(sceneState().cursorSlot)]), 2);
 }
 
 TEST_F(SceneTest, StartEntryPreparesAPlay) {
   toMenu();
-  hitCount = 5;
-  score = 5;
+  gameState().hitCount = 5;
+  gameState().score = 5;
   hl::clearSoundPlays();
   ASSERT_TRUE(frame(sim::kButton1 | sim::kDown));  // the move comes too late for this press
-  EXPECT_EQ(SceneId, SceneCode::kGame);
-  EXPECT_EQ(ScenePhase, 0);
-  EXPECT_EQ(SceneFrames, 1);
-  EXPECT_EQ(PhaseFrames, 1);
-  EXPECT_EQ(hitCount, 0);
-  EXPECT_EQ(score, 0);
-  EXPECT_EQ(timeLeft, 3600);
-  for (const GameObject& e : EffectPool) EXPECT_FALSE(e.active);
+  EXPECT_EQ(sceneState().SceneId, SceneCode::kGame);
+  EXPECT_EQ(sceneState().ScenePhase, 0);
+  EXPECT_EQ(sceneState().SceneFrames, 1);
+  EXPECT_EQ(sceneState().PhaseFrames, 1);
+  EXPECT_EQ(gameState().hitCount, 0);
+  EXPECT_EQ(gameState().score, 0);
+  EXPECT_EQ(gameState().timeLeft, 3600);
+  for (const GameObject& e : objectState().EffectPool) EXPECT_FALSE(e.active);
   EXPECT_EQ(playsOf(startSound).size(), 1u);
   EXPECT_TRUE(hl::soundPlaying(bgmSound)) << "the title music plays on into the game's set-up";
 }
@@ -225,7 +227,7 @@ TEST_F(SceneTest, RankingShowsTheEntriesAndReturnsToTheTitle) {
   ASSERT_TRUE(frame(sim::kDown));
   hl::clearSoundPlays();
   ASSERT_TRUE(frame(sim::kButton1));
-  EXPECT_EQ(SceneId, SceneCode::kRanking);
+  EXPECT_EQ(sceneState().SceneId, SceneCode::kRanking);
   EXPECT_EQ(playsOf(confirmSound).size(), 1u);
   ASSERT_TRUE(frame());
   EXPECT_FALSE(hl::soundPlaying(bgmSound));
@@ -255,14 +257,14 @@ TEST_F(SceneTest, RankingShowsTheEntriesAndReturnsToTheTitle) {
   EXPECT_EQ(lines[11], "ボタン(2)で戻ります");
 
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(frame(sim::kButton1));  // not the way back
-  EXPECT_EQ(SceneId, SceneCode::kRanking);
+  EXPECT_EQ(sceneState().SceneId, SceneCode::kRanking);
   ASSERT_TRUE(frame(sim::kButton2));
-  EXPECT_EQ(SceneId, SceneCode::kTitle);
+  EXPECT_EQ(sceneState().SceneId, SceneCode::kTitle);
   hl::clearSoundPlays();
   while (currentPhase<TitlePhase>() != TitlePhase::kMenu) ASSERT_TRUE(frame());
   EXPECT_EQ(playsOf(bgmSound).size(), 1u) << "the title music starts again";
   int texts = 0;
-  for (const TextObject& t : TextPool) texts += t.active;
+  for (const TextObject& t : objectState().TextPool) texts += t.active;
   EXPECT_EQ(texts, 0);
 }
 
@@ -273,7 +275,7 @@ TEST_F(SceneTest, QuitEntryChimesAndEndsTheLoopOnTheNextFrame) {
   ASSERT_TRUE(frame(sim::kDown));
   hl::clearSoundPlays();
   ASSERT_TRUE(frame(sim::kButton1));  // the quit frame itself completes
-  EXPECT_EQ(quitRequested, 1);
+  EXPECT_EQ(sceneState().quitRequested, 1);
   EXPECT_EQ(playsOf(confirmSound).size(), 1u);
   EXPECT_FALSE(hl::soundValid(bgmSound));
   const int32_t before = plat::timeMs();
@@ -285,21 +287,21 @@ TEST_F(SceneTest, QuitEntryChimesAndEndsTheLoopOnTheNextFrame) {
 TEST_F(SceneTest, PauseButtonWorksOnlyInTheGame) {
   toMenu();
   ASSERT_TRUE(frame(sim::kButton4));
-  EXPECT_EQ(paused, 0);
+  EXPECT_EQ(gameState().paused, 0);
   ASSERT_TRUE(frame());
   ASSERT_TRUE(frame(sim::kButton1));
   ASSERT_TRUE(frame(sim::kButton4));
-  EXPECT_EQ(paused, 1);
-  const int32_t sceneFrames = SceneFrames;
+  EXPECT_EQ(gameState().paused, 1);
+  const int32_t sceneFrames = sceneState().SceneFrames;
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(frame(sim::kButton4));  // held: no toggle
-  EXPECT_EQ(paused, 1);
-  EXPECT_EQ(SceneFrames, sceneFrames);
+  EXPECT_EQ(gameState().paused, 1);
+  EXPECT_EQ(sceneState().SceneFrames, sceneFrames);
   const auto strings = drawnStrings();
   EXPECT_NE(std::find(strings.begin(), strings.end(), "きゅうけい"), strings.end());
   ASSERT_TRUE(frame());
   ASSERT_TRUE(frame(sim::kButton4));
-  EXPECT_EQ(paused, 0);
-  EXPECT_EQ(SceneFrames, sceneFrames + 1);
+  EXPECT_EQ(gameState().paused, 0);
+  EXPECT_EQ(sceneState().SceneFrames, sceneFrames + 1);
 }
 
 }  // namespace

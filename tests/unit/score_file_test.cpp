@@ -103,12 +103,12 @@ TEST_F(ScoreFile, WithoutAFileTheDefaultRankingIsWrittenAtOnce) {
 
 TEST_F(ScoreFile, StartUpWithoutARankingBeginsAtTheLogoWithNothingScored) {
   // The ranking only reports a fresh file; start-up does the resets.
-  score = 77;
-  SceneId = SceneCode::kGame;
+  gameState().score = 77;
+  sceneState().SceneId = SceneCode::kGame;
   ASSERT_TRUE(startUp());
-  EXPECT_EQ(score, 0);
-  EXPECT_EQ(SceneId, SceneCode::kLogo);
-  EXPECT_EQ(SceneFrames, 0);
+  EXPECT_EQ(gameState().score, 0);
+  EXPECT_EQ(sceneState().SceneId, SceneCode::kLogo);
+  EXPECT_EQ(sceneState().SceneFrames, 0);
   EXPECT_EQ(readBytes(file()), scoreBytes(kDefaults));
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/frame_loop.h"
 #include "game/assets.h"
+#include "game/play_state.h"
 #include "game/sound_cues.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
@@ -26,10 +27,10 @@ struct CueRow {
 
 // In the order playSoundCues tests them.
 const std::array<CueRow, 4> kCues{{
-    {&cueMove, &moveSound},
-    {&cueConfirm, &confirmSound},
-    {&cueStart, &startSound},
-    {&cueHit, &hitSound},
+    {&gameState().cueMove, &moveSound},
+    {&gameState().cueConfirm, &confirmSound},
+    {&gameState().cueStart, &startSound},
+    {&gameState().cueHit, &hitSound},
 }};
 
 std::vector<int> playedSounds() {
@@ -67,7 +68,7 @@ TEST_F(SoundCues, EveryRaisedCueSoundsOnceInTableOrder) {
         expected.push_back(*kCues[size_t(i)].sound);
       }
     }
-    EXPECT_EQ(playSoundCues(), 0);
+    playSoundCues();
     EXPECT_EQ(playedSounds(), expected);
   }
 }
@@ -76,7 +77,7 @@ TEST_F(SoundCues, OnlyTheNextClearLowersTheFlags) {
   for (const CueRow& c : kCues) *c.flag = 1;
   playSoundCues();
   for (const CueRow& c : kCues) EXPECT_EQ(*c.flag, 1) << "playing does not clear";
-  EXPECT_EQ(clearSoundCues(), 0);
+  clearSoundCues();
   for (const CueRow& c : kCues) EXPECT_EQ(*c.flag, 0);
   hl::clearSoundPlays();
   playSoundCues();
@@ -97,7 +98,8 @@ TEST_F(SoundCues, TheMenuCuesSoundInTheFrameThatRaisedThem) {
   // Skip the logo and wait for the title menu.
   int frames = 0;
   hl::setKey(plat::kScanZ, true);
-  while (!(SceneId == SceneCode::kTitle && currentPhase<TitlePhase>() == TitlePhase::kMenu) &&
+  while (!(sceneState().SceneId == SceneCode::kTitle &&
+           currentPhase<TitlePhase>() == TitlePhase::kMenu) &&
          frames < 300) {
     ASSERT_TRUE(runFrame());
     hl::setKey(plat::kScanZ, false);
@@ -123,7 +125,7 @@ TEST_F(SoundCues, TheMenuCuesSoundInTheFrameThatRaisedThem) {
   EXPECT_EQ(plays[0].frame, moved) << "played before that frame was presented";
   EXPECT_EQ(plays[1].sound, confirmSound);
   EXPECT_EQ(plays[1].frame, chosen);
-  EXPECT_EQ(SceneId, SceneCode::kRanking);
+  EXPECT_EQ(sceneState().SceneId, SceneCode::kRanking);
 }
 
 }  // namespace

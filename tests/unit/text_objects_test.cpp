@@ -10,6 +10,7 @@
 #include "game/assets.h"
 #include "game/object_update.h"
 #include "game/play_state.h"
+#include "objects/object_state.h"
 #include "objects/pools.h"
 #include "objects/renderer.h"
 #include "objects/text_objects.h"
@@ -152,14 +153,14 @@ TEST_F(TextObjects, OnlyKindZeroDrawsTheReferencedString) {
 
 TEST_F(TextObjects, TextsAreDrawnInSlotOrderWhilePausedToo) {
   uiFont = font_;
-  spawnTextRef(TextPool[5], 0.0, 0.0, "later", font_, TextPlacement::kOnScreen);
-  spawnTextRef(TextPool[1], 0.0, 0.0, "earlier", font_, TextPlacement::kOnScreen);
-  spawnTextRef(TextPool[3], 0.0, 0.0, "hidden", font_, TextPlacement::kOnScreen);
-  TextPool[3].visible = 0;
-  spawnTextRef(TextPool[4], 0.0, 0.0, "freed", font_, TextPlacement::kOnScreen);
-  TextPool[4].active = 0;
-  paused = 1;
-  FadeLevel = 255.0;
+  spawnTextRef(objectState().TextPool[5], 0.0, 0.0, "later", font_, TextPlacement::kOnScreen);
+  spawnTextRef(objectState().TextPool[1], 0.0, 0.0, "earlier", font_, TextPlacement::kOnScreen);
+  spawnTextRef(objectState().TextPool[3], 0.0, 0.0, "hidden", font_, TextPlacement::kOnScreen);
+  objectState().TextPool[3].visible = 0;
+  spawnTextRef(objectState().TextPool[4], 0.0, 0.0, "freed", font_, TextPlacement::kOnScreen);
+  objectState().TextPool[4].active = 0;
+  gameState().paused = 1;
+  objectState().FadeLevel = 255.0;
   updatePools();
   renderFrame();
   std::vector<std::string> texts;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/frame_loop.h"
+#include "app/play_session.h"
 #include "app/program_state.h"
 #include "files/config_file.h"
 #include "files/options_file.h"
@@ -17,6 +18,7 @@
 #include "game/play_recorder.h"
 #include "game/play_state.h"
 #include "input/buttons.h"
+#include "objects/object_state.h"
 #include "objects/pools.h"
 #include "objects/random.h"
 #include "objects/renderer.h"
@@ -71,13 +73,13 @@ void putDouble(std::FILE* out, double v) {
 void writeTraceRow(std::FILE* trace, int64_t frame) {
   if (trace == nullptr) return;
   int live = 0;
-  for (const GameObject& b : BulletPool) live += b.active;
-  std::fprintf(trace, "%lld,%d,%d,%d,%d,", static_cast<long long>(frame), ScenePhase, PhaseFrames,
-               timeLeft, hitCount);
-  if (PlayerSlot.active) {
-    putDouble(trace, PlayerSlot.x);
+  for (const GameObject& b : objectState().BulletPool) live += b.active;
+  std::fprintf(trace, "%lld,%d,%d,%d,%d,", static_cast<long long>(frame), sceneState().ScenePhase,
+               sceneState().PhaseFrames, gameState().timeLeft, gameState().hitCount);
+  if (objectState().PlayerSlot.active) {
+    putDouble(trace, objectState().PlayerSlot.x);
     std::fputc(',', trace);
-    putDouble(trace, PlayerSlot.y);
+    putDouble(trace, objectState().PlayerSlot.y);
   } else {
     std::fputc(',', trace);
   }
@@ -87,12 +89,12 @@ void writeTraceRow(std::FILE* trace, int64_t frame) {
 SimResult collect(int64_t frames) {
   SimResult r;
   r.frames = frames;
-  r.score = score;
-  r.hitCount = hitCount;
-  r.launched = bulletsLaunched;
+  r.score = gameState().score;
+  r.hitCount = gameState().hitCount;
+  r.launched = sceneState().bulletsLaunched;
   for (int i = 0; i < kRankPlaces; ++i) r.ranking[size_t(i)] = rankEntries[size_t(i)].score;
-  r.scene = int32_t(SceneId);
-  r.paused = paused != 0;
+  r.scene = int32_t(sceneState().SceneId);
+  r.paused = gameState().paused != 0;
   return r;
 }
 
@@ -108,7 +110,7 @@ void beginPlay(const SimOptions& options) {
   readReplayIndex();
   plat::init();
   loadStartUpAssets();
-  enterPlayAsTitleLeavesIt();
+  ::beginPlay(0);
 }
 
 SimResult runPlay(const InputScript& script, const SimOptions& options) {
@@ -119,12 +121,13 @@ SimResult runPlay(const InputScript& script, const SimOptions& options) {
   int64_t frames = 0;
   bool finished = false;
   while (frames < limit) {
+    // The script holds raw buttons: they reach the play through the
+    // player's button assignment, as a player's keys do.
     holdScriptButtons(cursor.next());
-    runFrameSteps();
-    plat::present();
+    stepPlayFromDevices();
     ++frames;
     writeTraceRow(options.trace, frames);
-    if (SceneId != SceneCode::kGame) {
+    if (playEnded()) {
       finished = true;
       break;
     }

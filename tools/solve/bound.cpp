@@ -1,5 +1,6 @@
 // The launch timetable read from a headless play, and the bound it allows.
 #include "tools/solve/bound.h"
+#include "objects/object_state.h"
 
 #include <algorithm>
 #include <array>
@@ -41,34 +42,34 @@ Timetable readTimetable(const sim::InputScript& script) {
   std::array<uint8_t, kBulletPoolSize> wasLive{};
   double largestRadius = 0;
   int32_t frame = 0;
-  while (SceneId == SceneCode::kGame && frame < 100000) {
-    const bool inControl = PlayerSlot.active && playerStep() == PlayerStep::kControl;
-    const int32_t before = bulletsLaunched;
+  while (sceneState().SceneId == SceneCode::kGame && frame < 100000) {
+    const bool inControl = objectState().PlayerSlot.active && playerStep() == PlayerStep::kControl;
+    const int32_t before = sceneState().bulletsLaunched;
     sim::holdScriptButtons(cursor.next());
     runFrameSteps();
     plat::present();
     ++frame;
     // The catch test runs when the invincible frames, counted down first, are
     // at zero.
-    if (inControl && PlayerSlot.phase.timer == 0) {
+    if (inControl && objectState().PlayerSlot.phase.timer == 0) {
       if (t.firstCatchFrame == 0) t.firstCatchFrame = frame;
       t.lastCatchFrame = frame;
-      t.catchReach = PlayerSlot.radius;
+      t.catchReach = objectState().PlayerSlot.radius;
     }
     // A new bullet takes a slot that was free before this frame (or the last
     // searched slot of a full pool, which no play comes near).
     const size_t first = t.launches.size();
     int32_t found = 0;
-    for (size_t i = 0; i < BulletPool.size(); ++i) {
-      const GameObject& b = BulletPool[i];
-      if (b.active && !wasLive[i] && found < bulletsLaunched - before) {
+    for (size_t i = 0; i < objectState().BulletPool.size(); ++i) {
+      const GameObject& b = objectState().BulletPool[i];
+      if (b.active && !wasLive[i] && found < sceneState().bulletsLaunched - before) {
         t.launches.push_back(Launch{frame, edgeOf(b), b.x, b.y, true});
         largestRadius = std::max(largestRadius, b.radius);
         ++found;
       }
       wasLive[i] = b.active;
     }
-    for (; found < bulletsLaunched - before; ++found) {
+    for (; found < sceneState().bulletsLaunched - before; ++found) {
       t.launches.push_back(Launch{frame, Edge::kTop, 0, 0, false});
     }
     std::sort(t.launches.begin() + std::ptrdiff_t(first), t.launches.end(),

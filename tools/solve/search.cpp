@@ -2,6 +2,7 @@
 // game's play, every child stepped from its parent's, the best kept by score
 // and a greedy tour through the bullets in flight.
 #include "tools/solve/search.h"
+#include "objects/object_state.h"
 
 #include <algorithm>
 #include <cmath>
@@ -108,54 +109,54 @@ int32_t liveBullets = kBulletPoolSize, liveEffects = kEffectPoolSize;
 
 void save(Kept& k) {
   Snapshot& s = *k.play;
-  s.player = PlayerSlot;
-  std::copy_n(BulletPool.begin(), size_t(liveBullets), s.bullets.begin());
-  std::copy_n(EffectPool.begin(), size_t(liveEffects), s.effects.begin());
-  s.texts = TextPool;
+  s.player = objectState().PlayerSlot;
+  std::copy_n(objectState().BulletPool.begin(), size_t(liveBullets), s.bullets.begin());
+  std::copy_n(objectState().EffectPool.begin(), size_t(liveEffects), s.effects.begin());
+  s.texts = objectState().TextPool;
   s.draws = randomDrawCount();
-  s.fade = FadeLevel;
-  s.scene = SceneId;
-  s.phase = ScenePhase;
-  s.sceneFrames = SceneFrames;
-  s.phaseFrames = PhaseFrames;
-  s.launched = bulletsLaunched;
-  s.hits = hitCount;
-  s.timeLeft = timeLeft;
-  s.score = score;
-  s.secondsLeft = secondsLeft;
-  s.paused = paused;
-  s.playOver = playOver;
-  s.loading = nowLoadingVisible;
+  s.fade = objectState().FadeLevel;
+  s.scene = sceneState().SceneId;
+  s.phase = sceneState().ScenePhase;
+  s.sceneFrames = sceneState().SceneFrames;
+  s.phaseFrames = sceneState().PhaseFrames;
+  s.launched = sceneState().bulletsLaunched;
+  s.hits = gameState().hitCount;
+  s.timeLeft = gameState().timeLeft;
+  s.score = gameState().score;
+  s.secondsLeft = gameState().secondsLeft;
+  s.paused = gameState().paused;
+  s.playOver = gameState().playOver;
+  s.loading = objectState().nowLoadingVisible;
   k.bullets = liveBullets;
   k.effects = liveEffects;
-  k.score = score;
+  k.score = gameState().score;
 }
 
 void restore(const Kept& k) {
   const Snapshot& s = *k.play;
-  PlayerSlot = s.player;
-  std::copy_n(s.bullets.begin(), size_t(k.bullets), BulletPool.begin());
-  std::copy_n(s.effects.begin(), size_t(k.effects), EffectPool.begin());
-  for (int32_t i = k.bullets; i < liveBullets; ++i) BulletPool[size_t(i)].active = 0;
-  for (int32_t i = k.effects; i < liveEffects; ++i) EffectPool[size_t(i)].active = 0;
+  objectState().PlayerSlot = s.player;
+  std::copy_n(s.bullets.begin(), size_t(k.bullets), objectState().BulletPool.begin());
+  std::copy_n(s.effects.begin(), size_t(k.effects), objectState().EffectPool.begin());
+  for (int32_t i = k.bullets; i < liveBullets; ++i) objectState().BulletPool[size_t(i)].active = 0;
+  for (int32_t i = k.effects; i < liveEffects; ++i) objectState().EffectPool[size_t(i)].active = 0;
   liveBullets = k.bullets;
   liveEffects = k.effects;
-  TextPool = s.texts;
+  objectState().TextPool = s.texts;
   if (randomDrawCount() > s.draws) seedRandom(kPlaySeed);
   while (randomDrawCount() < s.draws) nextRandom();
-  FadeLevel = s.fade;
-  SceneId = s.scene;
-  ScenePhase = s.phase;
-  SceneFrames = s.sceneFrames;
-  PhaseFrames = s.phaseFrames;
-  bulletsLaunched = s.launched;
-  hitCount = s.hits;
-  timeLeft = s.timeLeft;
-  score = s.score;
-  secondsLeft = s.secondsLeft;
-  paused = s.paused;
-  playOver = s.playOver;
-  nowLoadingVisible = s.loading;
+  objectState().FadeLevel = s.fade;
+  sceneState().SceneId = s.scene;
+  sceneState().ScenePhase = s.phase;
+  sceneState().SceneFrames = s.sceneFrames;
+  sceneState().PhaseFrames = s.phaseFrames;
+  sceneState().bulletsLaunched = s.launched;
+  gameState().hitCount = s.hits;
+  gameState().timeLeft = s.timeLeft;
+  gameState().score = s.score;
+  gameState().secondsLeft = s.secondsLeft;
+  gameState().paused = s.paused;
+  gameState().playOver = s.playOver;
+  objectState().nowLoadingVisible = s.loading;
 }
 
 // Steps the game through a block holding `input`; returns the frames stepped.
@@ -165,8 +166,8 @@ int32_t stepBlock(uint8_t input, int32_t block) {
     stepFrame(input);
     ++n;
   }
-  liveBullets = liveExtent(BulletPool, liveBullets + reachGrowth(block));
-  liveEffects = liveExtent(EffectPool, liveEffects + reachGrowth(block));
+  liveBullets = liveExtent(objectState().BulletPool, liveBullets + reachGrowth(block));
+  liveEffects = liveExtent(objectState().EffectPool, liveEffects + reachGrowth(block));
   return n;
 }
 
@@ -202,11 +203,11 @@ double tourValue(int32_t bulletReach, int32_t framesLeft) {
   std::array<Flying, kBulletPoolSize> bullets;
   int n = 0;
   for (int32_t i = 0; i < bulletReach; ++i) {
-    const GameObject& b = BulletPool[size_t(i)];
+    const GameObject& b = objectState().BulletPool[size_t(i)];
     if (!b.active || b.collidable != 1) continue;
     bullets[size_t(n++)] = Flying{b.x, b.y, b.vx, b.vy};
   }
-  double px = PlayerSlot.x, py = PlayerSlot.y;
+  double px = objectState().PlayerSlot.x, py = objectState().PlayerSlot.y;
   const double horizon = std::min<double>(kHorizon, framesLeft);
   double t = 0, value = 0;
   for (int c = 0; c < kTourCatches; ++c) {
@@ -277,13 +278,14 @@ SearchResult searchBest(const SearchOptions& options,
   primePlayInput(0);
   SearchResult result;
   std::vector<uint8_t> start;
-  for (size_t i = 0; i < options.prefix.size() && SceneId == SceneCode::kGame && !timeIsUp(); ++i) {
+  for (size_t i = 0;
+       i < options.prefix.size() && sceneState().SceneId == SceneCode::kGame && !timeIsUp(); ++i) {
     feedPlayInput(options.prefix[i]);
     runFrameSteps();
     start.push_back(options.prefix[i]);
   }
-  while (!(PlayerSlot.active && playerStep() == PlayerStep::kControl) &&
-         SceneId == SceneCode::kGame) {
+  while (!(objectState().PlayerSlot.active && playerStep() == PlayerStep::kControl) &&
+         sceneState().SceneId == SceneCode::kGame) {
     feedPlayInput(0);
     runFrameSteps();
     start.push_back(0);
@@ -302,10 +304,10 @@ SearchResult searchBest(const SearchOptions& options,
   }
   std::vector<Node> nodes;
   std::vector<Child> children;
-  const int32_t lastFrame = int32_t(start.size()) + timeLeft;
+  const int32_t lastFrame = int32_t(start.size()) + gameState().timeLeft;
   int32_t frame = int32_t(start.size());
   SearchProgress progress;
-  bool ended = timeIsUp() || SceneId != SceneCode::kGame;
+  bool ended = timeIsUp() || sceneState().SceneId != SceneCode::kGame;
 
   while (!ended) {
     const int32_t parents = int32_t(beam.size());
@@ -315,12 +317,12 @@ SearchResult searchBest(const SearchOptions& options,
         restore(beam[size_t(i)]);
         progress.framesSearched += stepBlock(kActions[size_t(a)], block);
         Child& c = children[size_t(i * actions + a)];
-        c.score = score;
-        c.value = score + tourValue(liveBullets, lastFrame - frame - block);
+        c.score = gameState().score;
+        c.value = gameState().score + tourValue(liveBullets, lastFrame - frame - block);
         c.parent = i;
         c.action = a;
-        c.cellX = int32_t(PlayerSlot.x / 3.0);
-        c.cellY = int32_t(PlayerSlot.y / 3.0);
+        c.cellX = int32_t(objectState().PlayerSlot.x / 3.0);
+        c.cellY = int32_t(objectState().PlayerSlot.y / 3.0);
         c.tie = mix(options.seed ^ mix(uint64_t(i) * 16 + uint64_t(a)));
       }
     }

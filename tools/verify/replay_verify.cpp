@@ -2,6 +2,7 @@
 #include "tools/verify/replay_verify.h"
 
 #include "app/frame_loop.h"
+#include "app/play_session.h"
 #include "app/program_state.h"
 #include "files/config_file.h"
 #include "files/ranking_file.h"
@@ -51,18 +52,15 @@ VerifyReport verifyReplay(std::span<const uint8_t> fileBytes) {
   readScoreFile();
   plat::init();
   loadStartUpAssets();
-  enterPlayAsTitleLeavesIt();
-  stopRecording();
-  primePlayInput(rec.heldBefore);
+  beginPlay(rec.heldBefore);
+  stopRecording();  // a re-run records nothing
 
   report.verdict = Verdict::kOk;
   int64_t frame = 0;
   bool ended = false;
   for (const Run& run : rec.runs) {
-    feedPlayInput(run.input);
     for (uint32_t i = 0; i < run.frames && !ended; ++i) {
-      runFrameSteps();
-      plat::present();
+      stepPlay(run.input);
       ++frame;
       if (frame % kDigestEvery == 0 &&
           playStateDigest() != rec.digests[size_t(frame / kDigestEvery - 1)]) {
@@ -70,15 +68,16 @@ VerifyReport verifyReplay(std::span<const uint8_t> fileBytes) {
         report.desyncSecond = int32_t(frame / kDigestEvery - 1);
         ended = true;
       }
-      if (SceneId != SceneCode::kGame) ended = true;
+      if (playEnded()) ended = true;
     }
     if (ended) break;
   }
   stopFeedingPlayInput();
   report.frames = frame;
-  report.score = score;
+  report.score = gameState().score;
   if (report.verdict == Verdict::kOk &&
-      (SceneId == SceneCode::kGame || frame != int64_t(rec.frames) || score != rec.score)) {
+      (sceneState().SceneId == SceneCode::kGame || frame != int64_t(rec.frames) ||
+       gameState().score != rec.score)) {
     report.verdict = Verdict::kMismatch;
   }
   plat::shutdown();
