@@ -1,5 +1,5 @@
 // neroka-solve's search: the play it returns verifies with the score it
-// claims, and the same options give the same play on one thread or two.
+// claims, and the same options give the same play on any number of threads.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -54,12 +54,28 @@ TEST(SolveSearch, ThePlayFoundVerifiesWithItsScore) {
   EXPECT_LE(r.score, solve::computeBound(solve::readTimetable()).value);
 }
 
-TEST(SolveSearch, SameOptionsSamePlayOnOneThreadOrTwo) {
+TEST(SolveSearch, SameOptionsSamePlayOnAnyNumberOfThreads) {
+  // Three threads share a beam of six parents unevenly; five leave one idle
+  // share when the beam is small at the start.
   const solve::SearchResult a = searchWith(1, 3), b = searchWith(2, 3), c = searchWith(2, 3);
+  const solve::SearchResult d = searchWith(3, 3), e = searchWith(5, 3);
   EXPECT_EQ(a.inputs, b.inputs);
   EXPECT_EQ(b.inputs, c.inputs);
+  EXPECT_EQ(a.inputs, d.inputs);
+  EXPECT_EQ(a.inputs, e.inputs);
   EXPECT_EQ(a.score, c.score);
   EXPECT_EQ(a.framesSearched, c.framesSearched);
+  EXPECT_EQ(a.framesSearched, e.framesSearched);
+}
+
+TEST(SolveSearch, EverySeedsPlayVerifiesWithItsScore) {
+  // The seed only breaks ties; both plays still verify to what they claim.
+  for (uint64_t seed : {5u, 11u}) {
+    const solve::SearchResult r = searchWith(2, seed);
+    const replay::VerifyReport v = replay::verifyReplay(recordedBytes(r.inputs));
+    EXPECT_EQ(v.verdict, replay::Verdict::kOk) << seed;
+    EXPECT_EQ(v.score, r.score) << seed;
+  }
 }
 
 TEST(SolveSearch, StoppingEarlyStillGivesAPlayToTheStop) {

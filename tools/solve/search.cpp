@@ -1,10 +1,10 @@
-// The beam search over blocks of frames: each kept play a snapshot of the
-// game's play, every child stepped from its parent's, the best kept by score
-// and a greedy tour through the bullets in flight.
+// The beam search over blocks of frames: each kept play a Play value, every
+// child stepped from a copy of its parent on its thread's own scratch play,
+// the best kept by score and a greedy tour through the bullets in flight.
 #include "tools/solve/search.h"
-#include "objects/object_state.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -12,20 +12,13 @@
 #include <thread>
 #include <unordered_set>
 
-#include "app/frame_loop.h"
-#include "game/object_update.h"
+#include "app/play_session.h"
 #include "game/play_recorder.h"
 #include "game/play_state.h"
 #include "game/player.h"
-#include "game/sound_cues.h"
 #include "input/buttons.h"
-#include "objects/draw_list.h"
-#include "objects/pools.h"
-#include "objects/random.h"
-#include "objects/renderer.h"
-#include "objects/text_objects.h"
-#include "platform/platform.h"
-#include "scenes/game_scene.h"
+#include "objects/object_state.h"
+#include "scenes/play.h"
 #include "scenes/scene_state.h"
 #include "tools/sim/sim_runner.h"
 
@@ -47,19 +40,8 @@ constexpr std::array<uint8_t, 9> kActions{
     kBitLeft | kBitUp | kFast,
 };
 
-// ---- stepping a play -------------------------------------------------------
-
-// One frame of the play as the frame loop runs it, without drawing or sound:
-// nothing of the play depends on those once the fade-in is over.
-void stepFrame(uint8_t input) {
-  feedPlayInput(input);
-  clearSoundCues();
-  sampleInput();
-  runScene();
-  updatePools();
-  emptyDrawList();
-}
-
+// The player's time is up: no catch can follow. The play itself runs on a
+// few frames until it is saved, which the search leaves to the verifier.
 bool timeIsUp() { return playerStep() == PlayerStep::kEnded; }
 
 // One past the last live slot of a pool, looking no higher than `from`.
@@ -70,30 +52,11 @@ int32_t liveExtent(const std::array<GameObject, N>& pool, int32_t from) {
   return i;
 }
 
-// What a play's outcome depends on once it runs, kept aside and put back.
-// The generator is put back by drawing as many numbers again from the play's
-// seed. The press counters are not kept: a fed input gives the same moves
-// whether it reads as pressed or held, and the pause is never pressed.
-struct Snapshot {
-  GameObject player;
-  std::array<GameObject, kBulletPoolSize> bullets;
-  std::array<GameObject, kEffectPoolSize> effects;
-  std::array<TextObject, kTextPoolSize> texts;
-  int64_t draws;
-  double fade;
-  SceneCode scene;
-  int32_t phase, sceneFrames, phaseFrames, launched;
-  int32_t hits, timeLeft, score, secondsLeft;
-  uint8_t paused, playOver, loading;
-};
-
-constexpr int32_t kPlaySeed = 77777;  // the game scene's set-up seeds this
-
 // A kept play with how far its pools' live slots reach: copies take only
 // that much of the pools (slots above it are all free in the source, and
 // the copy clears those the destination still had).
 struct Kept {
-  Snapshot* play = nullptr;
+  Play* play = nullptr;
   int32_t bullets = kBulletPoolSize;
   int32_t effects = kEffectPoolSize;
   int32_t node = -1;
@@ -104,70 +67,43 @@ struct Kept {
 // first free slot, so each adds at most one.
 int32_t reachGrowth(int32_t block) { return 8 * block + 32; }
 
-// The live pools' reach in the game now, for restore's clearing.
-int32_t liveBullets = kBulletPoolSize, liveEffects = kEffectPoolSize;
-
-void save(Kept& k) {
-  Snapshot& s = *k.play;
-  s.player = objectState().PlayerSlot;
-  std::copy_n(objectState().BulletPool.begin(), size_t(liveBullets), s.bullets.begin());
-  std::copy_n(objectState().EffectPool.begin(), size_t(liveEffects), s.effects.begin());
-  s.texts = objectState().TextPool;
-  s.draws = randomDrawCount();
-  s.fade = objectState().FadeLevel;
-  s.scene = sceneState().SceneId;
-  s.phase = sceneState().ScenePhase;
-  s.sceneFrames = sceneState().SceneFrames;
-  s.phaseFrames = sceneState().PhaseFrames;
-  s.launched = sceneState().bulletsLaunched;
-  s.hits = gameState().hitCount;
-  s.timeLeft = gameState().timeLeft;
-  s.score = gameState().score;
-  s.secondsLeft = gameState().secondsLeft;
-  s.paused = gameState().paused;
-  s.playOver = gameState().playOver;
-  s.loading = objectState().nowLoadingVisible;
-  k.bullets = liveBullets;
-  k.effects = liveEffects;
-  k.score = gameState().score;
+// The Play copied as far as a search needs it: the recording's buffers are
+// left (searched plays do not record) and the pools only to their reach.
+void copyPlay(Kept& dst, const Kept& src) {
+  Play& d = *dst.play;
+  const Play& s = *src.play;
+  d.input = s.input;
+  d.scene = s.scene;
+  std::memcpy(static_cast<void*>(&d.game), static_cast<const void*>(&s.game),
+              offsetof(GameState, recordedRunBuffer));
+  ObjectState& o = d.objects;
+  const ObjectState& so = s.objects;
+  o.PlayerSlot = so.PlayerSlot;
+  o.TextPool = so.TextPool;
+  o.random = so.random;
+  o.FadeLevel = so.FadeLevel;
+  o.nowLoadingVisible = so.nowLoadingVisible;
+  const size_t nb = size_t(std::max(src.bullets, dst.bullets));
+  const size_t ne = size_t(std::max(src.effects, dst.effects));
+  std::copy_n(so.BulletPool.begin(), nb, o.BulletPool.begin());
+  std::copy_n(so.EffectPool.begin(), ne, o.EffectPool.begin());
+  dst.bullets = src.bullets;
+  dst.effects = src.effects;
+  dst.score = src.score;
 }
 
-void restore(const Kept& k) {
-  const Snapshot& s = *k.play;
-  objectState().PlayerSlot = s.player;
-  std::copy_n(s.bullets.begin(), size_t(k.bullets), objectState().BulletPool.begin());
-  std::copy_n(s.effects.begin(), size_t(k.effects), objectState().EffectPool.begin());
-  for (int32_t i = k.bullets; i < liveBullets; ++i) objectState().BulletPool[size_t(i)].active = 0;
-  for (int32_t i = k.effects; i < liveEffects; ++i) objectState().EffectPool[size_t(i)].active = 0;
-  liveBullets = k.bullets;
-  liveEffects = k.effects;
-  objectState().TextPool = s.texts;
-  if (randomDrawCount() > s.draws) seedRandom(kPlaySeed);
-  while (randomDrawCount() < s.draws) nextRandom();
-  objectState().FadeLevel = s.fade;
-  sceneState().SceneId = s.scene;
-  sceneState().ScenePhase = s.phase;
-  sceneState().SceneFrames = s.sceneFrames;
-  sceneState().PhaseFrames = s.phaseFrames;
-  sceneState().bulletsLaunched = s.launched;
-  gameState().hitCount = s.hits;
-  gameState().timeLeft = s.timeLeft;
-  gameState().score = s.score;
-  gameState().secondsLeft = s.secondsLeft;
-  gameState().paused = s.paused;
-  gameState().playOver = s.playOver;
-  objectState().nowLoadingVisible = s.loading;
-}
-
-// Steps the game through a block holding `input`; returns the frames stepped.
-int32_t stepBlock(uint8_t input, int32_t block) {
+// Steps the active play (k's) through a block holding `input` with the
+// play session's own frame; returns the frames stepped.
+int32_t stepBlock(Kept& k, uint8_t input, int32_t block) {
   int32_t n = 0;
   while (n < block && !timeIsUp()) {
-    stepFrame(input);
+    stepPlay(input);
     ++n;
   }
-  liveBullets = liveExtent(objectState().BulletPool, liveBullets + reachGrowth(block));
-  liveEffects = liveExtent(objectState().EffectPool, liveEffects + reachGrowth(block));
+  const ObjectState& o = objectState();
+  k.bullets = liveExtent(o.BulletPool, k.bullets + reachGrowth(block));
+  k.effects = liveExtent(o.EffectPool, k.effects + reachGrowth(block));
+  k.score = gameState().score;
   return n;
 }
 
@@ -200,14 +136,15 @@ double interceptFrames(double px, double py, const Flying& b, double t) {
 // soonest, one catch a frame, within the horizon. Returns the catches, each
 // counted a little less the later it comes.
 double tourValue(int32_t bulletReach, int32_t framesLeft) {
+  const ObjectState& o = objectState();
   std::array<Flying, kBulletPoolSize> bullets;
   int n = 0;
   for (int32_t i = 0; i < bulletReach; ++i) {
-    const GameObject& b = objectState().BulletPool[size_t(i)];
+    const GameObject& b = o.BulletPool[size_t(i)];
     if (!b.active || b.collidable != 1) continue;
     bullets[size_t(n++)] = Flying{b.x, b.y, b.vx, b.vy};
   }
-  double px = objectState().PlayerSlot.x, py = objectState().PlayerSlot.y;
+  double px = o.PlayerSlot.x, py = o.PlayerSlot.y;
   const double horizon = std::min<double>(kHorizon, framesLeft);
   double t = 0, value = 0;
   for (int c = 0; c < kTourCatches; ++c) {
@@ -263,69 +200,105 @@ uint64_t mix(uint64_t x) {
   return x ^ (x >> 31);
 }
 
+// Runs work(thread, from, to) over [0, n) in contiguous shares, one a
+// thread. What is computed for an index does not depend on its share, so
+// the result is the same on any number of threads.
+template <typename Work>
+void shareOut(int32_t n, int32_t threads, const Work& work) {
+  threads = std::min(threads, n);
+  if (threads <= 1) {
+    work(0, 0, n);
+    return;
+  }
+  std::vector<std::thread> pool;
+  for (int32_t t = 1; t < threads; ++t) {
+    const int32_t from = int32_t(int64_t(n) * t / threads);
+    const int32_t to = int32_t(int64_t(n) * (t + 1) / threads);
+    pool.emplace_back([&work, t, from, to] { work(t, from, to); });
+  }
+  work(0, 0, int32_t(int64_t(n) / threads));
+  for (std::thread& th : pool) th.join();
+}
+
 }  // namespace
 
 SearchResult searchBest(const SearchOptions& options,
                         const std::function<bool(const SearchProgress&)>& onBlock) {
   const int32_t width = std::max(1, options.width);
   const int32_t block = std::max(1, options.block);
+  const int32_t threads = std::max(1, options.threads);
   const int32_t actions = int32_t(kActions.size());
 
-  // The start: the play as the title's start entry leaves it, run with the
-  // frame loop's own steps through the prefix, then to the player's entry.
+  // Every play of the search is a Play of its own: a Play is too large for
+  // the stack, and a search over thousands of them for one allocation each.
+  std::unique_ptr<Play[]> plays(new Play[size_t(2 * width + threads)]);
+
+  // The start, in the program's play: as the title's start entry leaves it,
+  // through the prefix, then on to the player's entry.
   sim::beginPlay(sim::SimOptions{});
   stopRecording();
-  primePlayInput(0);
-  SearchResult result;
   std::vector<uint8_t> start;
-  for (size_t i = 0;
-       i < options.prefix.size() && sceneState().SceneId == SceneCode::kGame && !timeIsUp(); ++i) {
-    feedPlayInput(options.prefix[i]);
-    runFrameSteps();
+  for (size_t i = 0; i < options.prefix.size() && !playEnded() && !timeIsUp(); ++i) {
+    stepPlay(options.prefix[i]);
     start.push_back(options.prefix[i]);
   }
   while (!(objectState().PlayerSlot.active && playerStep() == PlayerStep::kControl) &&
-         sceneState().SceneId == SceneCode::kGame) {
-    feedPlayInput(0);
-    runFrameSteps();
+         !playEnded()) {
+    stepPlay(0);
     start.push_back(0);
   }
-  liveBullets = kBulletPoolSize;
-  liveEffects = kEffectPoolSize;
 
-  std::unique_ptr<Snapshot[]> plays(new Snapshot[size_t(2 * width)]);
   std::vector<Kept> beam(1), next, spare;
   beam[0].play = &plays[0];
-  save(beam[0]);
+  *beam[0].play = programPlay();
+  beam[0].score = programPlay().game.score;
+  std::vector<Kept> scratch(static_cast<size_t>(threads));
+  for (int32_t t = 0; t < threads; ++t) {
+    scratch[size_t(t)].play = &plays[size_t(2 * width + t)];
+    *scratch[size_t(t)].play = programPlay();
+  }
   for (int32_t i = 1; i < 2 * width; ++i) {
     Kept k;
     k.play = &plays[size_t(i)];
+    *k.play = programPlay();
     spare.push_back(k);
   }
   std::vector<Node> nodes;
   std::vector<Child> children;
-  const int32_t lastFrame = int32_t(start.size()) + gameState().timeLeft;
+  std::vector<int64_t> stepped(static_cast<size_t>(threads));
+  const int32_t lastFrame = int32_t(start.size()) + programPlay().game.timeLeft;
   int32_t frame = int32_t(start.size());
   SearchProgress progress;
-  bool ended = timeIsUp() || sceneState().SceneId != SceneCode::kGame;
+  auto over = [](Kept& k) {
+    PlayScope scope(*k.play);
+    return timeIsUp() || playEnded();
+  };
 
+  bool ended = over(beam[0]);
   while (!ended) {
     const int32_t parents = int32_t(beam.size());
     children.assign(size_t(parents * actions), Child{});
-    for (int32_t i = 0; i < parents; ++i) {
-      for (int32_t a = 0; a < actions; ++a) {
-        restore(beam[size_t(i)]);
-        progress.framesSearched += stepBlock(kActions[size_t(a)], block);
-        Child& c = children[size_t(i * actions + a)];
-        c.score = gameState().score;
-        c.value = gameState().score + tourValue(liveBullets, lastFrame - frame - block);
-        c.parent = i;
-        c.action = a;
-        c.cellX = int32_t(objectState().PlayerSlot.x / 3.0);
-        c.cellY = int32_t(objectState().PlayerSlot.y / 3.0);
-        c.tie = mix(options.seed ^ mix(uint64_t(i) * 16 + uint64_t(a)));
+    std::fill(stepped.begin(), stepped.end(), 0);
+    shareOut(parents, threads, [&](int32_t t, int32_t from, int32_t to) {
+      Kept& s = scratch[size_t(t)];
+      PlayScope scope(*s.play);
+      for (int32_t i = from; i < to; ++i) {
+        for (int32_t a = 0; a < actions; ++a) {
+          copyPlay(s, beam[size_t(i)]);
+          stepped[size_t(t)] += stepBlock(s, kActions[size_t(a)], block);
+          const GameObject& p = objectState().PlayerSlot;
+          Child& c = children[size_t(i * actions + a)];
+          c.score = s.score;
+          c.value = s.score + tourValue(s.bullets, lastFrame - frame - block);
+          c.parent = i;
+          c.action = a;
+          c.cellX = int32_t(p.x / 3.0);
+          c.cellY = int32_t(p.y / 3.0);
+          c.tie = mix(options.seed ^ mix(uint64_t(i) * 16 + uint64_t(a)));
+        }
       }
-    }
+    });
+    for (int64_t n : stepped) progress.framesSearched += n;
 
     // The best children, one for each score and place (3 px cells).
     std::sort(children.begin(), children.end(), [](const Child& x, const Child& y) {
@@ -333,22 +306,35 @@ SearchResult searchBest(const SearchOptions& options,
       return x.tie < y.tie;
     });
     std::unordered_set<uint64_t> seen;
-    next.clear();
+    std::vector<const Child*> chosen;
     for (const Child& c : children) {
       const uint64_t key = (uint64_t(uint32_t(c.score)) << 40) ^
                            (uint64_t(uint32_t(c.cellX)) << 20) ^ uint64_t(uint32_t(c.cellY));
       if (!seen.insert(key).second) continue;
-      // The chosen child stepped again and kept.
-      restore(beam[size_t(c.parent)]);
-      stepBlock(kActions[size_t(c.action)], block);
-      Kept k = spare.back();
+      chosen.push_back(&c);
+      if (int32_t(chosen.size()) == width) break;
+    }
+
+    // The chosen children stepped again, each into a play of its own.
+    next.assign(chosen.size(), Kept{});
+    for (size_t j = 0; j < chosen.size(); ++j) {
+      next[j] = spare.back();
       spare.pop_back();
-      save(k);
+    }
+    shareOut(int32_t(chosen.size()), threads, [&](int32_t, int32_t from, int32_t to) {
+      for (int32_t j = from; j < to; ++j) {
+        const Child& c = *chosen[size_t(j)];
+        Kept& k = next[size_t(j)];
+        copyPlay(k, beam[size_t(c.parent)]);
+        PlayScope scope(*k.play);
+        stepBlock(k, kActions[size_t(c.action)], block);
+      }
+    });
+    for (size_t j = 0; j < chosen.size(); ++j) {
+      const Child& c = *chosen[j];
       nodes.push_back(Node{beam[size_t(c.parent)].node, uint8_t(c.action)});
-      k.node = int32_t(nodes.size() - 1);
-      next.push_back(k);
-      ended = ended || timeIsUp();
-      if (int32_t(next.size()) == width) break;
+      next[j].node = int32_t(nodes.size() - 1);
+      ended = ended || over(next[j]);
     }
     for (const Kept& k : beam) spare.push_back(k);
     beam.swap(next);
@@ -368,11 +354,11 @@ SearchResult searchBest(const SearchOptions& options,
   for (int32_t n = best->node; n >= 0; n = nodes[size_t(n)].parent) {
     for (int32_t f = 0; f < block; ++f) tail.push_back(kActions[nodes[size_t(n)].action]);
   }
+  SearchResult result;
   result.inputs = start;
   result.inputs.insert(result.inputs.end(), tail.rbegin(), tail.rend());
   result.score = best->score;
   result.framesSearched = progress.framesSearched;
-  stopFeedingPlayInput();
   return result;
 }
 

@@ -1,5 +1,5 @@
 // The search for the highest-scoring play: a beam over blocks of frames, each
-// kept play a snapshot of the game's play, valued by its score and a short
+// kept play a copy of the game's Play, valued by its score and a short
 // greedy tour through the bullets now in flight.
 #pragma once
 
@@ -12,8 +12,8 @@ namespace solve {
 struct SearchOptions {
   int32_t width = 64;  // plays kept after each block
   int32_t block = 6;   // frames one choice of input is held for
-  // Threads to share a block's children out to. The game's play is still one
-  // set of globals, so for now every child is stepped on the calling thread.
+  // Threads to share a block's children out to, by parent: each steps its
+  // own copies of the game's Play, and the result is the same on any number.
   int32_t threads = 1;
   uint64_t seed = 1;  // breaks ties between equal values
   // The play's inputs to keep from its start (--from); the search starts

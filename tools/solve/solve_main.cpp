@@ -6,6 +6,7 @@
 //     the last (or one round of --width W), every round's play re-run through
 //     the board's verifier; progress on standard error once a second, a JSON
 //     summary on standard output, the best verified play written to --out.
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "files/player_name.h"
@@ -95,10 +97,6 @@ std::vector<uint8_t> inputsOf(const std::vector<uint8_t>& bytes) {
   return inputs;
 }
 
-// Every child is stepped on the calling thread for now (see search.h), so the
-// summary names the threads that did the work, not those asked for.
-constexpr int32_t kThreadsUsed = 1;
-
 double secondsSince(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
@@ -106,6 +104,7 @@ double secondsSince(std::chrono::steady_clock::time_point t) {
 int search(const std::vector<std::string>& args) {
   double seconds = -1;
   solve::SearchOptions options;
+  options.threads = int32_t(std::clamp(std::thread::hardware_concurrency(), 1u, 64u));
   std::string out, from, name = "きろく";
   int32_t keep = 0, fixedWidth = 0;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -218,7 +217,7 @@ int search(const std::vector<std::string>& args) {
       "\"rounds\":%d,\"width\":%d,\"threads\":%d,\"seed\":%llu}\n",
       best.report.score, replay::verdictName(best.report.verdict),
       static_cast<long long>(best.report.frames), static_cast<long long>(framesSearched),
-      secondsSince(started), rounds, bestWidth, kThreadsUsed,
+      secondsSince(started), rounds, bestWidth, options.threads,
       static_cast<unsigned long long>(options.seed));
   return best.report.verdict == replay::Verdict::kOk ? 0 : 1;
 }
