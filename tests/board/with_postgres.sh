@@ -5,15 +5,13 @@
 # stopped and removed at the end, whatever the command did.
 # The command finds it in NEROKA_BOARD_PG (a postgresql:// URL).
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../support/testlib.sh"
 
 bindir=""
 for d in /usr/lib/postgresql/15/bin /usr/lib/postgresql/*/bin; do
   [ -x "$d/initdb" ] && bindir=$d && break
 done
-if [ -z "$bindir" ]; then
-  echo "with_postgres.sh: PostgreSQL is not installed (scripts/install-deps.sh)" >&2
-  exit 1
-fi
+[ -n "$bindir" ] || fail "with_postgres.sh: PostgreSQL is not installed (scripts/install-deps.sh)"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/neroka-pg.XXXXXX")
 chmod 755 "$scratch"
@@ -27,10 +25,11 @@ run() { (cd "$scratch" && "${as_owner[@]}" "$@"); }
 started=0
 cleanup() {
   if [ "$started" = 1 ]; then
-    run "$bindir/pg_ctl" -D "$scratch/data" -m immediate -w -t 120 stop >/dev/null 2>&1 || true
+    run "$bindir/pg_ctl" -D "$scratch/data" -m immediate -w -t "$bound" stop >/dev/null 2>&1 || true
   fi
   rm -rf "$scratch"
 }
+# (In place of the helper's own: the cluster must stop before its folder goes.)
 trap cleanup EXIT INT TERM
 
 # Trust on a loopback-only scratch cluster: there is no password to keep.
@@ -40,17 +39,15 @@ run "$bindir/initdb" -D "$scratch/data" -U board --auth=trust -E UTF8 --locale=C
 # first, so a few tries.
 for attempt in 1 2 3 4 5 6 7 8; do
   port=$(( 20000 + (RANDOM * 32768 + RANDOM) % 40000 ))
-  if run "$bindir/pg_ctl" -D "$scratch/data" -l "$scratch/postgres.log" -w -t 120 \
+  if run "$bindir/pg_ctl" -D "$scratch/data" -l "$scratch/postgres.log" -w -t "$bound" \
       -o "-p $port -c listen_addresses=127.0.0.1 -k $scratch -c fsync=off" start >/dev/null; then
     started=1
     break
   fi
 done
-if [ "$started" != 1 ]; then
-  echo "with_postgres.sh: PostgreSQL did not start" >&2
-  cat "$scratch/postgres.log" >&2 || true
-  exit 1
-fi
+fail_log=$scratch/postgres.log
+[ "$started" = 1 ] || fail "with_postgres.sh: PostgreSQL did not start"
+fail_log=""
 run "$bindir/createdb" -h 127.0.0.1 -p "$port" -U board board
 
 export NEROKA_BOARD_PG="postgresql://board@127.0.0.1:$port/board"

@@ -7,6 +7,7 @@
 # must find no error and no warning. Nothing is installed on this machine.
 # Usage: package_test.sh SOURCE_DIR BUILD_DIR VERSION
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../support/testlib.sh"
 
 src=$(realpath "$1")
 build=$(realpath "$2")
@@ -16,9 +17,8 @@ version=$3
 work=$build/package-build
 rm -rf "$work"
 mkdir -p "$work"
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch" "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+test_dirs+=("$work")
+scratch_dir
 export HOME=$scratch/home XDG_DATA_HOME=$scratch/home/.local/share
 mkdir -p "$HOME"
 

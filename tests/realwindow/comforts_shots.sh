@@ -11,75 +11,17 @@
 #
 # usage: comforts_shots.sh BUILD_DIR     (starts its own Xvfb via xvfb-run)
 set -euo pipefail
-if [ -z "${NEROKA_IN_XVFB:-}" ]; then
-  exec env NEROKA_IN_XVFB=1 xvfb-run -a -s "-screen 0 640x480x24" bash "$0" "$@"
-fi
+. "$(dirname "${BASH_SOURCE[0]}")/../support/testlib.sh"
+in_xvfb 640x480x24 "$0" "$@"
 build=$(cd "$1" && pwd)
 shots=$build/realwindow-shots
 mkdir -p "$shots"
-run=$(mktemp -d)
-pid=""
-held=""
-cleanup() {
-  [ -n "$held" ] && { xdotool keyup "$held" 2>/dev/null || true; }
-  [ -n "$pid" ] && { kill "$pid" 2>/dev/null || true; }
-  rm -rf "$run"
-}
-trap cleanup EXIT
-ln -s "$build/mirt" "$run/mirt"
+game_folder "$build"
 cd "$run"
-export HOME=$run/home XDG_DATA_HOME=$run/home/.local/share XDG_CONFIG_HOME=$run/home/.config
-mkdir -p "$HOME"
-export SDL_AUDIODRIVER=dummy
 
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-bound=300
-waitFor() {
-  local limit=$1 what=$2
-  shift 2
-  local start=$SECONDS
-  until "$@"; do
-    ((SECONDS - start < limit)) || fail "$what: not within $limit s"
-    alive || fail "the game ended while waiting for $what"
-    sleep 0.2
-  done
-}
-alive() { kill -0 "$pid" 2>/dev/null; }
-shot() { import -window root "$run/$1.png"; }
 keep() { cp "$run/$1.png" "$shots/comforts-$1.png"; }
-# Mean of a rectangle (0 ... 1) after an optional threshold.
-mean() { convert "$run/$1.png" -crop "$2" +repage ${3:-} -format '%[fx:mean]' info:; }
-above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
-# Pixels of a rectangle near a colour (hex, by 15% fuzz).
-near() {
-  convert "$run/$1.png" -crop "$2" +repage -fuzz 15% -fill white -opaque "$3" \
-    -fill black +opaque white -format '%[fx:int(mean*w*h+.5)]' info:
-}
-press() {  # KEY CHECK...: holds KEY until CHECK, again if the press came early
-  local key=$1 start=$SECONDS
-  shift
-  while :; do
-    "$@" && return
-    alive || fail "the game ended while pressing $key"
-    xdotool windowfocus --sync "$wid" keydown --window "$wid" "$key"
-    held=$key
-    for _ in 1 2 3 4 5 6 7 8 9 10; do
-      if "$@"; then
-        xdotool keyup --window "$wid" "$key" 2>/dev/null || true
-        held=""
-        return
-      fi
-      sleep 0.2
-    done
-    xdotool keyup --window "$wid" "$key" 2>/dev/null || true
-    held=""
-    ((SECONDS - start < bound)) || fail "$key: nothing came of it within $bound s"
-    sleep 0.2
-  done
-}
+# press KEY CHECK...: holds KEY until CHECK, again if the press came early.
+press() { press_until "$1: something to come of it" "$@"; }
 
 # The screens, each from a fresh screenshot.
 titleMenu() {
@@ -105,18 +47,6 @@ paused() {
   shot "$1" && ! above "$(mean "$1" 112x32+510+245)" 0.05 &&
     (($(near "$1" 160x20+240+226 '#fff6e0') > 20))
 }
-# The result: the place in warm white under the score, and still: the same
-# in a second screenshot a moment later (a sparkle or a bullet passing
-# through moves on; the banner above it grows but stays clear of it).
-placeShown() { (($(near "$1" 200x22+220+324 '#fff6e0') > 15)); }
-result() {
-  shot "$1" && placeShown "$1" || return 1
-  sleep 1
-  shot "$1-again" && placeShown "$1-again" || return 1
-  convert "$run/$1.png" -crop 200x22+220+324 +repage "$run/a.png"
-  convert "$run/$1-again.png" -crop 200x22+220+324 +repage "$run/b.png"
-  [ "$(compare -metric AE "$run/a.png" "$run/b.png" null: 2>&1)" = 0 ]
-}
 # The menu's cursor beside its second entry.
 onRankingEntry() { shot "$1" && above "$(mean "$1" 60x30+150+236)" 0.03; }
 # The ranking: the night backdrop (indigo, not black), the key line at the
@@ -129,20 +59,18 @@ ranking() {
 start() {
   "$build/neroka" >"$run/log" 2>&1 &
   pid=$!
-  wid=$(timeout "$bound" xdotool search --sync --class neroka | head -1) || true
-  [ -n "$wid" ] || fail "no window within $bound s"
+  started "$pid"
+  watch_pid=$pid
+  fail_log=$run/log
+  find_window "the game's window" --class neroka
 }
-gone() { ! alive; }
 quit() {
-  press Escape gone
-  local status=0
-  wait "$pid" || status=$?
-  pid=""
-  [ "$status" -eq 0 ] || { cat "$run/log"; fail "exit status $status"; }
+  watch_pid=""
+  quit_with "$pid" Escape
 }
 
 start
-waitFor "$bound" "the title with its second key line" titleKeys title
+wait_for "the title with its second key line" titleKeys title
 keep title
 press m muteMark muted
 keep muted
@@ -150,7 +78,7 @@ press m noMuteMark unmuted
 press l englishTitle title-en
 keep title-en
 press z notTitleMenu leaving
-waitFor "$bound" "the play" playing play
+wait_for "the play" playing play
 press v paused pause
 keep pause
 press v playing play2
@@ -160,7 +88,7 @@ grep -q '^window=' sysdata/options.txt || fail "the window's place was not kept 
 
 # Started again: in English, as left; the ranking in English.
 start
-waitFor "$bound" "the title in English again" englishTitle title-en-again
+wait_for "the title in English again" englishTitle title-en-again
 press Down onRankingEntry cursor-en
 press z ranking ranking-en
 keep ranking-en

@@ -13,57 +13,28 @@
 # loaded machine only makes the test slower.
 # Usage: realwindow_test.sh NEROKA PROBE   (run from the build folder)
 set -euo pipefail
-
-if [ -z "${NEROKA_IN_XVFB:-}" ]; then
-  exec env NEROKA_IN_XVFB=1 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
-fi
+. "$(dirname "${BASH_SOURCE[0]}")/../support/testlib.sh"
+in_xvfb 1024x768x24 "$0" "$@"
 
 neroka=$(realpath "$1")
 probe=$(realpath "$2")
-export SDL_AUDIODRIVER=dummy
 shots=$PWD/realwindow-shots  # kept for a person to look at
 rm -rf "$shots" && mkdir -p "$shots"
 # The game runs in a folder of its own, beside a link to the data: its
 # settings and ranking never touch the player's (nor build/sysdata).
-run=$(mktemp -d)
-ln -s "$(dirname "$neroka")/mirt" "$run/mirt"
-export HOME=$run/home XDG_DATA_HOME=$run/home/.local/share XDG_CONFIG_HOME=$run/home/.config
-mkdir -p "$HOME"
-pids=()
-held=""
-cleanup() {
-  [ -n "$held" ] && { xdotool keyup "$held" 2>/dev/null || true; }
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$run"
-}
-trap cleanup EXIT
+game_folder "$(dirname "$neroka")"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# Upper bounds of the waits: only a broken program reaches them (a machine
-# loaded seven times over its cores took over 120 s to open the window).
-kWindowWait=300
-kWait=120
-
-# Window id of the first window of this X class.
+# findWindow CLASS: the first window of this X class, in $win.
 findWindow() {
-  local id="" start=$SECONDS
-  while ((SECONDS - start < kWindowWait)); do
-    id=$(xdotool search --classname "^$1\$" 2>/dev/null | head -1 || true)
-    [ -n "$id" ] && { echo "$id"; return; }
-    sleep 0.1
-  done
-  fail "no window of class $1 within $kWindowWait s"
+  find_window "a window of class $1" --classname "^$1\$"
+  win=$wid
 }
 
 size() { eval "$(xdotool getwindowgeometry --shell "$1")"; echo "${WIDTH}x${HEIGHT}"; }
 
 # Waits for the window to take a size.
-waitForSize() {
-  local start=$SECONDS
-  while ((SECONDS - start < kWait)); do [ "$(size "$1")" = "$2" ] && return; sleep 0.1; done
-  fail "window stayed $(size "$1") for $kWait s, wanted $2"
-}
+sizeIs() { [ "$(size "$1")" = "$2" ]; }
+waitForSize() { wait_for "the window at $2" sizeIs "$1" "$2"; }
 
 shoot() { import -window "$1" "$shots/$2.png" 2>/dev/null; echo "$shots/$2.png"; }
 
@@ -94,7 +65,7 @@ expectColour() {
 
 # Alt+Enter and the like, which the programs take as key events.
 pressKeys() {
-  timeout "$kWait" xdotool windowfocus --sync "$1" || fail "could not focus the window"
+  timeout "$bound" xdotool windowfocus --sync "$1" || fail "could not focus the window"
   xdotool key --window "$1" "$2"
 }
 
@@ -102,17 +73,8 @@ pressKeys() {
 # the key's state once a frame, so a press shorter than a frame could go
 # unseen); fails unless it ends with 0.
 quitWithEscape() {
-  local win=$1 pid=$2 start=$SECONDS
-  timeout "$kWait" xdotool windowfocus --sync "$win" || fail "could not focus the window"
-  xdotool keydown --window "$win" Escape
-  held=Escape
-  while kill -0 "$pid" 2>/dev/null && ((SECONDS - start < kWait)); do sleep 0.1; done
-  xdotool keyup Escape 2>/dev/null || true
-  held=""
-  kill -0 "$pid" 2>/dev/null && fail "still running $kWait s into Escape"
-  local rc=0
-  wait "$pid" || rc=$?
-  ((rc == 0)) || fail "exit code $rc"
+  wid=$1
+  quit_with "$2" Escape
 }
 
 # expectShot WINDOW NAME CHECK ARGS...: screenshots the window until CHECK
@@ -124,7 +86,7 @@ expectShot() {
   while :; do
     file=$(shoot "$win" "$name")
     ("$check" "$file" "$@") 2>/dev/null && return
-    ((SECONDS - start < kWait)) || break
+    ((SECONDS - start < bound)) || break
     sleep 0.2
   done
   "$check" "$file" "$@"
@@ -133,27 +95,27 @@ expectShot() {
 # ---- 1. the game ----------------------------------------------------------
 (cd "$run" && exec "$neroka") >"$shots/neroka.log" 2>&1 &
 game=$!
-pids+=("$game")
-win=$(findWindow neroka)
+started "$game"
+findWindow neroka
 title=$(xprop -id "$win" _NET_WM_NAME)
 [[ $title == *'"ネロカ V1.00"'* ]] || fail "window title is $title"
 waitForSize "$win" 640x480
 
 # Every scene shows the grey frame-rate label bottom right; after a few
 # seconds the logo or title lights up the middle.
-seen=""
 i=0
-start=$SECONDS
-while ((SECONDS - start < kWindowWait)); do
-  sleep 0.5
+labelAndPicture() {
   i=$((i + 1))
-  shot=$(shoot "$win" "neroka-$((i % 30))")
-  read -r r g b <<<"$(regionMax "$shot" 90x20+550+460)"
-  label=$(( r >= 120 && r <= 200 && r - g <= 8 && g - r <= 8 && g - b <= 8 && b - g <= 8 ))
-  middle=$(regionMean "$shot" 320x200+160+120)
-  if ((label && middle >= 20)); then seen=$shot; break; fi
-done
-[ -n "$seen" ] || fail "no frame-rate label and picture within $kWindowWait s; last label max rgb($r,$g,$b), middle mean $middle"
+  seen=$(shoot "$win" "neroka-$((i % 30))")
+  read -r r g b <<<"$(regionMax "$seen" 90x20+550+460)"
+  local label=$((r >= 120 && r <= 200 && r - g <= 8 && g - r <= 8 && g - b <= 8 && b - g <= 8))
+  middle=$(regionMean "$seen" 320x200+160+120)
+  echo "last label max rgb($r,$g,$b), middle mean $middle" >"$shots/label.txt"
+  ((label && middle >= 20))
+}
+fail_log=$shots/label.txt
+wait_for "the frame-rate label and picture" labelAndPicture
+fail_log=""
 expectColour "$seen" 2 2 black
 echo "game picture ok: $(basename "$seen")"
 
@@ -179,16 +141,13 @@ echo "game ended with 0 after Escape"
 # ---- 2. resizing and full screen ------------------------------------------
 # Full screen is the window manager's job on X, so from here on one runs.
 openbox --sm-disable >"$shots/openbox.log" 2>&1 &
-pids+=("$!")
-start=$SECONDS
-until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
-  ((SECONDS - start < kWindowWait)) || fail "no window manager within $kWindowWait s"
-  sleep 0.1
-done
+started "$!"
+wmRunning() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+wait_for "a window manager" wmRunning
 "$probe" >"$shots/probe.log" 2>&1 &
 probePid=$!
-pids+=("$probePid")
-win=$(findWindow neroka_window_probe)
+started "$probePid"
+findWindow neroka_window_probe
 waitForSize "$win" 640x480
 
 # Probe picture: white frame, field inside, corner squares 32 x 32 red (top
@@ -254,8 +213,8 @@ quitWithEscape "$win" "$probePid"
 # the 640 x 480 window.
 "$probe" --full-screen >"$shots/probe-full-screen.log" 2>&1 &
 probePid=$!
-pids+=("$probePid")
-win=$(findWindow neroka_window_probe)
+started "$probePid"
+findWindow neroka_window_probe
 waitForSize "$win" 1024x768
 expectShot "$win" probe-started-full-screen expectPicture 0 0 1024 768
 pressKeys "$win" alt+Return

@@ -6,14 +6,21 @@
 #
 # usage: start_failures.sh NEROKA
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../support/testlib.sh"
 neroka=$(realpath "$1")
-run=$(mktemp -d)
-pid=""
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$run"' EXIT
-ln -s "$(dirname "$neroka")/mirt" "$run/mirt"
+game_folder "$(dirname "$neroka")"
 cd "$run"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
+# Ended; where a display is reachable after all, the message box a player
+# who started the game from the desktop would see is answered meanwhile.
+endedAnswering() {
+  gone "$pid" && return
+  if [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null; then
+    box=$(xdotool search --name "cannot start" 2>/dev/null | head -1 || true)
+    [ -z "$box" ] || xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
+  fi
+  return 1
+}
 
 # name | environment changes | what standard error must contain
 cases=(
@@ -26,21 +33,9 @@ for c in "${cases[@]}"; do
   # shellcheck disable=SC2086
   env $changes SDL_AUDIODRIVER=dummy "$neroka" >"$run/out" 2>"$run/err" &
   pid=$!
-  ended=0
-  for _ in $(seq 600); do  # however loaded the machine, start-up ends within a minute
-    kill -0 "$pid" 2>/dev/null || { ended=1; break; }
-    # Where a display is reachable after all, the message box a player who
-    # started the game from the desktop would see waits for an answer.
-    if [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null; then
-      box=$(xdotool search --name "cannot start" 2>/dev/null | head -1 || true)
-      [ -z "$box" ] || xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
-    fi
-    sleep 0.1
-  done
-  ((ended)) || fail "$name: still running after 60 s"
-  rc=0
-  wait "$pid" || rc=$?
-  pid=""
+  started "$pid"
+  wait_for "$name: the game to end by itself" endedAnswering
+  wait_exit "$name: the game to end" "$pid"
   ((rc == 1)) || fail "$name: exit status $rc, wanted 1"
   grep -qi -- "$expected" "$run/err" || fail "$name: standard error does not say '$expected': $(cat "$run/err")"
   grep -q "^neroka: " "$run/err" || fail "$name: no message on standard error"

@@ -5,13 +5,11 @@
 #
 # usage: cross_build_replays.sh SIM_A SIM_B   (two neroka-sim binaries)
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../support/testlib.sh"
 a=$(realpath "$1")
 b=$(realpath "$2")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
+scratch_dir
+cd "$scratch"
 
 # Pauses, every direction, both speeds; and a play started from the title.
 printf '200*R\n100*RD1\n1*P\n40*\n1*P\n120*D\n90*L1\n60*LU\n200*U2\n300*RU1\n400*DL\n500*R\n300*1L\n' >dirs.txt
