@@ -125,6 +125,13 @@ find_window() {
   wait_for "$what" window_found "$@"
 }
 
+# let_go KEY: lets KEY up on window $wid, or everywhere once the window has
+# gone (else the key would stay held for the next program to start).
+let_go() {
+  xdotool keyup --window "$wid" "$1" 2>/dev/null || xdotool keyup "$1" 2>/dev/null || true
+  held=""
+}
+
 # press_until [-t SECONDS] WHAT KEY CHECK...: holds KEY on window $wid until
 # CHECK succeeds. The game reads keys once a frame and acts on a press as it
 # begins, so a press that came too early for the screen is let go and made
@@ -145,14 +152,12 @@ press_until() {
     held=$key
     for _ in 1 2 3 4 5 6 7 8 9 10; do
       if "$@"; then
-        xdotool keyup --window "$wid" "$key" 2>/dev/null || true # the window may be gone
-        held=""
+        let_go "$key"
         return
       fi
       sleep 0.2
     done
-    xdotool keyup --window "$wid" "$key" 2>/dev/null || true
-    held=""
+    let_go "$key"
     ((SECONDS - start < limit)) || fail "$what: not within $limit s"
     sleep 0.2
   done
