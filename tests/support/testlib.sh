@@ -107,11 +107,13 @@ game_folder() {
 # in_xvfb WxHxDEPTH SCRIPT ARGS...: runs the calling script again inside an X
 # server of its own (xvfb-run starts it and stops it at the end), unless it
 # already runs in one. Call it first: in_xvfb 640x480x24 "$0" "$@"
+# The server does not reset when its last client leaves: a program started
+# right after another has ended would otherwise find no display.
 in_xvfb() {
   if [ -z "${NEROKA_IN_XVFB:-}" ]; then
     local screen=$1
     shift
-    exec env NEROKA_IN_XVFB=1 xvfb-run -a -s "-screen 0 $screen" bash "$@"
+    exec env NEROKA_IN_XVFB=1 xvfb-run -a -s "-screen 0 $screen -noreset" bash "$@"
   fi
 }
 
