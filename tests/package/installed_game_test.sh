@@ -50,6 +50,12 @@ answerBox() {
   import -window "$box" "$shots/$2" 2>/dev/null || true
   xdotool windowfocus --sync "$box" 2>/dev/null && xdotool key Return 2>/dev/null || true
 }
+# Escape held until the game has gone (a press as short as one event can
+# fall between two frames on a loaded machine).
+pressEscape() {
+  watch_pid=""
+  press_until "the game to end on Escape" Escape gone "$game"
+}
 # waitEnd WHAT: waits for the game to end; its status in $rc.
 waitEnd() {
   watch_pid=""
@@ -85,7 +91,7 @@ wait_for "the ranking at $ranking" test -f "$ranking"
 [ ! -e /sysdata ] || fail "the game made /sysdata"
 [ ! -e "$prefix/games/sysdata" ] || fail "the game made sysdata/ beside the executable"
 
-xdotool windowfocus --sync "$win" key --window "$win" Escape 2>/dev/null || true
+pressEscape
 waitEnd "Escape"
 [ "$rc" = 0 ] || fail "the game ended with $rc: $(cat "$scratch/err.txt")"
 [ ! -s "$scratch/err.txt" ] || fail "the game complained: $(cat "$scratch/err.txt")"
@@ -103,7 +109,7 @@ marked() {
 }
 wait_for "neroka FILE.nrp: the replay mark in the panel (see $shots)" marked
 cp "$scratch/shot.png" "$shots/replay-opened.png"
-xdotool windowfocus --sync "$win" key --window "$win" Escape 2>/dev/null || true
+pressEscape
 waitEnd "neroka FILE.nrp"
 [ "$rc" = 0 ] || fail "neroka FILE.nrp ended with $rc: $(cat "$scratch/err.txt")"
 [ ! -s "$scratch/err.txt" ] || fail "neroka FILE.nrp complained: $(cat "$scratch/err.txt")"
