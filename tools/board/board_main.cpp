@@ -39,6 +39,9 @@ const char kHelp[] =
     "                       seconds of its first byte (default 10)\n"
     "  --verify-timeout S   longest one verification may take (default 60)\n"
     "  --port-file FILE     write the port listened on to FILE once ready\n"
+    "  --record FILE        the record play shown above the ranking with the bound\n"
+    "                       (\"best known N of at most M\"), verified at start;\n"
+    "                       default: the one the game installs; \"\" for none\n"
     "  --help               this text\n"
     "\n"
     "Operator tools, on the same database (running boards follow within a second):\n"
@@ -176,18 +179,11 @@ int main(int argc, char** argv) {
       std::fputs(kHelp, stdout);
       return 0;
     }
-    static const char* const kWithValue[] = {"--listen",
-                                             "--db",
-                                             "--workers",
-                                             "--queue",
-                                             "--threads",
-                                             "--rate",
-                                             "--burst",
-                                             "--timeout",
-                                             "--verify-timeout",
-                                             "--port-file",
-                                             "--connections-per-address",
-                                             "--max-connections"};
+    static const char* const kWithValue[] = {
+        "--listen",         "--db",        "--workers", "--queue",
+        "--threads",        "--rate",      "--burst",   "--timeout",
+        "--verify-timeout", "--port-file", "--record",  "--connections-per-address",
+        "--max-connections"};
     bool known = false;
     for (const char* k : kWithValue) known = known || key == k;
     if (!known) {
@@ -238,6 +234,8 @@ int main(int argc, char** argv) {
       ok = parseNumber(value, 1, 100000, num), o.connectionsPerAddress = int(num);
     } else if (key == "--max-connections") {
       ok = parseNumber(value, 1, 100000, num), o.maxConnections = int(num);
+    } else if (key == "--record") {
+      o.record = value;
     } else if (key == "--port-file") {
       o.portFile = value;
     }

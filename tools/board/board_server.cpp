@@ -24,6 +24,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,12 +34,15 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "tools/board/board_api.h"
 #include "tools/board/board_text.h"
 #include "tools/board/store.h"
 #include "tools/board/verify_pool.h"
 #include "tools/board/verify_queue.h"
+#include "tools/solve/bound.h"
+#include "tools/verify/replay_verify.h"
 
 namespace board {
 namespace {
@@ -467,6 +471,33 @@ bool resolve(const std::string& host, int port, sockaddr_storage& out, bool& v6)
 
 }  // namespace
 
+namespace {
+
+// The record's score as the board's own verifier finds it; 0 (and a line in
+// the log) when there is none or it does not verify.
+int32_t verifiedRecord(const std::string& path) {
+  if (path.empty()) return 0;
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+  if (!in.is_open() && bytes.empty()) {
+    std::fprintf(stderr, "neroka-board: no record play at %s\n", logEscape(path).c_str());
+    return 0;
+  }
+  const replay::VerifyReport r = replay::verifyReplay(bytes);
+  if (r.verdict != replay::Verdict::kOk) {
+    std::fprintf(stderr, "neroka-board: the record play %s does not verify (%s); not shown\n",
+                 logEscape(path).c_str(), replay::verdictName(r.verdict));
+    return 0;
+  }
+  return r.score;
+}
+
+// The score no play can beat, worked out as neroka-solve --bound does (one
+// headless play, a fraction of a second).
+int32_t playBound() { return solve::computeBound(solve::readTimetable()).value; }
+
+}  // namespace
+
 int runServer(const ServerOptions& o) {
   // Workers first: they are separate programs, started while this one is
   // still a single thread.
@@ -479,6 +510,7 @@ int runServer(const ServerOptions& o) {
                                         workers, o.queue, o.verifyTimeout);
     store = openStore(o.db);
     api = std::make_unique<BoardApi>(*store, *pool, o.rate, o.burst);
+    api->leaderboard().setRecordAndBound(verifiedRecord(o.record), playBound());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "neroka-board: %s\n", e.what());
     return 1;

@@ -6,6 +6,12 @@
 
 namespace board {
 
+#ifndef NEROKA_INSTALLED_RECORD
+#define NEROKA_INSTALLED_RECORD ""
+#endif
+// The record play the game installs.
+inline constexpr const char* kInstalledRecord = NEROKA_INSTALLED_RECORD;
+
 struct ServerOptions {
   std::string host = "127.0.0.1";
   int port = 8077;
@@ -21,7 +27,10 @@ struct ServerOptions {
   int connectionsPerAddress = 16;  // open connections one address may hold
   int maxConnections = 512;        // open connections in all
   std::string portFile;            // written with the bound port once listening
-  std::string self;                // this program, started again as a worker
+  // The record play shown with the board's best ("best known N of at most
+  // M"), verified at start; empty: none.
+  std::string record = kInstalledRecord;
+  std::string self;  // this program, started again as a worker
 };
 
 inline constexpr size_t kMaxUploadBytes = 64 * 1024;

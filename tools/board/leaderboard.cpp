@@ -116,6 +116,19 @@ int64_t Leaderboard::plays() {
   return plays_;
 }
 
+void Leaderboard::setRecordAndBound(int32_t record, int32_t bound) {
+  std::unique_lock lock(mutex_);
+  record_ = record;
+  bound_ = bound;
+  ++generation_;
+  defaultRanking_.clear();
+  defaultPage_.clear();
+}
+
+BestKnown Leaderboard::bestKnownLocked() const {
+  return BestKnown{record_, ranked_.empty() ? 0 : ranked_.front().score, bound_};
+}
+
 std::string Leaderboard::rankingJson(int64_t limit, int64_t offset) {
   const bool isDefault = limit == 10 && offset == 0;
   {
@@ -138,9 +151,13 @@ std::string Leaderboard::rankingJson(int64_t limit, int64_t offset) {
                          {"id", e.id},
                          {"watchable", watchable(e)}});
     }
+    const BestKnown best = bestKnownLocked();
     body = nlohmann::json{{"total", int64_t(ranked_.size())},
                           {"plays", plays_},
                           {"offset", offset},
+                          {"bestKnown", best.best()},
+                          {"record", best.record},
+                          {"bound", best.bound},
                           {"entries", entries}}
                .dump();
   }
@@ -167,6 +184,7 @@ std::string Leaderboard::page(const std::optional<Entry>& mine) {
     for (const Entry& e : ranked_) d.scores.push_back(e.score);
     d.total = int64_t(ranked_.size());
     d.plays = plays_;
+    d.best = bestKnownLocked();
     if (mine) {
       d.mine = mine;
       d.myRank = placeLocked(mine->name);

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tools/board/page.h"
 #include "tools/board/store.h"
 
 namespace board {
@@ -39,9 +40,13 @@ class Leaderboard {
   int64_t plays();
   // Moves on with every change this board has seen.
   uint64_t generation();
+  // The shipped record's verified score and the bound (0: not known), shown
+  // with the board's own best on the page and in the ranking's JSON.
+  void setRecordAndBound(int32_t record, int32_t bound);
 
  private:
   void insertLocked(const Entry& e);
+  BestKnown bestKnownLocked() const;
   bool watchable(const Entry& e);
   int64_t placeLocked(const std::string& name) const;
 
@@ -51,6 +56,7 @@ class Leaderboard {
   std::vector<Entry> ranked_;  // best per player: score high to low, then receipt
   std::unordered_map<std::string, std::pair<int32_t, int64_t>> best_;  // name -> score, id
   int64_t plays_ = 0;
+  int32_t record_ = 0, bound_ = 0;
   int64_t knownMark_ = -1;
   // Answers built since the last change; cleared by every change.
   uint64_t generation_ = 0;

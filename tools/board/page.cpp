@@ -82,6 +82,13 @@ std::string renderHistogram(const std::vector<int32_t>& scores, std::optional<in
   return svg + "</svg>";
 }
 
+std::string bestKnownText(const BestKnown& best) {
+  std::string text;
+  if (best.best() > 0) text = "best known " + numberText(best.best());
+  if (best.bound > 0) text += (text.empty() ? "at most " : " of at most ") + numberText(best.bound);
+  return text;
+}
+
 std::string renderPage(const PageData& d) {
   std::string h;
   h.reserve(16384);
@@ -100,6 +107,9 @@ std::string renderPage(const PageData& d) {
   }
   h += "<h2>とくてん分布</h2>\n";
   h += renderHistogram(d.scores, d.mine ? std::optional<int32_t>(d.mine->score) : std::nullopt);
+  if (const std::string best = bestKnownText(d.best); !best.empty()) {
+    h += "\n<p class=\"sub\" id=\"best-known\">" + best + "</p>";
+  }
   h += "\n<h2>ランキング</h2>\n";
   if (d.top.empty()) {
     h += "<p class=\"empty\">No plays yet.</p>\n";

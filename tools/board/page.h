@@ -11,6 +11,20 @@
 
 namespace board {
 
+// How high a play can go, as far as anyone knows: the shipped record play's
+// verified score, the best play on this board, and the score no play can
+// beat (neroka-solve --bound). 0: not known.
+struct BestKnown {
+  int32_t record = 0;
+  int32_t boardTop = 0;
+  int32_t bound = 0;
+  int32_t best() const { return record > boardTop ? record : boardTop; }
+};
+
+// "best known N of at most M", either half left out when not known; empty
+// when neither is.
+std::string bestKnownText(const BestKnown& best);
+
 struct PageData {
   std::vector<Entry> top;       // each player's best play in ranking order, from place 1
   std::vector<int32_t> scores;  // each player's best score, any order
@@ -18,6 +32,7 @@ struct PageData {
   int64_t plays = 0;            // plays on the board
   std::optional<Entry> mine;    // the entry a link named (?id=), shown in rose
   int64_t myRank = 0;
+  BestKnown best;  // the record and the bound, shown above the ranking
 };
 
 std::string renderPage(const PageData& data);
