@@ -78,6 +78,32 @@ TEST(SolveSearch, EverySeedsPlayVerifiesWithItsScore) {
   }
 }
 
+TEST(SolveSearch, AGuidedSearchEndsOnItsGuideOrAboveIt) {
+  // The guide: a play a wider beam found. A beam of one alone ends lower;
+  // guided, it keeps the guide's path beside its own and ends at the guide's
+  // score at least, on a play that verifies.
+  for (uint64_t seed : {3u, 9u}) {
+    SCOPED_TRACE(seed);
+    const solve::SearchResult wide = searchWith(2, seed);
+    solve::SearchOptions o;
+    o.width = 1;
+    o.block = 8;
+    o.threads = 2;
+    o.seed = seed;
+    const solve::SearchResult alone =
+        solve::searchBest(o, [](const solve::SearchProgress&) { return true; });
+    ASSERT_LT(alone.score, wide.score);
+    o.width = 2;
+    o.guide = wide.inputs;
+    const solve::SearchResult guided =
+        solve::searchBest(o, [](const solve::SearchProgress&) { return true; });
+    const replay::VerifyReport v = replay::verifyReplay(recordedBytes(guided.inputs));
+    EXPECT_EQ(v.verdict, replay::Verdict::kOk) << v.error;
+    EXPECT_EQ(v.score, guided.score);
+    EXPECT_GE(guided.score, wide.score);
+  }
+}
+
 TEST(SolveSearch, StoppingEarlyStillGivesAPlayToTheStop) {
   solve::SearchOptions o;
   o.width = 4;

@@ -61,6 +61,7 @@ struct Kept {
   int32_t effects = kEffectPoolSize;
   int32_t node = -1;
   int32_t score = 0;
+  bool guide = false;  // on the guide play's own path
 };
 
 // The growth of the pools' reach in a block: a launch or an effect takes the
@@ -98,6 +99,20 @@ int32_t stepBlock(Kept& k, uint8_t input, int32_t block) {
   int32_t n = 0;
   while (n < block && !timeIsUp()) {
     stepPlay(input);
+    ++n;
+  }
+  const ObjectState& o = objectState();
+  k.bullets = liveExtent(o.BulletPool, k.bullets + reachGrowth(block));
+  k.effects = liveExtent(o.EffectPool, k.effects + reachGrowth(block));
+  k.score = gameState().score;
+  return n;
+}
+
+// The same with the guide's inputs from frame `at` (nothing held past its end).
+int32_t stepGuide(Kept& k, const std::vector<uint8_t>& guide, size_t at, int32_t block) {
+  int32_t n = 0;
+  while (n < block && !timeIsUp()) {
+    stepPlay(at + size_t(n) < guide.size() ? guide[at + size_t(n)] : 0);
     ++n;
   }
   const ObjectState& o = objectState();
@@ -179,9 +194,14 @@ double tourValue(int32_t bulletReach, int32_t framesLeft) {
 
 // ---- the beam --------------------------------------------------------------
 
+// A kept play's last block: one of kActions held, or the guide's inputs
+// from its frame `at`.
+constexpr uint8_t kGuideAction = 255;
+
 struct Node {
   int32_t parent;
   uint8_t action;
+  int32_t at;
 };
 
 struct Child {
@@ -242,16 +262,24 @@ SearchResult searchBest(const SearchOptions& options,
     stepPlay(options.prefix[i]);
     start.push_back(options.prefix[i]);
   }
+  // Until the player can move; a guide's own inputs, so that its path stays its own.
+  const std::vector<uint8_t>& guide = options.guide;
   while (!(objectState().PlayerSlot.active && playerStep() == PlayerStep::kControl) &&
          !playEnded()) {
-    stepPlay(0);
-    start.push_back(0);
+    const uint8_t in = start.size() < guide.size() ? guide[start.size()] : 0;
+    stepPlay(in);
+    start.push_back(in);
   }
+  const bool guided =
+      !guide.empty() &&
+      std::equal(start.begin(), start.end(), guide.begin(),
+                 guide.begin() + std::ptrdiff_t(std::min(start.size(), guide.size())));
 
   std::vector<Kept> beam(1), next, spare;
   beam[0].play = &plays[0];
   *beam[0].play = programPlay();
   beam[0].score = programPlay().game.score;
+  beam[0].guide = guided;
   std::vector<Kept> scratch(static_cast<size_t>(threads));
   for (int32_t t = 0; t < threads; ++t) {
     scratch[size_t(t)].play = &plays[size_t(2 * width + t)];
@@ -278,6 +306,12 @@ SearchResult searchBest(const SearchOptions& options,
   while (!ended) {
     const int32_t parents = int32_t(beam.size());
     children.assign(size_t(parents * actions), Child{});
+    // The guide's own next block, stepped apart: it is kept whatever its value.
+    int32_t guideParent = -1;
+    for (int32_t i = 0; i < parents; ++i) {
+      if (beam[size_t(i)].guide) guideParent = i;
+    }
+    const size_t guideAt = size_t(frame);
     std::fill(stepped.begin(), stepped.end(), 0);
     shareOut(parents, threads, [&](int32_t t, int32_t from, int32_t to) {
       Kept& s = scratch[size_t(t)];
@@ -307,6 +341,8 @@ SearchResult searchBest(const SearchOptions& options,
     });
     std::unordered_set<uint64_t> seen;
     std::vector<const Child*> chosen;
+    Child guideChild{0, 0, guideParent, kGuideAction, 0, -1, -1};
+    if (guideParent >= 0) chosen.push_back(&guideChild);
     for (const Child& c : children) {
       const uint64_t key = (uint64_t(uint32_t(c.score)) << 40) ^
                            (uint64_t(uint32_t(c.cellX)) << 20) ^ uint64_t(uint32_t(c.cellY));
@@ -327,12 +363,17 @@ SearchResult searchBest(const SearchOptions& options,
         Kept& k = next[size_t(j)];
         copyPlay(k, beam[size_t(c.parent)]);
         PlayScope scope(*k.play);
-        stepBlock(k, kActions[size_t(c.action)], block);
+        k.guide = c.action == kGuideAction;
+        if (k.guide) {
+          stepGuide(k, guide, guideAt, block);
+        } else {
+          stepBlock(k, kActions[size_t(c.action)], block);
+        }
       }
     });
     for (size_t j = 0; j < chosen.size(); ++j) {
       const Child& c = *chosen[j];
-      nodes.push_back(Node{beam[size_t(c.parent)].node, uint8_t(c.action)});
+      nodes.push_back(Node{beam[size_t(c.parent)].node, uint8_t(c.action), int32_t(guideAt)});
       next[j].node = int32_t(nodes.size() - 1);
       ended = ended || over(next[j]);
     }
@@ -352,7 +393,13 @@ SearchResult searchBest(const SearchOptions& options,
   }
   std::vector<uint8_t> tail;
   for (int32_t n = best->node; n >= 0; n = nodes[size_t(n)].parent) {
-    for (int32_t f = 0; f < block; ++f) tail.push_back(kActions[nodes[size_t(n)].action]);
+    const Node& node = nodes[size_t(n)];
+    for (int32_t f = block - 1; f >= 0; --f) {
+      const size_t at = size_t(node.at + f);
+      tail.push_back(node.action != kGuideAction ? kActions[node.action]
+                     : at < guide.size()         ? guide[at]
+                                                 : uint8_t(0));
+    }
   }
   SearchResult result;
   result.inputs = start;

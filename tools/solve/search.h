@@ -19,6 +19,11 @@ struct SearchOptions {
   // The play's inputs to keep from its start (--from); the search starts
   // after them. Empty: from the first frame the player can move.
   std::vector<uint8_t> prefix;
+  // A whole play to improve on (--from), one input byte a frame from its
+  // first frame: after the prefix its own path is kept in the beam, so the
+  // search ends on it or on a play that beats it, and every other kept play
+  // may branch off it.
+  std::vector<uint8_t> guide;
 };
 
 struct SearchProgress {

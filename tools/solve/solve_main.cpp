@@ -2,10 +2,13 @@
 //   neroka-solve --bound: the score no play can beat, as JSON, with how it was reached
 //   neroka-solve --seconds N [--threads T] [--out FILE.nrp] [--from FILE.nrp [--keep FRAMES]]
 //                [--seed S] [--width W] [--block B] [--name NAME]
-//     searches for the best play: rounds of beam search, each twice as wide as
-//     the last (or one round of --width W), every round's play re-run through
-//     the board's verifier; progress on standard error once a second, a JSON
-//     summary on standard output, the best verified play written to --out.
+//     searches for the best play: rounds of beam search, the first of width 32,
+//     the next as wide as the time left allows (or one round of --width W),
+//     on every core unless --threads says otherwise; --from keeps a play's
+//     path in the beam (so no round ends below it) and its first --keep
+//     frames as the start. Every round's play is re-run through the board's
+//     verifier; progress on standard error once a second, a JSON summary on
+//     standard output, the best verified play written to --out.
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -156,6 +159,7 @@ int search(const std::vector<std::string>& args) {
     }
     best.bytes = bytes;
     std::vector<uint8_t> inputs = inputsOf(bytes);
+    options.guide = inputs;
     inputs.resize(std::min(inputs.size(), size_t(keep)));
     options.prefix = inputs;
     std::fprintf(stderr, "from %s: %d (verified)\n", from.c_str(), best.report.score);
@@ -165,11 +169,21 @@ int search(const std::vector<std::string>& args) {
   int32_t rounds = 0;
   double lastRound = 0;
   auto lastPrint = std::chrono::steady_clock::now();
-  for (int32_t width = fixedWidth > 0 ? fixedWidth : 32;;) {
-    // A round starts only when it should end within the budget (a round takes
-    // about twice the last); the result is that of the rounds that ran, each
-    // of which depends only on its width, the seed and the start.
-    if (rounds > 0 && (fixedWidth > 0 || secondsSince(started) + 2.2 * lastRound > seconds)) break;
+  // A first round of width 32 measures what a unit of width costs on this
+  // machine now; the next round is as wide as the rest of the budget allows
+  // (a round's time grows with its width), and so on while time is left.
+  // Each round depends only on its width, the seed and the start, all in
+  // the summary, so `--width W --seed S` gives its play again.
+  constexpr int32_t kFirstWidth = 32, kMaxWidth = 4096;
+  for (int32_t width = fixedWidth > 0 ? fixedWidth : kFirstWidth;;) {
+    if (rounds > 0) {
+      if (fixedWidth > 0) break;
+      const double left = seconds - secondsSince(started);
+      const double perWidth = lastRound / double(width);
+      const int32_t fits = int32_t(std::min(0.75 * left / perWidth, double(kMaxWidth)));
+      if (fits < 2 * width) break;
+      width = fits / 32 * 32;
+    }
     options.width = width;
     const auto roundStart = std::chrono::steady_clock::now();
     int64_t framesBefore = framesSearched;
@@ -200,8 +214,7 @@ int search(const std::vector<std::string>& args) {
       best = v;
       bestWidth = width;
     }
-    if (width >= 4096) break;
-    width *= 2;
+    if (width >= kMaxWidth) break;
   }
 
   if (!out.empty() && !best.bytes.empty()) {
