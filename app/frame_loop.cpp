@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/comforts.h"
+#include "app/ghost.h"
 #include "app/program_state.h"
 #include "app/screen.h"
 #include "files/config_file.h"
@@ -211,6 +212,12 @@ void runFrameSteps() {
   pauseIfLeft();
   clearSoundCues();
   runFrameLogic();
+  // The ghost follows the player's frame and is drawn with it.
+  if (playStartsNextFrame()) {
+    beginGhost();
+  } else {
+    stepGhost();
+  }
   renderFrame();
   playSoundCues();
 }

@@ -3,6 +3,7 @@
 
 #include "app/comforts.h"
 #include "app/frame_loop.h"
+#include "app/ghost.h"
 #include "files/game_config.h"
 #include "files/options_file.h"
 #include "files/ranking_file.h"
@@ -38,6 +39,7 @@ void resetProgramState() {
   rankMagic = 0;
   forgetAssetHandles();
   resetWatch();
+  resetGhost();
   forgetBoardPage();
   setPlayerName("player1");
   for (auto& r : rankReplays) r.fill('\0');

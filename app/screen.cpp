@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "app/frame_loop.h"
+#include "app/ghost.h"
 #include "files/options_file.h"
 #include "files/ranking_file.h"
 #include "files/replay_store.h"
@@ -275,7 +276,12 @@ void renderFrame() {
   plat::setFilter(plat::kFilterBilinear);
   setObjectClip();
   if (rankingShown()) drawRankingBackdrop();
-  for (GameObject* slot : DrawList) {
+  for (int i = 0; i < kDrawListSize; ++i) {
+    // The ghost goes over the background, under the player and the shards.
+    if (i == int(DrawLayer::kPlayer) && sceneState().SceneId == SceneCode::kGame && !watch.on) {
+      drawGhost();
+    }
+    GameObject* slot = DrawList[size_t(i)];
     if (slot == nullptr) continue;
     if (const PictureText* english = englishFor(slot->image)) {
       drawPictureText(*slot, *english);

@@ -225,6 +225,8 @@ void readOptionsFile() {
   }
   std::string_view attract;
   if (optionValue(text, "attract", attract) && attract == "off") gameOptions.attract = false;
+  std::string_view ghost;
+  if (optionValue(text, "ghost", ghost) && ghost == "on") gameOptions.ghost = true;
   std::string_view autopause;
   if (optionValue(text, "autopause", autopause)) gameOptions.autopause = autopause != "off";
   // A name an older tool let through: cut on a character boundary when only

@@ -1,7 +1,8 @@
 // The small text settings file beside config.hsd, <sysdata>/options.txt:
 // "key=value" lines. The game reads name= (the name of new ranking entries
 // and replays), board= (where plays are sent, see validBoardUrl), attract=
-// (off: no demo on an idle title), language= (ja or en), music_volume= and
+// (off: no demo on an idle title), ghost= (on: the player's best play runs
+// beside each play), language= (ja or en), music_volume= and
 // sound_volume= (0 ... 100), muted= (0 or 1) and window= / fullscreen=
 // (where the window was when the game last ended); other keys are kept as
 // they are by whoever rewrites it.
@@ -27,6 +28,7 @@ struct WindowPlace {
 struct GameOptions {
   char board[kMaxBoardUrl + 1] = "";  // empty: no board, nothing leaves the machine
   bool attract = true;                // attract=off: the title never plays a demo
+  bool ghost = false;                 // ghost=on: the best kept play runs beside each play
   Language language = Language::kJapanese;
   int musicVolume = 100;  // percent
   int soundVolume = 100;

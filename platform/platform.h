@@ -128,6 +128,9 @@ void setFilter(Filter filter);
 void setClip(int x1, int y1, int x2, int y2);
 // value 0 ... 255; larger values are clamped to 255.
 void setBlend(BlendMode mode, int value);
+// Colour modulation of the pictures drawn from now on (each channel times
+// tint / 255); white, the start, draws them as they are. Text has its own colour.
+void setTint(Colour tint);
 void drawImage(int x, int y, int image, bool transparent);
 void drawStretched(int x1, int y1, int x2, int y2, int image, bool transparent);
 void drawRotated(int x, int y, double scale, double angleRad, int image, bool transparent,

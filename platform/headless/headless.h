@@ -34,6 +34,7 @@ struct DrawCall {
   bool transparent, flipped;
   Colour colour;
   std::array<char, 64> text;
+  Colour tint = 0xFFFFFF;  // setTint's, for pictures
 };
 
 struct SoundPlay {

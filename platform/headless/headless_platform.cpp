@@ -43,6 +43,7 @@ struct State {
 
   BlendMode blend = kBlendNone;
   int blendValue = 255;
+  Colour tint = 0xFFFFFF;
   Filter filter = kFilterNearest;
   ClipRect clip{0, 0, kScreenWidth, kScreenHeight};
 
@@ -69,6 +70,7 @@ void record(DrawOp op, int x, int y, int x2, int y2, int image, double scale = 1
   c = DrawCall{
       op,           x,          y,     x2,    y2,          image,   state.blend, state.blendValue,
       state.filter, state.clip, scale, angle, transparent, flipped, colour,      {}};
+  c.tint = state.tint;
   if (text != nullptr) std::strncpy(c.text.data(), text, c.text.size() - 1);
 }
 
@@ -238,6 +240,8 @@ void setBlend(BlendMode mode, int value) {
   state.blend = mode;
   state.blendValue = value > 255 ? 255 : (value < 0 ? 0 : value);
 }
+
+void setTint(Colour tint) { state.tint = tint & 0xFFFFFF; }
 
 void drawImage(int x, int y, int image, bool transparent) {
   if (!headless::imageAlive(image)) return;

@@ -24,7 +24,7 @@ uint8_t currentAlpha() {
 // Looks up a drawable image, false when there is nothing to draw.
 bool prepare(int image, ImageView& view) {
   if (video().renderer == nullptr || clipIsEmpty() || !lookUpImage(image, view)) return false;
-  applyDrawState(view.texture, 0xFFFFFF);
+  applyDrawState(view.texture, video().tint);
   return true;
 }
 
@@ -88,6 +88,8 @@ void setBlend(BlendMode mode, int value) {
   video().blendValue = uint8_t(std::clamp(value, 0, 255));
 }
 
+void setTint(Colour tint) { video().tint = tint & 0xFFFFFF; }
+
 void drawImage(int x, int y, int image, bool /*transparent*/) {
   ImageView view;
   if (!prepare(image, view)) return;
@@ -116,7 +118,7 @@ void drawRotated(int x, int y, double scale, double angleRad, int image, bool /*
   const double degrees = angleRad * 180.0 / std::numbers::pi;
   const SDL_RendererFlip flip = flipped ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE;
   if (drawCachedEx(view.texture, view.source, dest, degrees, flip)) return;
-  applyDrawState(view.texture, 0xFFFFFF);  // a failed cache fill may have changed it
+  applyDrawState(view.texture, video().tint);  // a failed cache fill may have changed it
   SDL_RenderCopyExF(video().renderer, view.texture, &view.source, &dest, degrees, nullptr, flip);
 }
 
