@@ -119,6 +119,60 @@ TEST(SettingsAttract, StoredBesideTheSettingsAndReadByTheGame) {
   setSysdataFolder("sysdata");
 }
 
+// neroka-settings --ghost: the ghost of the best play, off unless ghost=on.
+TEST(SettingsGhost, StoredBesideTheSettingsShownAndReadByTheGame) {
+  const struct {
+    std::string before;
+    std::string arg;
+    std::string after;
+    bool gameGhost;
+  } cases[] = {
+      {"", "--ghost=on", "ghost=on\n", true},
+      {"name=Ann\nattract=off\n", "--ghost=on", "name=Ann\nattract=off\nghost=on\n", true},
+      {"ghost=on\nname=Ann\n", "--ghost=off", "ghost=off\nname=Ann\n", false},
+      {"", "--ghost=off", "ghost=off\n", false},
+  };
+  for (const auto& c : cases) {
+    GameFolder folder;
+    const fs::path options = folder.game() / "sysdata" / "options.txt";
+    if (!c.before.empty())
+      writeBytes(options, std::vector<uint8_t>(c.before.begin(), c.before.end()));
+    const ToolRun run = folder.run({c.arg});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(text(options), c.after);
+    EXPECT_FALSE(fs::exists(folder.configFile())) << "the settings file is not touched";
+    const std::string shown = std::string("ghost: ") + (c.gameGhost ? "on" : "off");
+    EXPECT_NE(run.out.find(shown), std::string::npos) << run.out;
+    const ToolRun show = folder.run({});
+    EXPECT_NE(show.out.find(shown), std::string::npos) << show.out;
+
+    const std::string sysdata = (folder.game() / "sysdata").string();
+    setSysdataFolder(sysdata.c_str());
+    readOptionsFile();
+    EXPECT_EQ(gameOptions.ghost, c.gameGhost) << c.arg;
+    setSysdataFolder("sysdata");
+  }
+  // Without a line there is no ghost.
+  GameFolder folder;
+  setSysdataFolder((folder.game() / "sysdata").c_str());
+  readOptionsFile();
+  EXPECT_FALSE(gameOptions.ghost);
+  setSysdataFolder("sysdata");
+  EXPECT_NE(folder.run({"--help"}).out.find("--ghost=on|off"), std::string::npos);
+}
+
+TEST(SettingsGhost, AnythingButOnOrOffIsRefused) {
+  for (const char* arg : {"--ghost", "--ghost=", "--ghost=yes", "--ghost=ON"}) {
+    GameFolder folder;
+    const fs::path options = folder.game() / "sysdata" / "options.txt";
+    writeBytes(options, {'b', '=', '1', '\n'});
+    const ToolRun run = folder.run({arg});
+    EXPECT_EQ(run.status, 2) << arg;
+    EXPECT_NE(run.err.find("--ghost"), std::string::npos) << run.err;
+    EXPECT_EQ(text(options), "b=1\n") << arg;
+  }
+}
+
 TEST(SettingsAttract, AnythingButOnOrOffIsRefused) {
   for (const char* arg : {"--attract", "--attract=", "--attract=yes", "--attract=OFF"}) {
     GameFolder folder;

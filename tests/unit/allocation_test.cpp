@@ -6,9 +6,11 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <new>
 
 #include "app/frame_loop.h"
+#include "app/ghost.h"
 #include "game/play_state.h"
 #include "platform/platform.h"
 #include "scenes/scene_state.h"
@@ -97,6 +99,44 @@ TEST(Allocations, NoneFromTheFirstStepOfAPlayToItsSave) {
   EXPECT_GT(frames, kPlayFrames);
   EXPECT_GT(gameState().hitCount, 0) << "no bullet caught: the sparkles were never made";
   EXPECT_TRUE(std::filesystem::exists(dir / "sysdata/score.hsd")) << "the ranking was not saved";
+  EXPECT_EQ(duringPlay, 0) << "heap allocations in " << frames << " frames";
+}
+
+// The ghost of the player's best read at the play's start (the title's
+// frame), then stepped beside the play: still nothing allocated in the play.
+TEST(Allocations, NoneWithTheGhostBeside) {
+  unit_support::Scratch dir;
+  const std::string sysdata = dir / "sysdata";
+  sim::SimOptions options;
+  options.sysdata = sysdata.c_str();
+  // A best play kept with the ranking, for the ghost.
+  sim::beginPlay(options);
+  for (int f = 0; sceneState().SceneId == SceneCode::kGame && f < 20000; ++f) {
+    sim::holdScriptButtons((f / 50) % 2 ? sim::kLeft | sim::kButton1 : sim::kUp | sim::kRight);
+    runFrameSteps();
+    plat::present();
+  }
+  std::ofstream(dir / "sysdata/options.txt") << "ghost=on\n";
+  sim::beginPlay(options);
+  ASSERT_TRUE(beginGhost());
+
+  int frames = 0, ghostFrames = 0;
+  long duringPlay = 0;
+  {
+    AllocationCounter counter;
+    while (sceneState().SceneId == SceneCode::kGame && frames < 20000) {
+      uint32_t held = (frames / 40) % 2 ? sim::kRight | sim::kDown : sim::kLeft | sim::kUp;
+      if (frames % 1000 == 600 || frames % 1000 == 660) held = sim::kButton4;
+      sim::holdScriptButtons(held);
+      runFrameSteps();
+      plat::present();
+      ghostFrames += ghostSpirit() != nullptr ? 1 : 0;
+      ++frames;
+    }
+    duringPlay = counter.count();
+  }
+  ASSERT_NE(sceneState().SceneId, SceneCode::kGame) << "the play did not end";
+  EXPECT_GT(ghostFrames, kPlayFrames) << "the ghost did not run beside the play";
   EXPECT_EQ(duringPlay, 0) << "heap allocations in " << frames << " frames";
 }
 

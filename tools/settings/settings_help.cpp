@@ -62,6 +62,12 @@ Title:
                           key ends it; nothing is saved) [on]. Kept in
                           options.txt beside the settings file.
 
+Play:
+  --ghost=on|off          on: during a play, your best play kept with the
+                          ranking (its replay) runs beside it as a faint pale
+                          spirit that catches nothing and changes nothing
+                          [off]. Kept in options.txt beside the settings file.
+
 Language and sound (kept in options.txt beside the settings file):
   --language=ja|en        [ja] the language of every text in the game; L on
                           the title switches it too.

@@ -195,9 +195,17 @@ std::string describeAttract(const std::string& optionsPath) {
          optionsPath + ")\n";
 }
 
-// Rewrites options.txt with the attract line set; other lines are kept.
-bool writeAttract(const std::string& optionsPath, bool on) {
-  const std::string text = withOption(readText(optionsPath), "attract", on ? "on" : "off");
+std::string describeGhost(const std::string& optionsPath) {
+  std::string_view value;
+  const bool on =
+      optionValue(readText(optionsPath), "ghost", value) && value == std::string_view("on");
+  return std::string("ghost: ") + (on ? "on (your best kept play runs beside each play)" : "off") +
+         " (" + optionsPath + ")\n";
+}
+
+// Rewrites options.txt with an on/off line (attract=, ghost=) set; other lines are kept.
+bool writeOnOff(const std::string& optionsPath, const char* key, bool on) {
+  const std::string text = withOption(readText(optionsPath), key, on ? "on" : "off");
   const std::span bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   if (!makeFoldersFor(optionsPath)) return false;
   if (plat::writeFileAtomic(optionsPath.c_str(), bytes)) return true;
@@ -316,10 +324,14 @@ int main(int argc, char** argv) {
     std::fputs(describeAutopause(optionsPath).c_str(), stdout);
     std::fputs(describeBoard(optionsPath).c_str(), stdout);
     std::fputs(describeAttract(optionsPath).c_str(), stdout);
+    std::fputs(describeGhost(optionsPath).c_str(), stdout);
     std::fputs(describeComforts(optionsPath).c_str(), stdout);
     return 0;
   }
-  if (request.attract.has_value() && !writeAttract(optionsPath, *request.attract)) return 1;
+  if (request.attract.has_value() && !writeOnOff(optionsPath, "attract", *request.attract)) {
+    return 1;
+  }
+  if (request.ghost.has_value() && !writeOnOff(optionsPath, "ghost", *request.ghost)) return 1;
   if (request.board.has_value() && !writeOption(optionsPath, "board", *request.board)) return 1;
   if (request.autopause.has_value() &&
       !writeOption(optionsPath, "autopause", *request.autopause ? "" : "off")) {
@@ -328,6 +340,7 @@ int main(int argc, char** argv) {
   if (!writeComforts(optionsPath, request)) return 1;
   if (!request.writesSettings()) {
     if (request.attract.has_value()) std::printf("Wrote %s", describeAttract(optionsPath).c_str());
+    if (request.ghost.has_value()) std::printf("Wrote %s", describeGhost(optionsPath).c_str());
     if (request.autopause.has_value())
       std::printf("Wrote %s", describeAutopause(optionsPath).c_str());
     if (request.board.has_value()) std::printf("Wrote %s", describeBoard(optionsPath).c_str());

@@ -112,12 +112,12 @@ SettingsRequest readSettingsOptions(const std::vector<std::string>& args) {
       r.board = std::string(value);
       continue;
     }
-    if (name == "attract") {
+    if (name == "attract" || name == "ghost") {
       if (value != "on" && value != "off") {
-        r.error = refuse("--attract needs on or off");
+        r.error = refuse("--" + std::string(name) + " needs on or off");
         return r;
       }
-      r.attract = value == "on";
+      (name == "attract" ? r.attract : r.ghost) = value == "on";
       continue;
     }
     if (name == "language") {

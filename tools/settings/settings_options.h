@@ -25,6 +25,7 @@ struct SettingsRequest {
   std::vector<SettingChange> changes;
   std::optional<std::string> board;  // the board's address; "" turns it off
   std::optional<bool> attract;       // the idle title's demo on or off
+  std::optional<bool> ghost;         // the ghost of the player's best on or off
   // Kept in options.txt too: "ja" or "en", and percentages 0 ... 100.
   std::optional<std::string> language;
   std::optional<int> musicVolume, soundVolume;
@@ -32,7 +33,7 @@ struct SettingsRequest {
   std::string error;              // set when the command line is refused
 
   bool writesOptions() const {
-    return board.has_value() || attract.has_value() || language.has_value() ||
+    return board.has_value() || attract.has_value() || ghost.has_value() || language.has_value() ||
            musicVolume.has_value() || soundVolume.has_value() || autopause.has_value();
   }
   bool writesSettings() const { return defaults || !changes.empty(); }
