@@ -194,8 +194,8 @@ namespace {
 // the replay and the board see the same play. Only the player's pause press
 // resumes it. A play with no pause button (unassigned) is left running.
 void pauseIfLeft() {
-  if (!gameOptions.autopause || sceneState().SceneId != SceneCode::kGame || gameState().paused != 0 ||
-      !plat::windowAway()) {
+  if (!gameOptions.autopause || sceneState().SceneId != SceneCode::kGame ||
+      gameState().paused != 0 || !plat::windowAway()) {
     return;
   }
   const uint8_t pauseButton = gameConfig.buttonAssign[3];

@@ -50,8 +50,9 @@ using Buttons = uint32_t (*)(int64_t);
 // own (which the ghost passes over).
 uint32_t bestButtons(int64_t f) {
   if (f == 1500 || f == 1590 || f == 2600 || f == 2601 || f == 2900) return sim::kButton4;
-  constexpr uint32_t kDirs[] = {sim::kUp | sim::kLeft, sim::kRight, sim::kDown | sim::kRight,
-                                sim::kLeft, sim::kUp, sim::kDown | sim::kLeft};
+  constexpr uint32_t kDirs[] = {
+      sim::kUp | sim::kLeft,  sim::kRight, sim::kDown | sim::kRight, sim::kLeft, sim::kUp,
+      sim::kDown | sim::kLeft};
   const uint32_t d = kDirs[(f / 47) % 6];
   return (f / 131) % 2 == 0 ? d : d | sim::kButton1;
 }
@@ -102,11 +103,11 @@ uint64_t hashUntinted(std::span<const plat::headless::DrawCall> calls) {
   uint64_t h = 0xcbf29ce484222325ULL;
   for (const auto& c : calls) {
     if (c.tint != kWhite) continue;
-    for (int64_t v : {int64_t(c.op), int64_t(c.x), int64_t(c.y), int64_t(c.x2), int64_t(c.y2),
-                      int64_t(c.image), int64_t(c.blend), int64_t(c.blendValue),
-                      int64_t(c.filter), int64_t(c.clip.x1), int64_t(c.clip.y1),
-                      int64_t(c.clip.x2), int64_t(c.clip.y2), int64_t(c.transparent),
-                      int64_t(c.flipped), int64_t(c.colour)}) {
+    for (int64_t v :
+         {int64_t(c.op), int64_t(c.x), int64_t(c.y), int64_t(c.x2), int64_t(c.y2), int64_t(c.image),
+          int64_t(c.blend), int64_t(c.blendValue), int64_t(c.filter), int64_t(c.clip.x1),
+          int64_t(c.clip.y1), int64_t(c.clip.x2), int64_t(c.clip.y2), int64_t(c.transparent),
+          int64_t(c.flipped), int64_t(c.colour)}) {
       h = mix(h, uint64_t(v));
     }
     h = mix(h, bitsOf(c.scale));
@@ -293,7 +294,8 @@ TEST_F(GhostTest, APlayBesideEntersNoScoreAndLoadsAndPlaysNothing) {
   auto own = std::make_unique<Play>();
   PlayScope scope(*own);
   beginPlay(0);
-  for (int f = 0; f < kFrameBound && !playEnded(); ++f) stepPlay(f % 90 < 45 ? kBitLeft : kBitRight);
+  for (int f = 0; f < kFrameBound && !playEnded(); ++f)
+    stepPlay(f % 90 < 45 ? kBitLeft : kBitRight);
   EXPECT_FALSE(plat::headless::soundPlays().empty());
   EXPECT_NE(scores(), ranking);
   EXPECT_FALSE(filesUnder(sysdata()) == files);
@@ -326,7 +328,8 @@ TEST_F(GhostTest, TheGhostIsDrawnWhereTheBestPlayHasItsSpiritFaintAndPale) {
       EXPECT_EQ(got.x, run.ghost[f - 1].x);
       EXPECT_EQ(got.y, run.ghost[f - 1].y);
     }
-    if (places.empty() || places.back() != std::pair(got.x, got.y)) places.emplace_back(got.x, got.y);
+    if (places.empty() || places.back() != std::pair(got.x, got.y))
+      places.emplace_back(got.x, got.y);
     ++compared;
   }
   EXPECT_GT(compared, 3000);
