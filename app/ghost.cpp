@@ -8,8 +8,12 @@
 #include "files/options_file.h"
 #include "files/replay_file.h"
 #include "files/replay_store.h"
+#include "game/assets.h"
+#include "game/object_update.h"
 #include "game/play_recorder.h"
 #include "game/play_state.h"
+#include "game/sound_cues.h"
+#include "input/buttons.h"
 #include "objects/draw_list.h"
 #include "objects/renderer.h"
 #include "platform/platform.h"
@@ -36,23 +40,26 @@ struct Ghost {
 };
 Ghost ghost;
 
-// The ghost's play steps on the thread's play slot with the scene told to
-// keep to itself; the player's draw list comes back as it was.
-class BesidePlay {
+// While a play beside the player's steps: the assets stay as loaded, the
+// tune's handle reads as none (an invalid handle plays nothing), and the
+// player's draw list comes back as it was.
+class Quiet {
  public:
-  BesidePlay() : scope_(ghostPlay) {
+  Quiet() : music_(bgmSound) {
     keptDrawList = DrawList;
-    steppingBesidePlay = true;
+    keepLoadedAssets = true;
+    bgmSound = plat::kInvalidHandle;
   }
-  ~BesidePlay() {
-    steppingBesidePlay = false;
+  ~Quiet() {
+    bgmSound = music_;
+    keepLoadedAssets = false;
     DrawList = keptDrawList;
   }
-  BesidePlay(const BesidePlay&) = delete;
-  BesidePlay& operator=(const BesidePlay&) = delete;
+  Quiet(const Quiet&) = delete;
+  Quiet& operator=(const Quiet&) = delete;
 
  private:
-  PlayScope scope_;
+  int32_t music_;
 };
 
 // The best place with a kept replay: the places run from the best down.
@@ -79,6 +86,27 @@ bool feedGhostFrame(uint8_t& input) {
 
 }  // namespace
 
+void beginPlayBeside(uint8_t heldBefore) {
+  Quiet quiet;
+  beginPlay(heldBefore);
+  stopRecording();  // a play beside is no play of the player's
+}
+
+bool stepPlayBeside(uint8_t input) {
+  Quiet quiet;
+  // The frame's logic in runFrameLogic's order, up to the play's end: a play
+  // beside has no score to enter and nothing recorded to keep.
+  feedPlayInput(input);
+  clearSoundCues();
+  sampleInput();
+  runScene();
+  updatePools();
+  const bool over = gameState().playOver != 0 || sceneState().SceneId != SceneCode::kGame;
+  settleFadeLevel();
+  emptyDrawList();
+  return !over;
+}
+
 bool playStartsNextFrame() {
   const PlayRecording& r = gameState().playRecording;
   return sceneState().SceneId == SceneCode::kGame && r.pending && r.active && r.frames == 0 &&
@@ -98,11 +126,8 @@ bool beginGhost() {
   if (rec.rulesVersion != kRulesVersion || !replay::watchable(rec)) return false;
   std::copy(rec.runs.begin(), rec.runs.end(), ghostRuns.begin());
   ghost.frames = rec.frames;
-  {
-    BesidePlay beside;
-    beginPlay(rec.heldBefore);
-    stopRecording();  // the ghost's play is no play of the player's
-  }
+  PlayScope scope(ghostPlay);
+  beginPlayBeside(rec.heldBefore);
   ghost.on = true;
   return true;
 }
@@ -115,15 +140,10 @@ void stepGhost() {
   }
   // The scene's frame count moves only on frames of play, not paused ones.
   const int32_t target = sceneState().SceneFrames;
-  BesidePlay beside;
+  PlayScope scope(ghostPlay);
   for (int i = 0; i < kGhostCatchUpSteps && sceneState().SceneFrames < target; ++i) {
     uint8_t input = 0;
-    if (!feedGhostFrame(input)) {
-      ghost.on = false;
-      return;
-    }
-    stepPlay(input);
-    if (playEnded()) {
+    if (!feedGhostFrame(input) || !stepPlayBeside(input)) {
       ghost.on = false;
       return;
     }

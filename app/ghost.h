@@ -7,6 +7,8 @@
 // (options.txt); never beside a watched replay or the title's demo.
 #pragma once
 
+#include <cstdint>
+
 #include "objects/game_object.h"
 
 // The ghost's tint and strength, as the player's sprite is drawn for it.
@@ -16,6 +18,15 @@ inline constexpr int kGhostAlpha = 64;            // a quarter of full strength
 // Paused frames of the ghost's own play it passes over in one frame of the
 // player's, so that its pauses do not leave it behind for long.
 inline constexpr int kGhostCatchUpSteps = 240;
+
+// A play beside the player's, on the thread's active Play: begun as the
+// title's start entry leaves a play (as beginPlay), with nothing recorded;
+// stepped a frame with this input (play input bits) in the frame's order,
+// without loading a picture or tune, starting the tune, entering a score or
+// keeping a replay, and with the draw list left as it was. False once its
+// play is over (its last frame is not ended as a player's play would be).
+void beginPlayBeside(uint8_t heldBefore);
+bool stepPlayBeside(uint8_t input);
 
 // At the start of a play (the title's start entry, before the play's first
 // frame): reads the best kept replay and starts the ghost's play from it.

@@ -126,7 +126,10 @@ void loadTitleMusic() {
   bgmSound = plat::loadSound(dataPath(data_files::kTitleMusic), kSoundBuffers);
 }
 
+thread_local bool keepLoadedAssets = false;
+
 void loadGameSheet() {
+  if (keepLoadedAssets) return;
   plat::deleteImage(sceneSheet);
   sceneSheet = plat::loadImage(dataPath(data_files::kGameSheet));
   slowStripImage = cut(sprites::kSlowStrip, sceneSheet);
@@ -135,6 +138,7 @@ void loadGameSheet() {
 }
 
 void loadGameMusic() {
+  if (keepLoadedAssets) return;
   releaseMusic();
   bgmSound = plat::loadSound(dataPath(data_files::kGameMusic), kSoundBuffers);
   plat::setLoopPositionMs(bgmSound, kGameMusicLoopMs);

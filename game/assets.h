@@ -68,3 +68,7 @@ void loadTitleSheet();  // pec0 again, with the six title pictures
 void loadTitleMusic();
 void loadGameSheet();  // pec1, with the strips and the start banner
 void loadGameMusic();
+// True on a thread while it steps a play beside the player's (the ghost of
+// the player's best): the sheet and tune swaps load nothing, so the handles
+// stay those the player's play loaded.
+extern thread_local bool keepLoadedAssets;

@@ -17,8 +17,6 @@
 #include "scenes/replay_watch.h"
 #include "scenes/scene_state.h"
 
-thread_local bool steppingBesidePlay = false;
-
 namespace {
 
 constexpr int32_t kPlaySeed = 77777;
@@ -53,11 +51,8 @@ void setUpPlay() {
   objectState().FadeLevel = 0.0;
   seedRandom(kPlaySeed);
   sceneState().bulletsLaunched = 0;
-  // The pictures' handles stay as the player's play loaded them.
-  if (!steppingBesidePlay) {
-    loadGameSheet();
-    loadGameMusic();
-  }
+  loadGameSheet();
+  loadGameMusic();
 
   if (GameObject* s = freeEffectSlot()) spawnFrameImage(*s);
   struct DigitPlace {
@@ -93,9 +88,7 @@ void fadeInStep() {
     objectState().FadeLevel = 0.0;
   if (sceneState().PhaseFrames > kFadeFrom) objectState().FadeLevel += kFadeStep;
   if (sceneState().PhaseFrames == kFadeDone) objectState().FadeLevel = 255.0;
-  if (sceneState().PhaseFrames == kMusicAt && !steppingBesidePlay) {
-    plat::playSound(bgmSound, plat::kPlayLoop);
-  }
+  if (sceneState().PhaseFrames == kMusicAt) plat::playSound(bgmSound, plat::kPlayLoop);
   if (sceneState().PhaseFrames == kPlayerAt) {
     spawnPlayer();
     if (GameObject* s = freeEffectSlot()) spawnPlayerHalo(*s, kHaloClockwise);
@@ -175,8 +168,7 @@ void resetPlayState() {
 void endPlayIfOver() {
   if (!gameState().playOver) return;
   gameState().playOver = 0;
-  // A watched play, or one beside the player's, is no new score.
-  if (!watch.on && !steppingBesidePlay) enterScore(gameState().score);
+  if (!watch.on) enterScore(gameState().score);  // a watched play is no new score
   clearAllObjects();
   setScene(SceneCode::kTitle);
 }

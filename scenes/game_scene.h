@@ -21,11 +21,6 @@ enum class PlayPhase : int32_t {
 // start that recorded plays, their re-runs and watched replays share.
 void resetPlayState();
 
-// True on a thread while it steps a play beside the player's (the ghost of
-// the player's best): that play loads no pictures, starts no tune and enters
-// no score, so nothing outside its own Play changes.
-extern thread_local bool steppingBesidePlay;
-
 void gameSceneStep();
 // Run after the objects' update: when the player has raised playOver, enters
 // the score, clears every object and goes back to the title, all before the

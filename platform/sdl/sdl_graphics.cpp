@@ -24,7 +24,7 @@ uint8_t currentAlpha() {
 // Looks up a drawable image, false when there is nothing to draw.
 bool prepare(int image, ImageView& view) {
   if (video().renderer == nullptr || clipIsEmpty() || !lookUpImage(image, view)) return false;
-  applyDrawState(view.texture, video().tint);
+  applyDrawState(view.texture, 0xFFFFFF);
   return true;
 }
 
@@ -42,6 +42,15 @@ void applyClip() {
 
 bool clipIsEmpty() { return video().clip.w <= 0 || video().clip.h <= 0; }
 
+namespace {
+Colour pictureTint = 0xFFFFFF;  // setTint's; white leaves every colour as asked
+
+// A channel of `colour` times the same channel of the tint, over 255.
+uint8_t tinted(Colour colour, int shift) {
+  return uint8_t(((colour >> shift) & 0xFF) * ((pictureTint >> shift) & 0xFF) / 255);
+}
+}  // namespace
+
 void applyDrawState(SDL_Texture* texture, Colour tint) {
   const Video& v = video();
   // SDL queues draws but reads a texture's scale mode only when the queue
@@ -51,7 +60,7 @@ void applyDrawState(SDL_Texture* texture, Colour tint) {
     SDL_RenderFlush(v.renderer);
     SDL_SetTextureScaleMode(texture, v.scaleMode);
   }
-  SDL_SetTextureColorMod(texture, uint8_t(tint >> 16), uint8_t(tint >> 8), uint8_t(tint));
+  SDL_SetTextureColorMod(texture, tinted(tint, 16), tinted(tint, 8), tinted(tint, 0));
   SDL_SetTextureAlphaMod(texture, currentAlpha());
   SDL_SetTextureBlendMode(texture, sdlBlendMode(v.blendMode));
 }
@@ -83,12 +92,12 @@ void setClip(int x1, int y1, int x2, int y2) {
   applyClip();
 }
 
+void setTint(Colour tint) { pictureTint = tint & 0xFFFFFF; }
+
 void setBlend(BlendMode mode, int value) {
   video().blendMode = mode;
   video().blendValue = uint8_t(std::clamp(value, 0, 255));
 }
-
-void setTint(Colour tint) { video().tint = tint & 0xFFFFFF; }
 
 void drawImage(int x, int y, int image, bool /*transparent*/) {
   ImageView view;
@@ -118,7 +127,7 @@ void drawRotated(int x, int y, double scale, double angleRad, int image, bool /*
   const double degrees = angleRad * 180.0 / std::numbers::pi;
   const SDL_RendererFlip flip = flipped ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE;
   if (drawCachedEx(view.texture, view.source, dest, degrees, flip)) return;
-  applyDrawState(view.texture, video().tint);  // a failed cache fill may have changed it
+  applyDrawState(view.texture, 0xFFFFFF);  // a failed cache fill may have changed it
   SDL_RenderCopyExF(video().renderer, view.texture, &view.source, &dest, degrees, nullptr, flip);
 }
 

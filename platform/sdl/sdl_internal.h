@@ -21,7 +21,6 @@ struct Video {
   SDL_ScaleMode scaleMode = SDL_ScaleModeNearest;
   BlendMode blendMode = kBlendNone;
   uint8_t blendValue = 255;
-  Colour tint = 0xFFFFFF;                            // setTint
   SDL_Rect clip{0, 0, kScreenWidth, kScreenHeight};  // kept here: SDL forgets it on a target switch
 };
 Video& video();

@@ -202,7 +202,7 @@ bool drawCachedEx(SDL_Texture* texture, const SDL_Rect& source, const SDL_FRect&
   }
   found->lastUsed = cache.frame;
   if (found->visible.w == 0) return true;
-  applyDrawState(cache.atlas, video().tint);
+  applyDrawState(cache.atlas, 0xFFFFFF);
   const SDL_Rect to{int(std::floor(dest.x)) + found->offsetX,
                     int(std::floor(dest.y)) + found->offsetY, found->visible.w, found->visible.h};
   SDL_RenderCopy(video().renderer, cache.atlas, &found->visible, &to);

@@ -29,7 +29,6 @@
 #include "objects/renderer.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
-#include "scenes/game_scene.h"
 #include "scenes/play.h"
 #include "scenes/replay_watch.h"
 #include "scenes/scene_state.h"
@@ -274,13 +273,10 @@ TEST_F(GhostTest, APlayBesideEntersNoScoreAndLoadsAndPlaysNothing) {
   auto beside = std::make_unique<Play>();
   {
     PlayScope scope(*beside);
-    steppingBesidePlay = true;
-    beginPlay(0);
-    stopRecording();
+    beginPlayBeside(0);
     int f = 0;
-    for (; f < kFrameBound && !playEnded(); ++f) stepPlay(f % 90 < 45 ? kBitLeft : kBitRight);
-    steppingBesidePlay = false;
-    EXPECT_TRUE(playEnded());
+    while (f < kFrameBound && stepPlayBeside(f % 90 < 45 ? kBitLeft : kBitRight)) ++f;
+    EXPECT_TRUE(gameState().playOver) << "the play beside did not reach its end";
     EXPECT_GT(f, kPlayFrames);
   }
   EXPECT_EQ(scores(), ranking);
