@@ -48,8 +48,7 @@ Outcome headlessOutcome(const std::string& scriptFile, int64_t frames) {
   if (pipe != nullptr) ::pclose(pipe);
   Outcome out;
   std::smatch m;
-  if (std::regex_search(json, m, std::regex(R"("gameState().score":(-?\d+))")))
-    out.lastScore = std::stoi(m[1]);
+  if (std::regex_search(json, m, std::regex(R"("score":(-?\d+))"))) out.lastScore = std::stoi(m[1]);
   if (std::regex_search(json, m, std::regex(R"("ranking":\[([-\d,]*)\])"))) {
     const std::string list = m[1];
     for (size_t at = 0; at < list.size();) {
