@@ -136,9 +136,12 @@ constexpr std::array<std::pair<SDL_GameControllerButton, int>, 12> kPadButtons{{
 // Open controllers in the order they arrived; the first one is pad 1.
 std::vector<SDL_GameController*> pads;
 
-// Keys pressed since the last readKeys. A tap shorter than a frame (or two
-// events in one pump) still reads as down once.
+// Keys pressed since the frame's pump. A tap shorter than a frame (or two
+// events in one pump) reads as down to every read until the next pump after
+// a read has seen it: a frame reads the keys more than once (the comfort
+// keys, a watched replay, the frame's sample) and each must see the tap.
 std::array<bool, SDL_NUM_SCANCODES> pressedSinceRead{};
+bool pressesRead = false;
 
 bool isOpen(SDL_JoystickID id) {
   return std::any_of(pads.begin(), pads.end(), [id](SDL_GameController* pad) {
@@ -197,6 +200,12 @@ void closeInput() {
   SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
 
+void beginInputPump() {
+  if (!pressesRead) return;
+  pressedSinceRead.fill(false);
+  pressesRead = false;
+}
+
 void handleInputEvent(const SDL_Event& event) {
   if (event.type == SDL_KEYDOWN && event.key.keysym.scancode < SDL_NUM_SCANCODES) {
     pressedSinceRead[size_t(event.key.keysym.scancode)] = true;
@@ -218,7 +227,7 @@ void readKeys(std::span<uint8_t, 256> keys) {
   for (size_t i = 0; i < held.size(); ++i) {
     held[i] = (int(i) < count && state[i] != 0) || pressedSinceRead[i];
   }
-  pressedSinceRead.fill(false);
+  pressesRead = true;
   translateKeys(held, keys);
 }
 

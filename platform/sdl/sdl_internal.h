@@ -61,6 +61,8 @@ bool openAudio();
 void closeAudio();
 void openInput();
 void closeInput();
+// Called before each pump of events: forgets the taps a read has seen.
+void beginInputPump();
 void handleInputEvent(const SDL_Event& event);
 void closeFonts();
 

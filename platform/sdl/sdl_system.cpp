@@ -255,6 +255,7 @@ void shutdown() {
 }
 
 bool processMessages() {
+  beginInputPump();
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     if (event.type == SDL_WINDOWEVENT) {

@@ -67,16 +67,23 @@ void pushKey(Uint32 type, SDL_Scancode scancode) {
 
 using KeyEventTest = PlatformTest;
 
-TEST_F(KeyEventTest, TapWithinOneFrameReadsAsDownOnce) {
+// A frame reads the keys more than once (comfort keys, a watched replay, the
+// frame's sample): a tap within one frame is down for each of its reads and
+// for no later frame, and one pumped before any read is not lost.
+TEST_F(KeyEventTest, TapWithinOneFrameReadsAsDownForThatFrameOnly) {
+  std::array<uint8_t, 256> keys{};
   pushKey(SDL_KEYDOWN, SDL_SCANCODE_Z);
   pushKey(SDL_KEYUP, SDL_SCANCODE_Z);
   ASSERT_TRUE(plat::processMessages());
-  std::array<uint8_t, 256> keys{};
+  ASSERT_TRUE(plat::processMessages());  // a second pump (the pacing's) before the frame reads
+  for (int read = 0; read < 3; ++read) {
+    plat::readKeys(keys);
+    EXPECT_EQ(keys[plat::kScanZ], 1) << "read " << read;
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), 1), 1);
+  }
+  ASSERT_TRUE(plat::processMessages());
   plat::readKeys(keys);
-  EXPECT_EQ(keys[plat::kScanZ], 1);
-  EXPECT_EQ(std::count(keys.begin(), keys.end(), 1), 1);
-  plat::readKeys(keys);
-  EXPECT_EQ(keys[plat::kScanZ], 0);
+  EXPECT_EQ(keys[plat::kScanZ], 0) << "the next frame";
 }
 
 // A virtual pad that SDL presents as a standard game controller.
