@@ -9,6 +9,7 @@
 #include "game/effects.h"
 #include "game/play_state.h"
 #include "game/player.h"
+#include "game/waves.h"
 #include "objects/object_state.h"
 #include "objects/pools.h"
 #include "objects/random.h"
@@ -20,7 +21,6 @@
 namespace {
 
 constexpr int32_t kPlaySeed = 77777;
-constexpr double kBulletRadius = 10.0;
 
 // ---- the background rule ---------------------------------------------------
 // Each kind of strip follows the previous one of its kind with no gap:
@@ -102,52 +102,19 @@ void fadeInStep() {
 
 // ---- the timeline ----------------------------------------------------------
 
-enum Edge { kTop, kBottom, kLeft, kRight };
-
-// One bullet from an edge. The three draws come in a fixed order: the
-// angle's random part, then the speed's, then the position's.
-void launchEdgeBullet(Edge edge) {
-  double x = 0.0, y = 0.0, angle = 0.0;
-  switch (edge) {
-    case kTop: angle = randomReal(180); break;
-    case kBottom: angle = 180 + randomReal(180); break;
-    case kLeft: angle = 270 + randomReal(180); break;
-    case kRight: angle = 90 + randomReal(180); break;
-  }
-  const double speed = 1 + randomReal(2);
-  switch (edge) {
-    case kTop: x = randomReal(360), y = 0; break;
-    case kBottom: x = randomReal(360), y = 400; break;
-    case kLeft: x = -30, y = randomReal(400); break;
-    case kRight: x = 390, y = randomReal(400); break;
-  }
-  spawnBullet(objectState().BulletPool[size_t(findFreeBullet())], x, y, speed, angle, bulletImage,
-              kBulletRadius);
-  ++sceneState().bulletsLaunched;
-}
-
-struct Wave {
-  PlayPhase phase;
-  int32_t period;
-  std::array<int32_t, 4> residue;  // top, bottom, left, right
-  int32_t length;                  // 0: no end
-  PlayPhase next;
-};
-
-constexpr std::array<Wave, 5> kWaves{{
-    {PlayPhase::kWave1, 40, {5, 15, 25, 35}, 900, PlayPhase::kWave2},
-    {PlayPhase::kWave2, 30, {5, 15, 15, 25}, 900, PlayPhase::kWave3},
-    {PlayPhase::kWave3, 20, {5, 10, 10, 15}, 900, PlayPhase::kWave4},
-    {PlayPhase::kWave4, 15, {5, 8, 11, 14}, 600, PlayPhase::kWave5},
-    {PlayPhase::kWave5, 6, {1, 2, 3, 4}, 0, PlayPhase::kWave5},
-}};
-
-void waveStep(const Wave& w) {
+// Each wave is a phase of its own, in the order of the wave table.
+void waveStep(int32_t wave) {
+  const Wave& w = kWaves[size_t(wave)];
   const int32_t r = sceneState().PhaseFrames % w.period;
-  for (int e = kTop; e <= kRight; ++e) {
-    if (r == w.residue[size_t(e)]) launchEdgeBullet(Edge(e));
+  for (const Edge e : kEdges) {
+    if (r != w.residue[size_t(e)]) continue;
+    launchEdgeBullet(e);
+    ++sceneState().bulletsLaunched;
   }
-  if (w.length != 0 && sceneState().PhaseFrames > w.length) setPhase(w.next);
+  const bool last = size_t(wave) + 1 == kWaves.size();
+  if (!last && sceneState().PhaseFrames > w.lengthFrames) {
+    setPhase(PlayPhase(int32_t(PlayPhase::kWave1) + wave + 1));
+  }
 }
 
 }  // namespace
@@ -196,12 +163,8 @@ void gameSceneStep() {
     case PlayPhase::kWave3:
     case PlayPhase::kWave4:
     case PlayPhase::kWave5:
-      for (const Wave& w : kWaves) {
-        if (w.phase == currentPhase<PlayPhase>()) {
-          waveStep(w);  // may move on to the next wave, which starts next step
-          break;
-        }
-      }
+      // may move on to the next wave, which starts next step
+      waveStep(int32_t(currentPhase<PlayPhase>()) - int32_t(PlayPhase::kWave1));
       break;
   }
 }

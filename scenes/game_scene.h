@@ -11,10 +11,8 @@ enum class PlayPhase : int32_t {
   kWave2 = 11,
   kWave3 = 12,
   kWave4 = 13,
-  kWave5 = 14,
+  kWave5 = 14,  // kWave1 + the wave's place in the wave table (game/waves.h)
 };
-
-// Bullets launched since the play began (for tools and tests).
 
 // A play's state as the title's start entry leaves it, in the game scene:
 // no objects, counters and time reset, the play generator seeded. The one
