@@ -279,10 +279,7 @@ TEST(Pictures, DigitsAreCentredInTheirCells) {
   }
 }
 
-std::string readBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::readText;
 
 TEST(Pictures, SameSourceGivesTheSameBytes) {
   const test_support::Scratch scratch;
@@ -293,8 +290,8 @@ TEST(Pictures, SameSourceGivesTheSameBytes) {
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   }
   for (const char* name : {"skn.png", "dot.png", "pec0.png", "pec1.png"}) {
-    const std::string a = readBytes(root / "a" / "mirt" / name),
-                      b = readBytes(root / "b" / "mirt" / name);
+    const std::string a = readText(root / "a" / "mirt" / name),
+                      b = readText(root / "b" / "mirt" / name);
     EXPECT_FALSE(a.empty()) << name;
     EXPECT_TRUE(a == b) << name << " differs between two runs";
   }

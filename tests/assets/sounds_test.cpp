@@ -31,10 +31,7 @@ const fs::path kMirt = "mirt";
 
 double toDb(double amplitude) { return 20.0 * std::log10(std::max(amplitude, 1e-12)); }
 
-std::string readBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::readText;
 
 // ---- decoding -------------------------------------------------------------
 
@@ -59,7 +56,7 @@ std::uint16_t le16(const std::string& b, std::size_t at) {
 
 Pcm readWav(const fs::path& path) {
   Pcm pcm;
-  const std::string b = readBytes(path);
+  const std::string b = readText(path);
   if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) {
     pcm.error = "not a RIFF/WAVE file";
     return pcm;
@@ -489,9 +486,9 @@ TEST(Sounds, SameSourceGivesTheSameBytes) {
   ASSERT_TRUE(assetgen::writeSoundEffects(dir));
   ASSERT_TRUE(assetgen::writeMusic(dir));
   for (const char* name : {"mt.wav", "eb1.wav", "se1.wav", "se2.wav", "opn.mp3", "bgm.mp3"}) {
-    const std::string fresh = readBytes(dir / name);
+    const std::string fresh = readText(dir / name);
     EXPECT_FALSE(fresh.empty()) << name;
-    EXPECT_TRUE(fresh == readBytes(kMirt / name)) << name << " differs from the build's copy";
+    EXPECT_TRUE(fresh == readText(kMirt / name)) << name << " differs from the build's copy";
   }
 }
 

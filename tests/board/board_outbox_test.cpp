@@ -30,6 +30,10 @@
 namespace board_test {
 namespace {
 
+using test_support::screenDump;
+using test_support::showingPart;
+using test_support::textsShown;
+
 // A board that answers every upload with `status` and `answer`, each after
 // `slow` milliseconds (a slow board; nothing in the test waits on it by time).
 class StandInBoard {
@@ -113,28 +117,6 @@ class StandInBoard {
   int answered_ = 0;
   int rankingAsked_ = 0;
 };
-
-std::vector<std::string> textsShown() {
-  std::vector<std::string> all;
-  for (const TextObject& t : objectState().TextPool) {
-    if (!t.active || !t.visible) continue;
-    all.emplace_back(t.textKind == TextKind::kReferenced ? t.textRef : t.textBuf.data());
-  }
-  return all;
-}
-
-bool showingPart(const std::string& part) {
-  for (const std::string& t : textsShown()) {
-    if (t.find(part) != std::string::npos) return true;
-  }
-  return false;
-}
-
-std::string screenDump() {
-  std::string s;
-  for (const std::string& t : textsShown()) s += "[" + t + "] ";
-  return s;
-}
 
 size_t queued(const fs::path& outbox) {
   if (!fs::exists(fs::symlink_status(outbox)) || fs::is_symlink(outbox)) return 0;

@@ -25,30 +25,13 @@
 namespace board_test {
 namespace {
 
+using test_support::screenDump;
+using test_support::showing;
+using test_support::textsShown;
+
 using nlohmann::json;
 
 constexpr const char* kHeading = "ボードの成績です。";
-
-// Every text the screen shows now.
-std::vector<std::string> textsShown() {
-  std::vector<std::string> all;
-  for (const TextObject& t : objectState().TextPool) {
-    if (!t.active || !t.visible) continue;
-    all.emplace_back(t.textKind == TextKind::kReferenced ? t.textRef : t.textBuf.data());
-  }
-  return all;
-}
-
-bool showing(const std::string& text) {
-  const auto all = textsShown();
-  return std::find(all.begin(), all.end(), text) != all.end();
-}
-
-std::string screenDump() {
-  std::string s;
-  for (const std::string& t : textsShown()) s += "[" + t + "] ";
-  return s;
-}
 
 class BoardPageTest : public test_support::ProgramTest {
  protected:

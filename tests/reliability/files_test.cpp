@@ -48,11 +48,6 @@ void writeBytes(const fs::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary) << bytes;
 }
 
-std::string readBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // A ranking file holding the default ranking with one play of 50 entered.
 std::string earlierRanking() {
   const Scratch scratch;
@@ -182,7 +177,7 @@ TEST_P(SysdataTest, GameRunsOnAndKeepsTheRankingItCan) {
     (void)!::lchown(scratch.path().c_str(), 65534, 65534);
   }
   const fs::path file = scratch.path() / "sysdata/score.hsd";
-  const std::string before = fs::is_regular_file(file) ? readBytes(file) : std::string();
+  const std::string before = fs::is_regular_file(file) ? readText(file) : std::string();
 
   const ChildOutcome run = inChild(
       [&] { return bootHeadless(parsedScript(onePlay()), (scratch.path() / "sysdata").string()); },
@@ -198,7 +193,7 @@ TEST_P(SysdataTest, GameRunsOnAndKeepsTheRankingItCan) {
   switch (c.file) {
     case After::Created: EXPECT_EQ(readRanking(file, why), expected) << why; break;
     case After::Untouched:
-      EXPECT_EQ(fs::is_regular_file(file) ? readBytes(file) : std::string(), before);
+      EXPECT_EQ(fs::is_regular_file(file) ? readText(file) : std::string(), before);
       break;
     case After::Absent: EXPECT_FALSE(fs::exists(file)); break;
   }

@@ -6,12 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "app/frame_loop.h"
 #include "app/program_state.h"
 #include "files/config_file.h"
 #include "files/ranking_file.h"
+#include "objects/object_state.h"
+#include "objects/text_objects.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "scenes/scene_state.h"
@@ -88,5 +93,33 @@ class PlayTest : public ProgramTest {
     return frames;
   }
 };
+
+// Every text the screen shows now, in slot order.
+inline std::vector<std::string> textsShown() {
+  std::vector<std::string> all;
+  for (const TextObject& t : objectState().TextPool) {
+    if (!t.active || !t.visible) continue;
+    all.emplace_back(t.textKind == TextKind::kReferenced ? t.textRef : t.textBuf.data());
+  }
+  return all;
+}
+
+inline bool showing(const std::string& text) {
+  const auto all = textsShown();
+  return std::find(all.begin(), all.end(), text) != all.end();
+}
+
+inline bool showingPart(const std::string& part) {
+  const auto all = textsShown();
+  return std::any_of(all.begin(), all.end(),
+                     [&](const std::string& t) { return t.find(part) != std::string::npos; });
+}
+
+// What the screen shows, for a failure's message.
+inline std::string screenDump() {
+  std::string s;
+  for (const std::string& t : textsShown()) s += "[" + t + "] ";
+  return s;
+}
 
 }  // namespace test_support

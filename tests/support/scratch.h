@@ -1,8 +1,10 @@
 // A fresh folder of one test's own, removed with everything in it afterwards.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace test_support {
 
@@ -19,6 +21,10 @@ class Scratch {
  private:
   std::filesystem::path path_;
 };
+
+// A whole file's bytes, as bytes or as text; empty when it cannot be read.
+std::vector<uint8_t> readBytes(const std::filesystem::path& file);
+std::string readText(const std::filesystem::path& file);
 
 // Runs the whole test program inside a private folder: the working folder is
 // a fresh scratch folder holding a link to the build's mirt/, and HOME and

@@ -45,7 +45,7 @@ class GameFolder {
 };
 
 std::vector<uint8_t> storedBytes(const Stored& values);
-std::vector<uint8_t> readBytes(const fs::path& file);
+using test_support::readBytes;
 void writeBytes(const fs::path& file, const std::vector<uint8_t>& bytes);
 std::optional<Stored> storedIn(const std::vector<uint8_t>& bytes);
 

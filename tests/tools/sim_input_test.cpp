@@ -12,6 +12,8 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/scratch.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -21,25 +23,15 @@ struct SimRun {
   std::string err;
 };
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::readText;
 
 class SimInput : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "neroka_sim_input_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     std::ofstream(dir_ / "good.txt") << "30*\n";
     std::ofstream(dir_ / "blank_in_count.txt") << "1 0*U\n";
     std::ofstream(dir_ / "ends_paused.txt") << "10*\nP\n";
     ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
   // Runs the tool from the scratch folder; `timeout` bounds a hang (a FIFO
   // opened for reading) far beyond any honest run.
@@ -47,9 +39,10 @@ class SimInput : public ::testing::Test {
     const std::string cmd = "cd '" + dir_.string() + "' && timeout 300 '" + NEROKA_SIM + "' " +
                             args + " 2>'" + (dir_ / "err").string() + "' " + redirects;
     const int w = std::system(cmd.c_str());
-    return {WIFEXITED(w) ? WEXITSTATUS(w) : -1, slurp(dir_ / "err")};
+    return {WIFEXITED(w) ? WEXITSTATUS(w) : -1, readText(dir_ / "err")};
   }
-  fs::path dir_;
+  test_support::Scratch scratch_;
+  const fs::path dir_ = scratch_.path();
 };
 
 TEST_F(SimInput, RefusesWhatItCannotRunAndFailsWhenOutputIsLost) {

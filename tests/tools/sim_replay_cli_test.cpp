@@ -12,6 +12,8 @@
 
 #include "files/replay_file.h"
 
+#include "tests/support/scratch.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -21,30 +23,19 @@ struct ToolRun {
   std::string out, err;
 };
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::readText;
 
 class SimCli : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "neroka_replay_cli_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
+  void SetUp() override {}
   ToolRun sim(const std::string& args) {
     const std::string cmd = std::string("'") + NEROKA_SIM + "' " + args + " >'" +
                             (dir_ / "out").string() + "' 2>'" + (dir_ / "err").string() + "'";
     ToolRun r;
     const int w = std::system(cmd.c_str());
     r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
-    r.out = slurp(dir_ / "out");
-    r.err = slurp(dir_ / "err");
+    r.out = readText(dir_ / "out");
+    r.err = readText(dir_ / "err");
     return r;
   }
   fs::path file(const std::string& name, const std::string& text) {
@@ -52,7 +43,8 @@ class SimCli : public ::testing::Test {
     return dir_ / name;
   }
   std::string path(const std::string& name) { return "'" + (dir_ / name).string() + "'"; }
-  fs::path dir_;
+  test_support::Scratch scratch_;
+  const fs::path dir_ = scratch_.path();
 };
 
 std::vector<uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
@@ -66,8 +58,8 @@ TEST_F(SimCli, RecordsAndVerifiesWithAVerdictAndExitCodeForEach) {
   ASSERT_EQ(rec.status, 0) << rec.err;
   EXPECT_EQ(rec.out, plain.out) << "recording changes nothing of the play's output";
   ASSERT_EQ(sim("--play " + path("play.txt") + " --record " + path("b.nrp")).status, 0);
-  const std::string honest = slurp(dir_ / "a.nrp");
-  EXPECT_EQ(honest, slurp(dir_ / "b.nrp"));
+  const std::string honest = readText(dir_ / "a.nrp");
+  EXPECT_EQ(honest, readText(dir_ / "b.nrp"));
 
   replay::Record r;
   std::string error;
@@ -186,7 +178,7 @@ TEST_F(SimCli, AStoredNameBreakingTheRuleNeverMakesAnUnreadableReplay) {
     file("empty.txt", "");
     const ToolRun play = sim("--play " + path("empty.txt") + " --sysdata " + path("sd"));
     ASSERT_EQ(play.status, 0) << play.err;
-    const std::string written = slurp(dir_ / "sd" / "replays" / "last.nrp");
+    const std::string written = readText(dir_ / "sd" / "replays" / "last.nrp");
     replay::Record r;
     std::string error;
     ASSERT_TRUE(replay::readReplay(bytesOf(written), r, error)) << c.stored << ": " << error;

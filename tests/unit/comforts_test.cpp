@@ -3,6 +3,8 @@
 // of texts, the options they keep, and what each draws over the frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <set>
 #include <string>
@@ -64,6 +66,14 @@ const hl::DrawCall* stringCall(const std::string& text) {
 }
 
 bool drawn(const std::string& text) { return stringCall(text) != nullptr; }
+
+// A picture drawn in any way (a string's handle is a font's, not a picture's).
+bool imageDrawn(int32_t image) {
+  const auto calls = hl::drawCalls();
+  return std::any_of(calls.begin(), calls.end(), [&](const hl::DrawCall& c) {
+    return c.op != hl::DrawOp::String && c.op != hl::DrawOp::FilledBox && c.image == image;
+  });
+}
 
 // ---- the result ----------------------------------------------------------------
 
@@ -446,15 +456,11 @@ TEST_F(Drawn, EnglishWordsTakeThePlaceOfThePicturesJapanese) {
   ASSERT_TRUE(frame());
   ASSERT_TRUE(frame());
   for (const char* word : {"START", "RANKING", "QUIT"}) EXPECT_TRUE(drawn(word)) << word;
-  for (const hl::DrawCall& c : hl::drawCalls()) {
-    EXPECT_FALSE(c.op == hl::DrawOp::Image && c.image == menuEntryImages[0]);
-  }
+  EXPECT_FALSE(imageDrawn(menuEntryImages[0])) << "the Japanese entry's picture";
   setLanguage(Language::kJapanese);
   ASSERT_TRUE(frame());
   EXPECT_FALSE(drawn("START"));
-  bool picture = false;
-  for (const hl::DrawCall& c : hl::drawCalls()) picture |= c.image == menuEntryImages[0];
-  EXPECT_TRUE(picture);
+  EXPECT_TRUE(imageDrawn(menuEntryImages[0]));
 }
 
 TEST_F(Drawn, TheFrameRateReadingIsNeverCutOff) {

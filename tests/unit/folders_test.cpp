@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/scratch.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -17,22 +19,15 @@ using plat::folders::Layout;
 
 class Tree {
  public:
-  Tree() {
-    std::string pattern = (fs::temp_directory_path() / "neroka-folders-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-  }
-  ~Tree() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
   std::string make(const std::string& relative) const {
-    fs::create_directories(root_ / relative);
-    return (root_ / relative).string();
+    fs::create_directories(root() / relative);
+    return (root() / relative).string();
   }
-  std::string at(const std::string& relative) const { return (root_ / relative).string(); }
+  std::string at(const std::string& relative) const { return (root() / relative).string(); }
 
  private:
-  fs::path root_;
+  const fs::path& root() const { return scratch_.path(); }
+  test_support::Scratch scratch_;
 };
 
 struct Case {

@@ -16,6 +16,7 @@
 
 #include "files/replay_file.h"
 #include "game/play_recorder.h"
+#include "tests/support/scratch.h"
 #include "tools/sim/input_script.h"
 #include "tools/sim/sim_runner.h"
 #include "tools/verify/replay_verify.h"
@@ -26,16 +27,9 @@ namespace fs = std::filesystem;
 
 const fs::path kGolden = NEROKA_GOLDEN_DIR;
 
-std::string readText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << path;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<uint8_t> readBytes(const fs::path& path) {
-  const std::string text = readText(path);
-  return std::vector<uint8_t>(text.begin(), text.end());
-}
+// A missing golden file reads as empty, which no check below accepts.
+using test_support::readBytes;
+using test_support::readText;
 
 // The files in the golden folder ending in `ext`, sorted by name.
 std::vector<fs::path> goldenFiles(const std::string& ext) {

@@ -3,6 +3,7 @@
 // form, and files no entry refers to are gone after the next save.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -63,6 +64,8 @@ TEST(ReplayStore, EveryEntryKeepsItsOwnPlayAndNothingElseStays) {
   const std::string sysdata = dir / "sysdata";
   const fs::path folder = dir.path() / "sysdata" / "replays";
   std::vector<int32_t> scores;
+  // A kept replay is named by its content, so each distinct file is verified once.
+  std::map<std::string, replay::VerifyReport> verified;
   for (int i = 0; i < 12; ++i) {
     const sim::SimResult r = play(sysdata, scriptFor(i));
     ASSERT_TRUE(r.finished);
@@ -81,8 +84,10 @@ TEST(ReplayStore, EveryEntryKeepsItsOwnPlayAndNothingElseStays) {
     for (int p = 0; p < kRankPlaces; ++p) {
       if (kept.replays[size_t(p)].empty()) continue;
       ++withReplay;
-      referenced.insert(fs::path(kept.replays[size_t(p)]).filename());
-      const replay::VerifyReport v = verifyFile(kept.replays[size_t(p)]);
+      const std::string name = fs::path(kept.replays[size_t(p)]).filename();
+      referenced.insert(name);
+      if (verified.count(name) == 0) verified[name] = verifyFile(kept.replays[size_t(p)]);
+      const replay::VerifyReport& v = verified[name];
       EXPECT_EQ(v.verdict, replay::Verdict::kOk) << "play " << i << ", place " << p;
       EXPECT_EQ(v.score, kept.entries[size_t(p)].score) << "play " << i << ", place " << p;
     }

@@ -31,10 +31,7 @@ inline void writeBytes(const fs::path& file, const std::vector<uint8_t>& bytes) 
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-inline std::vector<uint8_t> readBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::readBytes;
 
 inline void putLe32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
   if (out.size() < at + 4) out.resize(at + 4);
