@@ -120,6 +120,4 @@ void sampleInput() {
   inputState().escapeDown = escape;
 }
 
-void resetInput() {
-  inputState() = InputState{};
-}
+void resetInput() { inputState() = InputState{}; }
