@@ -48,6 +48,11 @@ out=$(csv neroka_bench 'BM_RecordFrame')
 rmed=$(field "$out" _median real_time); rmin=$(field "$out" _min real_time)
 row "8 baseline: a play's logic per frame" "$perframe" us "(baseline)" "1.00" 1
 row "8 recording the replay, per frame" "$(calc %.3f "$rmed / 1000") ($(calc %.3f "$rmin / 1000"))" us "<= 1" "$(calc %.3f "$rmed / 1000")" "$(le "$rmed" 1000 && echo 1 || echo 0)"
+# The play as one value: its size, and one copy beside one frame's logic.
+out=$(csv neroka_bench 'BM_CopyPlay')
+cmed=$(field "$out" _median real_time); cmin=$(field "$out" _min real_time); bytes=$(field "$out" _median bytes)
+row "9 the Play value, bytes" "$(calc %.0f "$bytes")" B "-" "-" 1
+row "9 one copy of a Play (x a frame's logic)" "$(calc %.2f "$cmed") ($(calc %.2f "$cmin"))" us "-" "$(calc %.2f "$cmed / $perframe")" 1
 while IFS='|' read -r name figure unit goal ratio met; do
   row "$name" "$figure" "$unit" "$goal" "$ratio" "$met"
 done < <("$ROOT/bench/replay_bench.sh")

@@ -22,6 +22,7 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "scenes/game_scene.h"
+#include "scenes/play.h"
 #include "scenes/scene_state.h"
 #include "tools/sim/input_script.h"
 #include "tools/sim/sim_runner.h"
@@ -169,6 +170,30 @@ void BM_RecordFrame(benchmark::State& state) {
   state.counters["bullets"] = live;
 }
 BENCHMARK(BM_RecordFrame)->Unit(benchmark::kNanosecond)->Apply([](auto* b) {
+  bench::repeated(b, 5);
+});
+
+// ---- copying the play: what a search or a ghost pays for a snapshot -------------
+
+// A Play late in a wandering play (its pools busy), copied whole; one frame of
+// its logic beside it, as the search steps each copy.
+void BM_CopyPlay(benchmark::State& state) {
+  const sim::InputScript script = wanderingScript();
+  sim::beginPlay(sim::SimOptions{});
+  sim::ScriptCursor cursor(script);
+  for (int f = 0; f < 3000 && sceneState().SceneId == SceneCode::kGame; ++f) {
+    sim::holdScriptButtons(cursor.next());
+    runFrameSteps();
+  }
+  static Play copy;  // too large for the stack
+  for (auto _ : state) {
+    copy = activePlay();
+    benchmark::DoNotOptimize(&copy);
+    benchmark::ClobberMemory();
+  }
+  state.counters["bytes"] = double(sizeof(Play));
+}
+BENCHMARK(BM_CopyPlay)->Unit(benchmark::kMicrosecond)->Apply([](auto* b) {
   bench::repeated(b, 5);
 });
 

@@ -126,7 +126,7 @@ void loadTitleMusic() {
   bgmSound = plat::loadSound(dataPath(data_files::kTitleMusic), kSoundBuffers);
 }
 
-thread_local bool keepLoadedAssets = false;
+constinit thread_local bool keepLoadedAssets = false;
 
 void loadGameSheet() {
   if (keepLoadedAssets) return;

@@ -71,4 +71,4 @@ void loadGameMusic();
 // True on a thread while it steps a play beside the player's (the ghost of
 // the player's best): the sheet and tune swaps load nothing, so the handles
 // stay those the player's play loaded.
-extern thread_local bool keepLoadedAssets;
+extern constinit thread_local bool keepLoadedAssets;

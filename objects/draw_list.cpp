@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-thread_local std::array<GameObject*, kDrawListSize> DrawList;
+constinit thread_local std::array<GameObject*, kDrawListSize> DrawList{};
 
 namespace {
 

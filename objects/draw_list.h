@@ -11,7 +11,7 @@ inline constexpr int kDrawListSize = 2048;
 // Filled by a frame's update and emptied when that frame is drawn, so it
 // holds nothing between frames and is not part of a play: one list per
 // thread, for the play that thread runs.
-extern thread_local std::array<GameObject*, kDrawListSize> DrawList;
+extern constinit thread_local std::array<GameObject*, kDrawListSize> DrawList;
 
 // The first empty slot at or above layer, or kDrawListSize when none is left.
 // Slots are only emptied by emptyDrawList (renderFrame calls it after drawing).
