@@ -171,13 +171,6 @@ std::string describeName(const std::string& optionsPath) {
   return line + "\n";
 }
 
-std::string describeAutopause(const std::string& optionsPath) {
-  std::string_view value;
-  const bool off = optionValue(readText(optionsPath), "autopause", value) && value == "off";
-  return off ? "autopause: off (a play goes on when its window is left)\n"
-             : "autopause: on (a play pauses when its window is left)\n";
-}
-
 std::string describeBoard(const std::string& optionsPath) {
   const std::string text = readText(optionsPath);
   std::string_view url;
@@ -187,23 +180,25 @@ std::string describeBoard(const std::string& optionsPath) {
          optionsPath + ")\n";
 }
 
-std::string describeAttract(const std::string& optionsPath) {
+// One switch of options.txt as the game reads it: "on", "off", else its default.
+std::string describeOnOff(const std::string& optionsPath, const OnOffOption& o) {
   std::string_view value;
-  const bool off =
-      optionValue(readText(optionsPath), "attract", value) && value == std::string_view("off");
-  return std::string("attract: ") + (off ? "off" : "on (a demo after 20 s on the title)") + " (" +
-         optionsPath + ")\n";
+  bool on = o.byDefault;
+  if (optionValue(readText(optionsPath), o.key, value) && (value == "on" || value == "off")) {
+    on = value == "on";
+  }
+  std::string line = std::string(o.key) + ": " + (on ? o.onText : o.offText);
+  if (o.namesFile) line += " (" + optionsPath + ")";
+  return line + "\n";
 }
 
-std::string describeGhost(const std::string& optionsPath) {
-  std::string_view value;
-  const bool on =
-      optionValue(readText(optionsPath), "ghost", value) && value == std::string_view("on");
-  return std::string("ghost: ") + (on ? "on (your best kept play runs beside each play)" : "off") +
-         " (" + optionsPath + ")\n";
+std::string describeOnOffs(const std::string& optionsPath) {
+  std::string all;
+  for (const OnOffOption& o : kOnOffOptions) all += describeOnOff(optionsPath, o);
+  return all;
 }
 
-// Rewrites options.txt with an on/off line (attract=, ghost=) set; other lines are kept.
+// Rewrites options.txt with one switch's line set to on or off; other lines are kept.
 bool writeOnOff(const std::string& optionsPath, const char* key, bool on) {
   const std::string text = withOption(readText(optionsPath), key, on ? "on" : "off");
   const std::span bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
@@ -321,28 +316,23 @@ int main(int argc, char** argv) {
   if (!request.writes()) {
     std::fputs(describeSettings(path, before).c_str(), stdout);
     std::fputs(describeName(optionsPath).c_str(), stdout);
-    std::fputs(describeAutopause(optionsPath).c_str(), stdout);
     std::fputs(describeBoard(optionsPath).c_str(), stdout);
-    std::fputs(describeAttract(optionsPath).c_str(), stdout);
-    std::fputs(describeGhost(optionsPath).c_str(), stdout);
+    std::fputs(describeOnOffs(optionsPath).c_str(), stdout);
     std::fputs(describeComforts(optionsPath).c_str(), stdout);
     return 0;
   }
-  if (request.attract.has_value() && !writeOnOff(optionsPath, "attract", *request.attract)) {
-    return 1;
+  for (const OnOffOption& o : kOnOffOptions) {
+    const std::optional<bool>& asked = request.*o.request;
+    if (asked.has_value() && !writeOnOff(optionsPath, o.key, *asked)) return 1;
   }
-  if (request.ghost.has_value() && !writeOnOff(optionsPath, "ghost", *request.ghost)) return 1;
   if (request.board.has_value() && !writeOption(optionsPath, "board", *request.board)) return 1;
-  if (request.autopause.has_value() &&
-      !writeOption(optionsPath, "autopause", *request.autopause ? "" : "off")) {
-    return 1;
-  }
   if (!writeComforts(optionsPath, request)) return 1;
   if (!request.writesSettings()) {
-    if (request.attract.has_value()) std::printf("Wrote %s", describeAttract(optionsPath).c_str());
-    if (request.ghost.has_value()) std::printf("Wrote %s", describeGhost(optionsPath).c_str());
-    if (request.autopause.has_value())
-      std::printf("Wrote %s", describeAutopause(optionsPath).c_str());
+    for (const OnOffOption& o : kOnOffOptions) {
+      if ((request.*o.request).has_value()) {
+        std::printf("Wrote %s", describeOnOff(optionsPath, o).c_str());
+      }
+    }
     if (request.board.has_value()) std::printf("Wrote %s", describeBoard(optionsPath).c_str());
     if (request.language || request.musicVolume || request.soundVolume) {
       std::printf("Wrote %s", describeComforts(optionsPath).c_str());
@@ -368,8 +358,8 @@ int main(int argc, char** argv) {
   std::printf("Wrote ");
   std::fputs(describeSettings(path, readSettingsFile(path)).c_str(), stdout);
   std::fputs(describeName(optionsPath).c_str(), stdout);
-  std::fputs(describeAutopause(optionsPath).c_str(), stdout);
   std::fputs(describeBoard(optionsPath).c_str(), stdout);
+  std::fputs(describeOnOffs(optionsPath).c_str(), stdout);
   std::fputs(describeComforts(optionsPath).c_str(), stdout);
   return 0;
 }

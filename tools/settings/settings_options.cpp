@@ -2,6 +2,7 @@
 #include "tools/settings/settings_options.h"
 #include "files/options_file.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
@@ -112,12 +113,14 @@ SettingsRequest readSettingsOptions(const std::vector<std::string>& args) {
       r.board = std::string(value);
       continue;
     }
-    if (name == "attract" || name == "ghost") {
+    const auto onOff = std::find_if(kOnOffOptions.begin(), kOnOffOptions.end(),
+                                    [&](const OnOffOption& o) { return name == o.key; });
+    if (onOff != kOnOffOptions.end()) {
       if (value != "on" && value != "off") {
         r.error = refuse("--" + std::string(name) + " needs on or off");
         return r;
       }
-      (name == "attract" ? r.attract : r.ghost) = value == "on";
+      r.*(onOff->request) = value == "on";
       continue;
     }
     if (name == "language") {
@@ -136,14 +139,6 @@ SettingsRequest readSettingsOptions(const std::vector<std::string>& args) {
         return r;
       }
       (name == "music-volume" ? r.musicVolume : r.soundVolume) = percent;
-      continue;
-    }
-    if (name == "autopause") {
-      if (value != "on" && value != "off") {
-        r.error = refuse("--autopause needs on or off");
-        return r;
-      }
-      r.autopause = value == "on";
       continue;
     }
     const SettingOption* option = findOption(name);
@@ -179,4 +174,12 @@ GameConfig applyChanges(GameConfig config, const std::vector<SettingChange>& cha
     }
   }
   return config;
+}
+
+bool SettingsRequest::writesOptions() const {
+  const bool anySwitch =
+      std::any_of(kOnOffOptions.begin(), kOnOffOptions.end(),
+                  [&](const OnOffOption& o) { return (this->*o.request).has_value(); });
+  return anySwitch || board.has_value() || language.has_value() || musicVolume.has_value() ||
+         soundVolume.has_value();
 }

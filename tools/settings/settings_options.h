@@ -2,6 +2,7 @@
 // change. Reading never touches a file, so a bad option changes nothing.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,13 +33,30 @@ struct SettingsRequest {
   std::optional<bool> autopause;  // a play pauses when its window is left
   std::string error;              // set when the command line is refused
 
-  bool writesOptions() const {
-    return board.has_value() || attract.has_value() || ghost.has_value() || language.has_value() ||
-           musicVolume.has_value() || soundVolume.has_value() || autopause.has_value();
-  }
+  bool writesOptions() const;
   bool writesSettings() const { return defaults || !changes.empty(); }
   bool writes() const { return writesSettings() || writesOptions(); }
 };
+
+// The options.txt switches set with --KEY=on|off, one row each: the listing
+// and the writer go through this table, and the game reads the same keys.
+struct OnOffOption {
+  const char* key;
+  bool byDefault;      // a missing or unknown value
+  const char* onText;  // what the listing says after "KEY: "
+  const char* offText;
+  bool namesFile;  // the listing names options.txt after it
+  std::optional<bool> SettingsRequest::*request;
+};
+
+inline constexpr std::array<OnOffOption, 3> kOnOffOptions{{
+    {"autopause", true, "on (a play pauses when its window is left)",
+     "off (a play goes on when its window is left)", false, &SettingsRequest::autopause},
+    {"attract", true, "on (a demo after 20 s on the title)", "off", true,
+     &SettingsRequest::attract},
+    {"ghost", false, "on (your best kept play runs beside each play)", "off", true,
+     &SettingsRequest::ghost},
+}};
 
 SettingsRequest readSettingsOptions(const std::vector<std::string>& args);
 GameConfig applyChanges(GameConfig config, const std::vector<SettingChange>& changes);
