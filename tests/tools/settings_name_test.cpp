@@ -79,23 +79,37 @@ TEST(SettingsName, ANameTheGameCannotShowIsRefused) {
 }  // namespace
 }  // namespace settings_test
 
-// neroka-settings --attract: the idle title's demo switched in options.txt,
-// other lines kept, read back by the game's own reader.
+// neroka-settings' on/off switches (--attract, --ghost, --autopause) in
+// options.txt: other lines kept, shown by the tool, read back by the game's
+// own reader, and each one's default without a line.
 namespace settings_test {
 namespace {
 
-TEST(SettingsAttract, StoredBesideTheSettingsAndReadByTheGame) {
+TEST(SettingsSwitches, StoredBesideTheSettingsShownAndReadByTheGame) {
   const struct {
     std::string before;
     std::string arg;
     std::string after;
-    bool gameAttract;
+    bool GameOptions::*field;
+    bool game;
+    std::string shown;
   } cases[] = {
-      {"", "--attract=off", "attract=off\n", false},
-      {"name=Ann\nboard=x\n", "--attract=off", "name=Ann\nboard=x\nattract=off\n", false},
-      {"attract=off\nname=Ann\n", "--attract=on", "attract=on\nname=Ann\n", true},
+      {"", "--attract=off", "attract=off\n", &GameOptions::attract, false, "attract: off"},
+      {"name=Ann\nboard=x\n", "--attract=off", "name=Ann\nboard=x\nattract=off\n",
+       &GameOptions::attract, false, "attract: off"},
+      {"attract=off\nname=Ann\n", "--attract=on", "attract=on\nname=Ann\n", &GameOptions::attract,
+       true, "attract: on"},
+      {"", "--ghost=on", "ghost=on\n", &GameOptions::ghost, true, "ghost: on"},
+      {"name=Ann\nattract=off\n", "--ghost=on", "name=Ann\nattract=off\nghost=on\n",
+       &GameOptions::ghost, true, "ghost: on"},
+      {"ghost=on\nname=Ann\n", "--ghost=off", "ghost=off\nname=Ann\n", &GameOptions::ghost, false,
+       "ghost: off"},
+      {"", "--ghost=off", "ghost=off\n", &GameOptions::ghost, false, "ghost: off"},
+      {"autopause=off\n", "--autopause=on", "autopause=on\n", &GameOptions::autopause, true,
+       "autopause: on"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.before + " + " + c.arg);
     GameFolder folder;
     const fs::path options = folder.game() / "sysdata" / "options.txt";
     if (!c.before.empty())
@@ -104,72 +118,39 @@ TEST(SettingsAttract, StoredBesideTheSettingsAndReadByTheGame) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(text(options), c.after);
     EXPECT_FALSE(fs::exists(folder.configFile())) << "the settings file is not touched";
+    EXPECT_NE(run.out.find(c.shown), std::string::npos) << run.out;
+    const ToolRun show = folder.run({});
+    EXPECT_NE(show.out.find(c.shown), std::string::npos) << show.out;
 
     const std::string sysdata = (folder.game() / "sysdata").string();
     setSysdataFolder(sysdata.c_str());
     readOptionsFile();
-    EXPECT_EQ(gameOptions.attract, c.gameAttract) << c.arg;
+    EXPECT_EQ(gameOptions.*c.field, c.game);
     setSysdataFolder("sysdata");
   }
-  // Without a line the demo is on.
+  // Without a line: the demo on, no ghost, autopause on.
   GameFolder folder;
   setSysdataFolder((folder.game() / "sysdata").c_str());
   readOptionsFile();
   EXPECT_TRUE(gameOptions.attract);
-  setSysdataFolder("sysdata");
-}
-
-// neroka-settings --ghost: the ghost of the best play, off unless ghost=on.
-TEST(SettingsGhost, StoredBesideTheSettingsShownAndReadByTheGame) {
-  const struct {
-    std::string before;
-    std::string arg;
-    std::string after;
-    bool gameGhost;
-  } cases[] = {
-      {"", "--ghost=on", "ghost=on\n", true},
-      {"name=Ann\nattract=off\n", "--ghost=on", "name=Ann\nattract=off\nghost=on\n", true},
-      {"ghost=on\nname=Ann\n", "--ghost=off", "ghost=off\nname=Ann\n", false},
-      {"", "--ghost=off", "ghost=off\n", false},
-  };
-  for (const auto& c : cases) {
-    GameFolder folder;
-    const fs::path options = folder.game() / "sysdata" / "options.txt";
-    if (!c.before.empty())
-      writeBytes(options, std::vector<uint8_t>(c.before.begin(), c.before.end()));
-    const ToolRun run = folder.run({c.arg});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(text(options), c.after);
-    EXPECT_FALSE(fs::exists(folder.configFile())) << "the settings file is not touched";
-    const std::string shown = std::string("ghost: ") + (c.gameGhost ? "on" : "off");
-    EXPECT_NE(run.out.find(shown), std::string::npos) << run.out;
-    const ToolRun show = folder.run({});
-    EXPECT_NE(show.out.find(shown), std::string::npos) << show.out;
-
-    const std::string sysdata = (folder.game() / "sysdata").string();
-    setSysdataFolder(sysdata.c_str());
-    readOptionsFile();
-    EXPECT_EQ(gameOptions.ghost, c.gameGhost) << c.arg;
-    setSysdataFolder("sysdata");
-  }
-  // Without a line there is no ghost.
-  GameFolder folder;
-  setSysdataFolder((folder.game() / "sysdata").c_str());
-  readOptionsFile();
   EXPECT_FALSE(gameOptions.ghost);
+  EXPECT_TRUE(gameOptions.autopause);
   setSysdataFolder("sysdata");
   EXPECT_NE(folder.run({"--help"}).out.find("--ghost=on|off"), std::string::npos);
 }
 
-TEST(SettingsGhost, AnythingButOnOrOffIsRefused) {
-  for (const char* arg : {"--ghost", "--ghost=", "--ghost=yes", "--ghost=ON"}) {
-    GameFolder folder;
-    const fs::path options = folder.game() / "sysdata" / "options.txt";
-    writeBytes(options, {'b', '=', '1', '\n'});
-    const ToolRun run = folder.run({arg});
-    EXPECT_EQ(run.status, 2) << arg;
-    EXPECT_NE(run.err.find("--ghost"), std::string::npos) << run.err;
-    EXPECT_EQ(text(options), "b=1\n") << arg;
+TEST(SettingsSwitches, AnythingButOnOrOffIsRefused) {
+  for (const std::string key : {"attract", "ghost", "autopause"}) {
+    for (const std::string value : {"", "=", "=yes", "=ON"}) {
+      const std::string arg = "--" + key + value;
+      GameFolder folder;
+      const fs::path options = folder.game() / "sysdata" / "options.txt";
+      writeBytes(options, {'b', '=', '1', '\n'});
+      const ToolRun run = folder.run({arg});
+      EXPECT_EQ(run.status, 2) << arg;
+      EXPECT_NE(run.err.find("--" + key), std::string::npos) << run.err;
+      EXPECT_EQ(text(options), "b=1\n") << arg;
+    }
   }
 }
 

@@ -182,9 +182,10 @@ std::string describeBoard(const std::string& optionsPath) {
 
 // One switch of options.txt as the game reads it: "on", "off", else its default.
 std::string describeOnOff(const std::string& optionsPath, const OnOffOption& o) {
+  const std::string text = readText(optionsPath);  // the value points into it
   std::string_view value;
   bool on = o.byDefault;
-  if (optionValue(readText(optionsPath), o.key, value) && (value == "on" || value == "off")) {
+  if (optionValue(text, o.key, value) && (value == "on" || value == "off")) {
     on = value == "on";
   }
   std::string line = std::string(o.key) + ": " + (on ? o.onText : o.offText);
