@@ -285,10 +285,12 @@ SearchResult searchBest(const SearchOptions& options,
     scratch[size_t(t)].play = &plays[size_t(2 * width + t)];
     *scratch[size_t(t)].play = programPlay();
   }
+  // Spare plays are left fresh: a copy into one takes all of what the search
+  // steps (a fresh Kept's reach is the whole pool), and a wide beam has
+  // thousands of them.
   for (int32_t i = 1; i < 2 * width; ++i) {
     Kept k;
     k.play = &plays[size_t(i)];
-    *k.play = programPlay();
     spare.push_back(k);
   }
   std::vector<Node> nodes;
