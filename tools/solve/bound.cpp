@@ -102,7 +102,7 @@ Bound computeBound(const Timetable& table) {
     const bool splitTopBottom = kTopToBottom - 2 * reachFromEdge > route;
     const bool splitLeftRight = kLeftToRight - 2 * reachFromEdge > route;
     if (!splitTopBottom && !splitLeftRight) break;
-    std::array<int32_t, 4> late{};
+    std::array<int32_t, kEdges.size()> late{};
     int32_t early = 0;
     for (const Launch& l : table.launches) {
       if (l.frame > table.lastCatchFrame) continue;

@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/waves.h"
 #include "tools/sim/input_script.h"
 
 namespace solve {
 
-enum class Edge : uint8_t { kTop, kBottom, kLeft, kRight };
+using ::Edge;  // the edges the waves launch from (game/waves.h)
 
 struct Launch {
   int32_t frame = 0;  // counted in unpaused frames of the game scene, from 1
