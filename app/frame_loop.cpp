@@ -19,6 +19,7 @@
 #include "game/play_state.h"
 #include "game/sound_cues.h"
 #include "input/buttons.h"
+#include "net/board_client.h"
 #include "objects/draw_list.h"
 #include "objects/pools.h"
 #include "objects/random.h"
@@ -116,7 +117,7 @@ bool startUp() {
   if (!plat::init()) return false;
   applyVolume();
   // Plays go to the board only when the player named one.
-  plat::boardStart(gameOptions.board, outboxFolderPath());
+  net::boardStart(gameOptions.board, outboxFolderPath());
 
   seedRandom(kStartSeed);
   lastFrameTime = plat::timeMs();
@@ -246,10 +247,15 @@ int presentAndPace() {
   return 0;
 }
 
+void closeDown() {
+  net::boardStop();
+  plat::shutdown();
+}
+
 void shutDown() {
   plat::waitMs(1000);  // lets a last sound (the quit chime) play out
   saveComforts();
-  plat::shutdown();
+  closeDown();
 }
 
 int runProgram(const char* replayFile) {
@@ -258,7 +264,7 @@ int runProgram(const char* replayFile) {
   if (replayFile != nullptr) {
     if (!startWatching(replayFile, true)) {
       plat::showErrorBox("ネロカ cannot watch the replay", lastWatchRefusal());
-      plat::shutdown();
+      closeDown();
       return 2;
     }
     // What the dispatcher does after a scene step that changed the scene.

@@ -33,7 +33,10 @@ void runWatchedFrame();
 void loadStartUpAssets();
 // Presents and waits for the frame's slot; -1 when the program must end.
 int presentAndPace();
-// The closing wait and platform shut-down.
+// Undoes startUp(): stops the board client (what is not sent stays queued,
+// the request in flight is cut within a second) and shuts the platform down.
+void closeDown();
+// The closing wait, the comforts saved, and closeDown().
 void shutDown();
 // The whole program; returns its exit code. With a replay file, watches it
 // and ends (neroka --replay FILE); 2 when the file cannot be watched.

@@ -8,6 +8,7 @@
 #include "files/ranking_file.h"
 #include "files/replay_store.h"
 #include "game/play_state.h"
+#include "net/board_client.h"
 #include "objects/object_state.h"
 #include "objects/pools.h"
 #include "objects/random.h"
@@ -126,7 +127,7 @@ void keepRecordedPlay() {
   entry.stage = kEnteredStage;
   std::memcpy(entry.name.data(), playerName(), strnlen(playerName(), entry.name.size() - 1));
   keepPlayReplay(std::span(file).first(n), entry);
-  plat::boardSubmit(std::span(file).first(n));
+  net::boardSubmit(std::span(file).first(n));
 }
 
 uint64_t playStateDigest() {

@@ -239,59 +239,36 @@ const char* lastKeptFileError();
 // The wall clock: seconds since 1970-01-01 00:00 UTC.
 int64_t utcNow();
 
-// ---- online board --------------------------------------------------------
-// One worker thread talks to the board; nothing here waits on the network or
-// allocates in the calling thread.
+// ---- HTTP ------------------------------------------------------------------
+// Plain HTTP requests for the board client (net/), which calls them from its
+// own worker thread: a request blocks until answered or timed out.
 
-// Starts the worker with the board's address (empty: off, nothing is ever
-// sent) and the outbox folder, and drains the outbox in the background.
-void boardStart(const char* url, const char* outboxFolder);
-// Puts a play's replay file into the outbox and wakes the worker to send it.
-// Does nothing without a board. Call after a play, never during one.
-void boardSubmit(std::span<const uint8_t> replay);
-// Waits a few seconds at most for the request in flight and the outbox,
-// then stops the worker. Called by shutdown().
-void boardStop();
+// Loads libcurl (on first use) and readies it; false, with the problem
+// reported, when it cannot. Also lifts an earlier httpCancel().
+bool httpOpen();
+// Undoes httpOpen() once no request is in flight.
+void httpClose();
 
-// What the board has answered to a fetch so far.
-enum class BoardFetch : uint8_t {
-  kOff,          // no board set: nothing is asked
-  kLoading,      // asked, no answer yet
-  kReady,        // answered
-  kUnreachable,  // no answer, or not one we understand
+struct HttpRequest {
+  const char* method = "GET";  // "GET", or "POST" of `body`
+  const char* url = "";
+  std::span<const uint8_t> body;
+  std::span<const char* const> headers;  // whole lines, "Name: value"
+  int connectTimeoutS = 0;
+  int timeoutS = 0;  // the whole request
 };
 
-inline constexpr int kBoardPlaces = 10;
-inline constexpr size_t kBoardNameBytes = 64;  // as a ranking name, NUL included
-
-struct BoardPlace {
-  int32_t rank = 0;
-  int32_t score = 0;
-  int64_t id = 0;         // the replay's number on the board
-  bool watchable = true;  // false: the board says the game could not play it back
-  std::array<char, kBoardNameBytes> name{};
+struct HttpReply {
+  int status = 0;         // 0 when no answer came (no server, timeout, cancelled)
+  size_t length = 0;      // of the body kept in `into`
+  bool overflow = false;  // the body did not fit: the rest was dropped
 };
 
-struct BoardTopTen {
-  BoardFetch state = BoardFetch::kOff;
-  int count = 0;  // places filled, from the first
-  std::array<BoardPlace, kBoardPlaces> places{};
-};
-
-// Asks the worker for the board's top ten (again); boardTopTen() then reads
-// kLoading until it is answered.
-void boardFetchTopTen();
-// A copy of the top ten as last fetched.
-void boardTopTen(BoardTopTen& out);
-// Asks the worker for the replay file with this number; only the latest
-// request is kept.
-void boardFetchReplay(int64_t id);
-// The state of the replay asked for; when kReady, its bytes are copied into
-// `into` (which holds any replay the board accepts) and `size` is set.
-BoardFetch boardReplay(std::span<uint8_t> into, size_t& size);
-// The board's reason for refusing the last play it refused (printable, one
-// line), until it next accepts one; false when there is none to tell.
-inline constexpr size_t kBoardRefusalBytes = 120;
-bool boardRefusal(std::span<char> into);
+// Sends one request over plain http (no redirects followed) and keeps as
+// much of the reply's body as fits in `into`.
+HttpReply httpRequest(const HttpRequest& request, std::span<uint8_t> into);
+// Cuts the request in flight at once, and fails every later one until the
+// next httpOpen(). Callable from any thread.
+void httpCancel();
 
 }  // namespace plat

@@ -13,6 +13,7 @@
 #include "game/sound_cues.h"
 #include "game/ui_texts.h"
 #include "input/buttons.h"
+#include "net/board_client.h"
 #include "objects/object_state.h"
 #include "objects/pools.h"
 #include "objects/text_objects.h"
@@ -30,11 +31,11 @@ constexpr double kNoteY = 300;
 constexpr int32_t kLocalPage = 0, kBoardPage = 1;
 
 // The board's top ten as last shown, and a board replay being fetched.
-plat::BoardTopTen board;
+net::BoardTopTen board;
 // The board's reason for the last play it refused, shown on its page until
 // it accepts one; the text objects point into it.
-std::array<char, plat::kBoardRefusalBytes> refusal{};
-std::array<char, plat::kBoardRefusalBytes + 64> refusalLine{};
+std::array<char, net::kBoardRefusalBytes> refusal{};
+std::array<char, net::kBoardRefusalBytes + 64> refusalLine{};
 constexpr double kRefusalY = 380;
 
 bool onBoardPage() { return sceneState().rankingPage == kBoardPage; }
@@ -81,7 +82,7 @@ void showRanking() {
 void showBoard() {
   spawnRef(150, 50, uiText(UiText::kBoardHeading));
   for (int i = 0; i < board.count; ++i) {
-    const plat::BoardPlace& p = board.places[size_t(i)];
+    const net::BoardPlace& p = board.places[size_t(i)];
     char line[kTextBufSize];
     std::snprintf(line, sizeof line, uiText(UiText::kRankLine), p.rank, p.score);
     // A name the game's rule refuses is not shown: it could be anything.
@@ -89,12 +90,12 @@ void showBoard() {
   }
   if (board.count == 0) {
     switch (board.state) {
-      case plat::BoardFetch::kOff: spawnRef(150, 100, uiText(UiText::kBoardOff)); break;
-      case plat::BoardFetch::kLoading: spawnRef(150, 100, uiText(UiText::kBoardLoading)); break;
-      case plat::BoardFetch::kUnreachable:
+      case net::BoardFetch::kOff: spawnRef(150, 100, uiText(UiText::kBoardOff)); break;
+      case net::BoardFetch::kLoading: spawnRef(150, 100, uiText(UiText::kBoardLoading)); break;
+      case net::BoardFetch::kUnreachable:
         spawnRef(150, 100, uiText(UiText::kBoardUnreachable));
         break;
-      case plat::BoardFetch::kReady: spawnRef(150, 100, uiText(UiText::kBoardEmpty)); break;
+      case net::BoardFetch::kReady: spawnRef(150, 100, uiText(UiText::kBoardEmpty)); break;
     }
   }
   if (sceneState().replayNote != nullptr) spawnRef(150, kNoteY, sceneState().replayNote);
@@ -171,23 +172,23 @@ void turnPage() {
   sceneState().rankingCursorPlace = -1;
   sceneState().waitingForReplay = false;
   sceneState().replayNote = nullptr;
-  if (page == kBoardPage) plat::boardFetchTopTen();  // asked anew: it may have failed before
-  plat::boardTopTen(board);
-  plat::boardRefusal(refusal);
+  if (page == kBoardPage) net::boardFetchTopTen();  // asked anew: it may have failed before
+  net::boardTopTen(board);
+  net::boardRefusal(refusal);
   showPage();
   gameState().cueMove = 1;
 }
 
 // The board's answer, shown as soon as it comes.
 void followBoard() {
-  plat::BoardTopTen now;
-  plat::boardTopTen(now);
-  std::array<char, plat::kBoardRefusalBytes> refusedNow{};
-  plat::boardRefusal(refusedNow);
+  net::BoardTopTen now;
+  net::boardTopTen(now);
+  std::array<char, net::kBoardRefusalBytes> refusedNow{};
+  net::boardRefusal(refusedNow);
   bool same = now.state == board.state && now.count == board.count && refusedNow == refusal;
   refusal = refusedNow;
   for (int i = 0; same && i < now.count; ++i) {
-    const plat::BoardPlace &a = now.places[size_t(i)], &b = board.places[size_t(i)];
+    const net::BoardPlace &a = now.places[size_t(i)], &b = board.places[size_t(i)];
     same = a.rank == b.rank && a.score == b.score && a.id == b.id && a.name == b.name &&
            a.watchable == b.watchable;
   }
@@ -202,7 +203,7 @@ void watchChosen() {
   if (!watchable(place)) return;  // a dash: nothing to watch
   if (onBoardPage()) {
     // Fetched in the background; watched when it comes (followBoardReplay).
-    plat::boardFetchReplay(board.places[size_t(place)].id);
+    net::boardFetchReplay(board.places[size_t(place)].id);
     sceneState().waitingForReplay = true;
     sceneState().replayNote = uiText(UiText::kReplayLoading);
     showPage();
@@ -220,10 +221,10 @@ void watchChosen() {
 void followBoardReplay() {
   if (!sceneState().waitingForReplay) return;
   size_t size = 0;
-  const plat::BoardFetch state = plat::boardReplay(watchFileBuffer(), size);
-  if (state == plat::BoardFetch::kLoading) return;
+  const net::BoardFetch state = net::boardReplay(watchFileBuffer(), size);
+  if (state == net::BoardFetch::kLoading) return;
   sceneState().waitingForReplay = false;
-  if (state == plat::BoardFetch::kReady && startWatchingLoaded(size, "the board's replay")) {
+  if (state == net::BoardFetch::kReady && startWatchingLoaded(size, "the board's replay")) {
     sceneState().replayNote = nullptr;
     gameState().cueConfirm = 1;
     return;
@@ -234,7 +235,7 @@ void followBoardReplay() {
 
 }  // namespace
 
-void forgetBoardPage() { board = plat::BoardTopTen{}; }
+void forgetBoardPage() { board = net::BoardTopTen{}; }
 
 void rankingSceneStep() {
   switch (currentPhase<RankingPhase>()) {
@@ -242,9 +243,9 @@ void rankingSceneStep() {
       releaseMusic();
       // Asked each time the ranking opens (and after a watched replay), so
       // the board's page is fresh; the places already shown stay meanwhile.
-      plat::boardFetchTopTen();
-      plat::boardTopTen(board);
-      plat::boardRefusal(refusal);
+      net::boardFetchTopTen();
+      net::boardTopTen(board);
+      net::boardRefusal(refusal);
       showPage();  // back from watching: the page and place it was on
       setPhase(RankingPhase::kWaitForButton);
       break;

@@ -190,7 +190,7 @@ bool init() {
   return true;
 }
 
-void shutdown() { boardStop(); }
+void shutdown() {}
 bool processMessages() { return stillOpen(); }
 
 bool windowAway() { return state.away; }

@@ -240,7 +240,6 @@ bool init() {
 }
 
 void shutdown() {
-  boardStop();
   closeAudio();
   closeFonts();
   destroyAllImages();

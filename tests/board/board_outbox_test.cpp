@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/frame_loop.h"
+#include "net/board_client.h"
 #include "objects/object_state.h"
 #include "objects/text_objects.h"
 #include "tests/board/board_harness.h"
@@ -134,7 +135,7 @@ class OutboxTest : public test_support::ProgramTest {
     fs::create_directories(outside());
   }
   void TearDown() override {
-    plat::shutdown();
+    closeDown();
     ProgramTest::TearDown();
   }
   fs::path outbox() const { return sysdata() / "outbox"; }
@@ -234,7 +235,7 @@ TEST_F(OutboxTest, NothingIsReadSentOrRemovedThroughALink) {
       ASSERT_TRUE(framesUntil([&] { return board.rankingAsked() >= 1; }));
       press(sim::kRight);
       ASSERT_TRUE(framesUntil([&] { return board.rankingAsked() >= 2; }));
-      plat::shutdown();
+      closeDown();
       EXPECT_TRUE(board.bodies().empty());
     }
     for (const auto& [path, bytes] : before) {
@@ -242,7 +243,7 @@ TEST_F(OutboxTest, NothingIsReadSentOrRemovedThroughALink) {
       const auto now = readFile(path);
       EXPECT_EQ(std::string(now.begin(), now.end()), bytes) << path;
     }
-    plat::shutdown();
+    closeDown();
   }
 }
 
@@ -290,7 +291,7 @@ TEST_F(OutboxTest, TheOutboxHasACapAndAnExpiry) {
   }
   start(board);
   ASSERT_TRUE(framesUntil([&] { return board.bodies().size() >= 2; }));
-  plat::shutdown();
+  closeDown();
   EXPECT_FALSE(fs::exists(outbox() / "q000.nrp"));
   EXPECT_FALSE(fs::exists(outbox() / "q043.nrp"));
   EXPECT_FALSE(fs::exists(outbox() / "q044.nrp"));  // expired after its 503
@@ -317,7 +318,7 @@ TEST_F(OutboxTest, ThePlayerComesFirstAndQuittingDoesNotWaitForTheQueue) {
   ASSERT_TRUE(framesUntil([] { return showingPart("stand-in"); })) << screenDump();
 
   const int beforeQuitting = board.answered();
-  plat::shutdown();  // what quitting does
+  closeDown();  // what quitting does
   EXPECT_LE(board.answered() - beforeQuitting, 1) << "quitting waited for the queue";
   EXPECT_GE(queued(outbox()), size_t(62 - board.answered()));
   EXPECT_GT(queued(outbox()), 0u);
@@ -338,7 +339,7 @@ TEST_F(OutboxTest, ARefusalIsShownOnTheBoardsPageUntilAPlayIsAccepted) {
   EXPECT_EQ(queued(outbox()), 0u);
 
   board.answer(201, R"({"id":2,"rank":1,"score":1})");
-  plat::boardSubmit(honest_);
+  net::boardSubmit(honest_);
   ASSERT_TRUE(framesUntil([&] { return board.answered() == 2 && !showingPart("断りました"); }))
       << screenDump();
 }

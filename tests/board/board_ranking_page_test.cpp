@@ -36,7 +36,7 @@ constexpr const char* kHeading = "ボードの成績です。";
 class BoardPageTest : public test_support::ProgramTest {
  protected:
   void TearDown() override {
-    plat::shutdown();  // stops the board client's worker
+    closeDown();  // stops the board client's worker and the platform
     ProgramTest::TearDown();
   }
 
@@ -139,7 +139,7 @@ TEST_F(BoardPageTest, SaysWhenThereIsNoBoardOrItDoesNotAnswer) {
     EXPECT_TRUE(showing("ボードが設定されていません。")) << screenDump();
     press(sim::kButton1);
     EXPECT_FALSE(watch.on);
-    plat::shutdown();
+    closeDown();
   }
 
   const Scratch scratch;

@@ -156,7 +156,7 @@ TEST_P(DevicesTest, PlaysComeOutAsWithTheSameInputHeadless) {
   ASSERT_TRUE(startUp());
   struct ShutDown {
     ~ShutDown() {
-      plat::shutdown();  // also when an assertion leaves early: the next case starts afresh
+      closeDown();  // also when an assertion leaves early: the next case starts afresh
       ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
   } shutDown;

@@ -51,7 +51,7 @@ BootOutcome bootHeadless(const sim::InputScript& script, const std::string& sysd
     }
     scene = sceneState().SceneId;
   }
-  plat::shutdown();
+  closeDown();
   out.scene = int32_t(sceneState().SceneId);
   for (size_t i = 0; i < out.ranking.size(); ++i) out.ranking[i] = rankEntries[i].score;
   return out;

@@ -18,9 +18,9 @@
 #include "files/config_file.h"
 #include "files/options_file.h"
 #include "files/player_name.h"
+#include "net/board_name.h"
 #include "platform/common/folders.h"
 #include "platform/platform.h"
-#include "tools/settings/board_name.h"
 #include "tools/settings/settings_file.h"
 #include "tools/settings/settings_help.h"
 #include "tools/settings/settings_options.h"
@@ -118,16 +118,16 @@ int setName(const std::string& settingsFile, const std::string& name) {
   std::string_view board;
   if (optionValue(old, "board", board) && validBoardUrl(std::string(board).c_str())) {
     const std::string folder = file.substr(0, file.size() - sizeof "/options.txt" + 1);
-    switch (askBoardAboutName(std::string(board), name, folder + "/player.key")) {
-      case NameOnBoard::kFree:
-      case NameOnBoard::kYours: break;
-      case NameOnBoard::kTaken:
+    switch (net::askBoardAboutName(std::string(board), name, folder + "/player.key")) {
+      case net::NameOnBoard::kFree:
+      case net::NameOnBoard::kYours: break;
+      case net::NameOnBoard::kTaken:
         std::fprintf(stderr,
                      "neroka-settings: --name: %s is taken on the board %.*s by another "
                      "player's key; plays under it would be refused there. Choose another name.\n",
                      name.c_str(), int(board.size()), board.data());
         return 1;
-      case NameOnBoard::kUnreachable:
+      case net::NameOnBoard::kUnreachable:
         std::fprintf(stderr,
                      "neroka-settings: --name: the board %.*s did not answer; the name is set "
                      "without asking it\n",

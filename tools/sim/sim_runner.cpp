@@ -149,7 +149,7 @@ SimResult runBoot(const InputScript& script, const SimOptions& options) {
     ++frames;
     writeTraceRow(options.trace, frames);
   }
-  plat::shutdown();
+  closeDown();  // the board client too: what is not sent stays queued
   SimResult r = collect(frames);
   r.finished = true;
   return r;

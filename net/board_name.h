@@ -1,8 +1,11 @@
 // Asks the board whether a name is free for this player (one request, a few
 // seconds at most): a name on a board belongs to the key that first used it.
+// For neroka-settings, never during a play.
 #pragma once
 
 #include <string>
+
+namespace net {
 
 enum class NameOnBoard { kFree, kYours, kTaken, kUnreachable };
 
@@ -10,3 +13,5 @@ enum class NameOnBoard { kFree, kYours, kTaken, kUnreachable };
 // there is none yet, as the game would on its first upload).
 NameOnBoard askBoardAboutName(const std::string& boardUrl, const std::string& name,
                               const std::string& keyFile);
+
+}  // namespace net

@@ -1,11 +1,8 @@
-// The game's side of the online board: one worker thread that sends the
-// replays waiting in the outbox and fetches the board's top ten and its
-// replays, with libcurl. The game thread only writes a file, asks, and reads
-// answers into its own fixed buffers; it never waits on the network.
-#include <curl/curl.h>
-#include <dlfcn.h>
-#include <sys/socket.h>
-#include <unistd.h>
+// The board protocol: one worker thread that sends the replays waiting in
+// the outbox and fetches the board's top ten and its replays, through the
+// platform's plain HTTP requests. The game thread only writes a file, asks,
+// and reads answers into its own fixed buffers; it never waits on the network.
+#include "net/board_client.h"
 
 #include <nlohmann/json.hpp>
 
@@ -22,20 +19,25 @@
 #include <string_view>
 #include <thread>
 
+#include "files/player_name.h"
 #include "platform/common/crc32.h"
 #include "platform/common/player_key.h"
 #include "platform/common/utf8.h"
 #include "platform/platform.h"
 
-namespace plat {
+namespace net {
 namespace {
+
+using plat::KeptFile;
+using plat::kSignatureHex;
+using plat::PlayerKey;
 
 constexpr size_t kUrlBytes = 512;
 constexpr size_t kFolderBytes = 1100;
 constexpr size_t kMaxReplayBytes = 65536;  // what the board takes at most
 constexpr int kNamesPerRound = 64;
-constexpr long kConnectTimeoutS = 3;
-constexpr long kRequestTimeoutS = 5;
+constexpr int kConnectTimeoutS = 3;
+constexpr int kRequestTimeoutS = 5;
 // Quitting waits this long for the worker to finish what it is doing, then
 // cuts its connection: the whole stop stays within a second, and what is not
 // sent stays in the outbox for the next run.
@@ -108,144 +110,38 @@ std::array<uint8_t, kMaxReplayBytes + 1> fetchBuffer;  // one byte more shows it
 PlayerKey playerKey;  // loaded or made by the worker before its first upload
 bool haveKey = false;
 
-// Where a reply's body goes: as much as fits, the rest counted as overflow.
-struct Sink {
-  std::span<uint8_t> room;
-  size_t length = 0;
-  bool overflow = false;
-};
-
+// An upload's answer: its start is all the game shows of it.
 struct Reply {
   std::array<uint8_t, 256> bytes{};
-  Sink sink{bytes};
+  plat::HttpReply got;
   const char* text() {
-    bytes[std::min(sink.length, bytes.size() - 1)] = '\0';
+    bytes[std::min(got.length, bytes.size() - 1)] = '\0';
     return reinterpret_cast<const char*>(bytes.data());
   }
 };
 
-// libcurl is opened only when a board is set: a game without one never
-// pays for loading it and the libraries it brings (about a third of the
-// game's own start-up before its first line runs).
-struct CurlApi {
-  void* library = nullptr;
-  CURLcode (*globalInit)(long) = nullptr;
-  void (*globalCleanup)() = nullptr;
-  CURL* (*easyInit)() = nullptr;
-  CURLcode (*easySetopt)(CURL*, CURLoption, ...) = nullptr;
-  CURLcode (*easyPerform)(CURL*) = nullptr;
-  CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...) = nullptr;
-  void (*easyCleanup)(CURL*) = nullptr;
-  curl_slist* (*slistAppend)(curl_slist*, const char*) = nullptr;
-  void (*slistFreeAll)(curl_slist*) = nullptr;
-};
-CurlApi curl;
-
-template <typename F>
-bool bind(F& to, const char* name) {
-  to = reinterpret_cast<F>(dlsym(curl.library, name));
-  return to != nullptr;
-}
-
-bool openCurl() {
-  if (curl.library != nullptr) return true;
-  curl.library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-  if (curl.library == nullptr) {
-    reportProblem("the online board needs libcurl (libcurl.so.4), which cannot be loaded");
-    return false;
-  }
-  if (bind(curl.globalInit, "curl_global_init") &&
-      bind(curl.globalCleanup, "curl_global_cleanup") && bind(curl.easyInit, "curl_easy_init") &&
-      bind(curl.easySetopt, "curl_easy_setopt") && bind(curl.easyPerform, "curl_easy_perform") &&
-      bind(curl.easyGetinfo, "curl_easy_getinfo") && bind(curl.easyCleanup, "curl_easy_cleanup") &&
-      bind(curl.slistAppend, "curl_slist_append") &&
-      bind(curl.slistFreeAll, "curl_slist_free_all")) {
-    return true;
-  }
-  reportProblem("the online board needs libcurl, and the one found lacks a function it uses");
-  dlclose(curl.library);
-  curl = CurlApi{};
-  return false;
-}
-
-size_t keepReply(char* data, size_t size, size_t count, void* context) {
-  auto* sink = static_cast<Sink*>(context);
-  const size_t n = size * count;
-  const size_t room = sink->room.size() - sink->length;
-  const size_t take = n < room ? n : room;
-  std::memcpy(sink->room.data() + sink->length, data, take);
-  sink->length += take;
-  if (take < n) sink->overflow = true;
-  return n;
-}
-
-int stopIfAborted(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return client.abort.load() ? 1 : 0;
-}
-
-// The worker's connection, so that quitting can cut it at once instead of
-// waiting for libcurl's next look at stopIfAborted (up to a second apart).
-std::mutex socketMutex;
-curl_socket_t liveSocket = CURL_SOCKET_BAD;
-
-curl_socket_t openSocket(void*, curlsocktype, curl_sockaddr* address) {
-  const curl_socket_t fd =
-      ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-  std::lock_guard lock(socketMutex);
-  liveSocket = fd;
-  if (client.abort.load() && fd != CURL_SOCKET_BAD) ::shutdown(fd, SHUT_RDWR);
-  return fd;
-}
-
-int closeSocket(void*, curl_socket_t fd) {
-  std::lock_guard lock(socketMutex);
-  if (liveSocket == fd) liveSocket = CURL_SOCKET_BAD;
-  return ::close(fd);
-}
-
-void cutConnection() {
-  std::lock_guard lock(socketMutex);
-  if (liveSocket != CURL_SOCKET_BAD) ::shutdown(liveSocket, SHUT_RDWR);
-}
-
-// The HTTP status, or 0 when no answer came (no server, timeout, cut short).
-// A request with a body is a POST of it, signed with the player key, else a GET.
-long request(const char* url, std::span<const uint8_t> body, Sink& sink) {
-  CURL* handle = curl.easyInit();
-  if (handle == nullptr) return 0;
-  curl_slist* headers = nullptr;
-  curl.easySetopt(handle, CURLOPT_URL, url);
+// The answer's status is 0 when none came (no server, timeout, cut short); its
+// body goes into `into` as far as it fits. A request with a body is a POST of
+// it, signed with the player key, else a GET.
+plat::HttpReply request(const char* url, std::span<const uint8_t> body, std::span<uint8_t> into) {
+  std::array<char, kSignatureHex + 1> signature{};
+  std::array<char, 32 + kSignatureHex> keyLine{}, signatureLine{};
+  std::array<const char*, 3> headers{};
+  plat::HttpRequest ask;
+  ask.url = url;
+  ask.connectTimeoutS = kConnectTimeoutS;
+  ask.timeoutS = kRequestTimeoutS;
   if (!body.empty()) {
-    std::array<char, kSignatureHex + 1> signature{};
-    signUpload(playerKey, body, signature);
-    std::array<char, 32 + kSignatureHex> line{};
-    headers = curl.slistAppend(nullptr, "Content-Type: application/octet-stream");
-    std::snprintf(line.data(), line.size(), "X-Neroka-Key: %s", playerKey.publicHex.data());
-    headers = curl.slistAppend(headers, line.data());
-    std::snprintf(line.data(), line.size(), "X-Neroka-Signature: %s", signature.data());
-    headers = curl.slistAppend(headers, line.data());
-    curl.easySetopt(handle, CURLOPT_POST, 1L);
-    curl.easySetopt(handle, CURLOPT_POSTFIELDS, body.data());
-    curl.easySetopt(handle, CURLOPT_POSTFIELDSIZE, long(body.size()));
-    curl.easySetopt(handle, CURLOPT_HTTPHEADER, headers);
+    plat::signUpload(playerKey, body, signature);
+    std::snprintf(keyLine.data(), keyLine.size(), "X-Neroka-Key: %s", playerKey.publicHex.data());
+    std::snprintf(signatureLine.data(), signatureLine.size(), "X-Neroka-Signature: %s",
+                  signature.data());
+    headers = {"Content-Type: application/octet-stream", keyLine.data(), signatureLine.data()};
+    ask.method = "POST";
+    ask.body = body;
+    ask.headers = headers;
   }
-  curl.easySetopt(handle, CURLOPT_WRITEFUNCTION, keepReply);
-  curl.easySetopt(handle, CURLOPT_WRITEDATA, &sink);
-  curl.easySetopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutS);
-  curl.easySetopt(handle, CURLOPT_TIMEOUT, kRequestTimeoutS);
-  curl.easySetopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl.easySetopt(handle, CURLOPT_PROTOCOLS_STR, "http");
-  curl.easySetopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-  curl.easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
-  curl.easySetopt(handle, CURLOPT_XFERINFOFUNCTION, stopIfAborted);
-  curl.easySetopt(handle, CURLOPT_OPENSOCKETFUNCTION, openSocket);
-  curl.easySetopt(handle, CURLOPT_CLOSESOCKETFUNCTION, closeSocket);
-  long status = 0;
-  if (curl.easyPerform(handle) == CURLE_OK)
-    curl.easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-  curl.slistFreeAll(headers);
-  curl.easyCleanup(handle);
-  return status;
+  return plat::httpRequest(ask, into);
 }
 
 // A board message as the terminal may show it: controls and malformed bytes
@@ -268,7 +164,7 @@ bool queuedName(const char* name) {
 void drop(const char* name, const char* why) {
   printForTerminal("neroka: the queued play ", name,
                    (std::string(" ") + why + ": dropped").c_str());
-  removeFileIn(client.outbox.data(), name);
+  plat::removeFileIn(client.outbox.data(), name);
 }
 
 // Every queued file, oldest first in `listed` (up to kOutboxListed of them).
@@ -302,7 +198,7 @@ void listOutbox(const KeptFile& file, void*) {
 bool readOutbox() {
   listedCount = 0;
   listedFiles = listedBytes = 0;
-  if (!listFilesIn(client.outbox.data(), listOutbox, nullptr)) return false;
+  if (!plat::listFilesIn(client.outbox.data(), listOutbox, nullptr)) return false;
   std::sort(listed.begin(), listed.begin() + listedCount, [](const Queued& a, const Queued& b) {
     return a.modifiedUtc != b.modifiedUtc ? a.modifiedUtc < b.modifiedUtc
                                           : std::strcmp(a.name.data(), b.name.data()) < 0;
@@ -331,7 +227,7 @@ bool looksLikeReplay(std::span<const uint8_t> bytes) {
 }
 
 // One line for the player, the board's reason cut to one line.
-void reportRefusal(const char* name, long status, Reply& reply) {
+void reportRefusal(const char* name, int status, Reply& reply) {
   const std::string_view reason(reply.text());
   printForTerminal((std::string("neroka: the board refused the replay ") + name + " (" +
                     std::to_string(status) + "): ")
@@ -346,7 +242,7 @@ void reportRefusal(const char* name, long status, Reply& reply) {
 // the player asks for something: that goes first.
 void drainOutbox() {
   if (!haveKey) {
-    haveKey = loadOrCreatePlayerKey(client.keyFile.data(), playerKey);
+    haveKey = plat::loadOrCreatePlayerKey(client.keyFile.data(), playerKey);
     if (!haveKey) {
       std::fprintf(stderr, "neroka: the player key %s cannot be read or made: nothing is sent\n",
                    client.keyFile.data());
@@ -361,7 +257,7 @@ void drainOutbox() {
     for (int i = 0; i < roundCount; ++i) {
       if (client.abort.load() || playerWaiting()) return;
       const char* name = round[size_t(i)].name.data();
-      const int n = readFileIn(client.outbox.data(), name, sendBuffer);
+      const int n = plat::readFileIn(client.outbox.data(), name, sendBuffer);
       if (n < 0) continue;  // gone meanwhile
       if (size_t(n) > kMaxReplayBytes) {
         drop(name, "is too large for the board");
@@ -374,18 +270,19 @@ void drainOutbox() {
         continue;
       }
       Reply reply;
-      const long status = request(url.data(), std::span(sendBuffer).first(size_t(n)), reply.sink);
+      reply.got = request(url.data(), std::span(sendBuffer).first(size_t(n)), reply.bytes);
+      const int status = reply.got.status;
       if (status == 200 || status == 201) {
-        removeFileIn(client.outbox.data(), name);
+        plat::removeFileIn(client.outbox.data(), name);
         std::lock_guard lock(client.mutex);
         refusal.fill('\0');
         ++settled;
       } else if (status == 422 || status == 403) {  // refused, or the name is another's
         reportRefusal(name, status, reply);
-        removeFileIn(client.outbox.data(), name);
+        plat::removeFileIn(client.outbox.data(), name);
         ++settled;
       } else if ((status >= 500 || status == 429) &&
-                 utcNow() - round[size_t(i)].modifiedUtc > kOutboxExpirySeconds) {
+                 plat::utcNow() - round[size_t(i)].modifiedUtc > kOutboxExpirySeconds) {
         drop(name, "was refused by a busy or failing board for 30 days");
         ++settled;
       } else {
@@ -396,14 +293,16 @@ void drainOutbox() {
   }
 }
 
-// A board's name as it came, when it fits with its NUL; otherwise none. The
-// ranking page judges it by the game's name rule before showing it (the
-// board checks names, but the game does not rely on it).
+// A board's name as it came when it keeps the game's name rule and fits with
+// its NUL; otherwise none. The board checks names, but the game does not rely
+// on it.
 void copyName(const std::string& from, std::array<char, kBoardNameBytes>& to) {
   to.fill('\0');
-  if (from.size() >= to.size() || from.find('\0') != std::string::npos) return;
+  if (from.size() >= to.size() || !names::validName(from)) return;
   std::memcpy(to.data(), from.data(), from.size());
 }
+
+}  // namespace
 
 bool readTopTen(std::span<const uint8_t> body, BoardTopTen& into) {
   const auto doc = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
@@ -435,18 +334,19 @@ bool readTopTen(std::span<const uint8_t> body, BoardTopTen& into) {
   return true;
 }
 
+namespace {
+
 void fetchTopTen() {
   std::array<char, kUrlBytes + 32> url{};
   std::snprintf(url.data(), url.size(), "%s/api/ranking?limit=%d", client.base.data(),
                 kBoardPlaces);
-  Sink sink{fetchBuffer};
-  const long status = request(url.data(), {}, sink);
-  BoardTopTen got;
-  const bool ok =
-      status == 200 && !sink.overflow && readTopTen(std::span(fetchBuffer).first(sink.length), got);
+  const plat::HttpReply got = request(url.data(), {}, fetchBuffer);
+  BoardTopTen places;
+  const bool ok = got.status == 200 && !got.overflow &&
+                  readTopTen(std::span(fetchBuffer).first(got.length), places);
   std::lock_guard lock(client.mutex);
   if (client.wantTopTen) return;  // asked again meanwhile: that answer counts
-  topTen = ok ? got : BoardTopTen{};
+  topTen = ok ? places : BoardTopTen{};
   topTen.state = ok ? BoardFetch::kReady : BoardFetch::kUnreachable;
 }
 
@@ -454,13 +354,12 @@ void fetchReplay(int64_t id) {
   std::array<char, kUrlBytes + 48> url{};
   std::snprintf(url.data(), url.size(), "%s/api/replays/%lld", client.base.data(),
                 static_cast<long long>(id));
-  Sink sink{fetchBuffer};
-  const long status = request(url.data(), {}, sink);
-  const bool ok = status == 200 && !sink.overflow && sink.length > 0;
+  const plat::HttpReply got = request(url.data(), {}, fetchBuffer);
+  const bool ok = got.status == 200 && !got.overflow && got.length > 0;
   std::lock_guard lock(client.mutex);
   if (id != replayId || client.wantReplay != 0) return;  // another was asked for
-  if (ok) std::memcpy(replayBytes.data(), fetchBuffer.data(), sink.length);
-  replaySize = ok ? sink.length : 0;
+  if (ok) std::memcpy(replayBytes.data(), fetchBuffer.data(), got.length);
+  replaySize = ok ? got.length : 0;
   replayState = ok ? BoardFetch::kReady : BoardFetch::kUnreachable;
 }
 
@@ -497,7 +396,7 @@ void boardStart(const char* url, const char* outboxFolder) {
   if (client.running || url == nullptr || url[0] == '\0') return;
   const size_t n = std::strlen(url);
   if (n >= kUrlBytes || std::strlen(outboxFolder) >= kFolderBytes) return;
-  if (!openCurl() || curl.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) return;
+  if (!plat::httpOpen()) return;
   std::memcpy(client.base.data(), url, n + 1);
   for (size_t end = n; end > 0 && client.base[end - 1] == '/'; --end) client.base[end - 1] = '\0';
   std::snprintf(client.outbox.data(), client.outbox.size(), "%s", outboxFolder);
@@ -526,8 +425,8 @@ void boardSubmit(std::span<const uint8_t> replay) {
   std::array<char, 40> name{};
   std::snprintf(name.data(), name.size(), "p%016llx.nrp", static_cast<unsigned long long>(hash));
   // Into outbox/ itself, never through a link there.
-  if (!writeFileIn(client.outbox.data(), name.data(), replay)) {
-    reportProblem("the play could not be queued for the board");
+  if (!plat::writeFileIn(client.outbox.data(), name.data(), replay)) {
+    plat::reportProblem("the play could not be queued for the board");
     return;
   }
   {
@@ -548,17 +447,13 @@ void boardStop() {
     topTen.state = BoardFetch::kOff;
     replayState = BoardFetch::kOff;
   }
-  client.abort = true;  // a request still going ends now
-  cutConnection();
+  client.abort = true;
+  plat::httpCancel();  // a request still going ends now
   client.wake.notify_one();
   client.worker.join();
   client.running = false;
-  curl.globalCleanup();
+  plat::httpClose();
 }
-
-}  // namespace plat
-
-namespace plat {
 
 void boardFetchTopTen() {
   if (!client.running) return;
@@ -614,4 +509,4 @@ BoardFetch boardReplay(std::span<uint8_t> into, size_t& size) {
   return BoardFetch::kReady;
 }
 
-}  // namespace plat
+}  // namespace net
