@@ -86,7 +86,7 @@ for s in 16 24 32 48 64 128 256; do want+=("usr/share/icons/hicolor/${s}x${s}/ap
 for f in "${want[@]}"; do grep -qx "$f" "$scratch/game.files" || fail "neroka lacks $f"; done
 for f in usr/bin/neroka-board etc/default/neroka-board lib/systemd/system/neroka-board.service \
   usr/share/man/man1/neroka-board.1.gz usr/share/doc/neroka-board/copyright \
-  usr/share/doc/neroka-board/changelog.gz; do
+  usr/share/doc/neroka-board/changelog.gz usr/share/neroka-board/kiroku.nrp; do
   grep -qx "$f" "$scratch/board.files" || fail "neroka-board lacks $f"
 done
 # Each program where it belongs, and nothing of the build or the tests.
@@ -140,6 +140,9 @@ grep -q 'application/x-neroka-replay' "$metainfo" || fail "the metainfo does not
 grep -q '^License: Expat' "$root/usr/share/doc/neroka/copyright" || fail "the copyright file's licence"
 cmp -s "$root/usr/share/doc/neroka/copyright" "$root/usr/share/doc/neroka-board/copyright" ||
   fail "the two copyright files differ"
+# The board's own copy of the record play is the one the game ships.
+cmp -s "$src/data/kiroku.nrp" "$root/usr/share/neroka-board/kiroku.nrp" ||
+  fail "neroka-board's record play is not the game's"
 
 # The MIME type, as a file manager sees it: a replay recorded by the
 # package's own neroka-sim is a Neroka replay by its name and, renamed, by
