@@ -93,12 +93,13 @@ void copyPlay(Kept& dst, const Kept& src) {
   dst.score = src.score;
 }
 
-// Steps the active play (k's) through a block holding `input` with the
-// play session's own frame; returns the frames stepped.
-int32_t stepBlock(Kept& k, uint8_t input, int32_t block) {
+// Steps the active play (k's) through a block, frame i of it with
+// inputAt(i), and notes what it reached; returns the frames stepped.
+template <typename InputAt>
+int32_t stepFrames(Kept& k, int32_t block, InputAt inputAt) {
   int32_t n = 0;
   while (n < block && !timeIsUp()) {
-    stepPlay(input);
+    stepPlay(inputAt(n));
     ++n;
   }
   const ObjectState& o = objectState();
@@ -108,18 +109,16 @@ int32_t stepBlock(Kept& k, uint8_t input, int32_t block) {
   return n;
 }
 
-// The same with the guide's inputs from frame `at` (nothing held past its end).
+// A block holding `input` throughout.
+int32_t stepBlock(Kept& k, uint8_t input, int32_t block) {
+  return stepFrames(k, block, [input](int32_t) { return input; });
+}
+
+// A block of the guide's inputs from frame `at` (nothing held past its end).
 int32_t stepGuide(Kept& k, const std::vector<uint8_t>& guide, size_t at, int32_t block) {
-  int32_t n = 0;
-  while (n < block && !timeIsUp()) {
-    stepPlay(at + size_t(n) < guide.size() ? guide[at + size_t(n)] : 0);
-    ++n;
-  }
-  const ObjectState& o = objectState();
-  k.bullets = liveExtent(o.BulletPool, k.bullets + reachGrowth(block));
-  k.effects = liveExtent(o.EffectPool, k.effects + reachGrowth(block));
-  k.score = gameState().score;
-  return n;
+  return stepFrames(k, block, [&](int32_t i) {
+    return at + size_t(i) < guide.size() ? guide[at + size_t(i)] : uint8_t(0);
+  });
 }
 
 // ---- the look-ahead --------------------------------------------------------
