@@ -263,4 +263,12 @@ std::string formatUtc(int64_t t) {
   return buf;
 }
 
+bool hasReplayEnvelope(std::span<const uint8_t> bytes) {
+  if (bytes.size() < 16 || !std::equal(kMagic.begin(), kMagic.end(), bytes.begin())) return false;
+  const size_t body = bytes.size() - 4;
+  const uint32_t stored = uint32_t(bytes[body]) | uint32_t(bytes[body + 1]) << 8 |
+                          uint32_t(bytes[body + 2]) << 16 | uint32_t(bytes[body + 3]) << 24;
+  return stored == crc32(bytes.first(body));
+}
+
 }  // namespace replay

@@ -86,4 +86,8 @@ std::string formatUtc(int64_t utcSeconds);
 
 uint32_t crc32(std::span<const uint8_t> bytes);
 
+// A file the game wrote, judged cheaply: the magic, and the closing
+// checksum matches what it covers. Nothing else is read.
+bool hasReplayEnvelope(std::span<const uint8_t> bytes);
+
 }  // namespace replay

@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "files/player_name.h"
-#include "platform/common/crc32.h"
+#include "files/replay_file.h"
 #include "platform/common/player_key.h"
 #include "platform/common/utf8.h"
 #include "platform/platform.h"
@@ -217,15 +217,6 @@ bool readOutbox() {
   return true;
 }
 
-// A file the game wrote: the replay magic and a checksum that matches.
-bool looksLikeReplay(std::span<const uint8_t> bytes) {
-  if (bytes.size() < 16 || std::memcmp(bytes.data(), "NRKP", 4) != 0) return false;
-  const size_t body = bytes.size() - 4;
-  const uint32_t stored = uint32_t(bytes[body]) | uint32_t(bytes[body + 1]) << 8 |
-                          uint32_t(bytes[body + 2]) << 16 | uint32_t(bytes[body + 3]) << 24;
-  return stored == crc::crc32(bytes.first(body));
-}
-
 // One line for the player, the board's reason cut to one line.
 void reportRefusal(const char* name, int status, Reply& reply) {
   const std::string_view reason(reply.text());
@@ -264,7 +255,7 @@ void drainOutbox() {
         ++settled;
         continue;
       }
-      if (!looksLikeReplay(std::span(sendBuffer).first(size_t(n)))) {
+      if (!replay::hasReplayEnvelope(std::span(sendBuffer).first(size_t(n)))) {
         drop(name, "is not a replay the game wrote");
         ++settled;
         continue;
