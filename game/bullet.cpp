@@ -28,8 +28,7 @@ void spawnBullet(GameObject& obj, double x, double y, double speed, double angle
 void updateBullet(GameObject& obj) {
   obj.x += obj.vx;
   obj.y += obj.vy;
-  if (obj.x < -kBulletRemoveMargin || obj.x > kPlayfieldWidth + kBulletRemoveMargin ||
-      obj.y < -kBulletRemoveMargin || obj.y > kPlayfieldHeight + kBulletRemoveMargin) {
+  if (bulletLeftField(obj.x, obj.y)) {
     obj.active = 0;  // just freed: position and visibility stay as they were
   }
 }

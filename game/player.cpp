@@ -14,7 +14,6 @@
 namespace {
 
 constexpr double kStartX = 180.0, kStartY = 280.0;
-constexpr double kRadius = 30.0;
 constexpr double kEntryScale = 3.0, kPlayScale = 1.2, kEntryShrink = 0.025;
 constexpr int kEntryFrames = 80;
 constexpr int kInvincibleFrames = 150;
@@ -22,7 +21,6 @@ constexpr int kBankCap = 16, kBankUpright = 13;
 constexpr double kSpeed = 4.5, kFastSpeed = 7.5;
 // Root two to eight places: diagonal steps come out exactly as this gives.
 constexpr double kDiagonal = 1.41421356;
-constexpr double kMinX = 8, kMaxX = 352, kMinY = 38, kMaxY = 362;
 constexpr int kSaveAfterFrames = 400;
 
 int32_t& invincibleFrames() { return objectState().PlayerSlot.phase.timer; }
@@ -36,35 +34,12 @@ void entryStep(GameObject& p) {
 }
 
 void move(GameObject& p) {
-  const double s = inputState().pressLogical[0] > 0 ? kFastSpeed : kSpeed;
-  const double d = s / kDiagonal;
-  const bool up = inputState().pressUp > 0, right = inputState().pressRight > 0,
-             down = inputState().pressDown > 0, left = inputState().pressLeft > 0;
-  double dx = 0.0, dy = 0.0;
-  // First match wins, so opposite directions never cancel.
-  if (up && right) {
-    dx = d, dy = -d;
-  } else if (right && down) {
-    dx = d, dy = d;
-  } else if (down && left) {
-    dx = -d, dy = d;
-  } else if (left && up) {
-    dx = -d, dy = -d;
-  } else if (up) {
-    dy = -s;
-  } else if (right) {
-    dx = s;
-  } else if (down) {
-    dy = s;
-  } else if (left) {
-    dx = -s;
-  }
-  p.x += dx;
-  p.y += dy;
-  if (p.x < kMinX) p.x = kMinX;
-  if (p.x > kMaxX) p.x = kMaxX;
-  if (p.y < kMinY) p.y = kMinY;
-  if (p.y > kMaxY) p.y = kMaxY;
+  const InputState& in = inputState();
+  const bool up = in.pressUp > 0, right = in.pressRight > 0, down = in.pressDown > 0,
+             left = in.pressLeft > 0;
+  const uint32_t directions = (up ? kBitUp : 0U) | (right ? kBitRight : 0U) |
+                              (down ? kBitDown : 0U) | (left ? kBitLeft : 0U);
+  steerPlayer(p.x, p.y, directions, in.pressLogical[0] > 0);
 
   bankFrames() += 1;
   if (bankFrames() > kBankCap) bankFrames() = kBankCap;
@@ -80,7 +55,7 @@ void move(GameObject& p) {
 bool catchBullet(GameObject& p) {
   for (GameObject& b : objectState().BulletPool) {
     if (!b.active || b.collidable != 1 || b.hitShape != HitShape::kCircle) continue;
-    if (!circlesTouch(p.x, p.y, kRadius, b.x, b.y, b.radius)) continue;
+    if (!circlesTouch(p.x, p.y, kPlayerRadius, b.x, b.y, b.radius)) continue;
     spawnSparkleBurst(p.x, p.y);
     killObject(b);
     gameState().cueHit = 1;
@@ -117,10 +92,41 @@ void endedStep(GameObject& p) {
 
 }  // namespace
 
+void steerPlayer(double& x, double& y, uint32_t directions, bool fast) {
+  const double s = fast ? kFastSpeed : kSpeed;
+  const double d = s / kDiagonal;
+  const bool up = (directions & kBitUp) != 0, right = (directions & kBitRight) != 0,
+             down = (directions & kBitDown) != 0, left = (directions & kBitLeft) != 0;
+  double dx = 0.0, dy = 0.0;
+  if (up && right) {
+    dx = d, dy = -d;
+  } else if (right && down) {
+    dx = d, dy = d;
+  } else if (down && left) {
+    dx = -d, dy = d;
+  } else if (left && up) {
+    dx = -d, dy = -d;
+  } else if (up) {
+    dy = -s;
+  } else if (right) {
+    dx = s;
+  } else if (down) {
+    dy = s;
+  } else if (left) {
+    dx = -s;
+  }
+  x += dx;
+  y += dy;
+  if (x < kPlayerMinX) x = kPlayerMinX;
+  if (x > kPlayerMaxX) x = kPlayerMaxX;
+  if (y < kPlayerMinY) y = kPlayerMinY;
+  if (y > kPlayerMaxY) y = kPlayerMaxY;
+}
+
 void spawnPlayer() {
   GameObject& p = objectState().PlayerSlot;
   spawnKind(p, ObjectKind::kPlayer, kStartX, kStartY, playerUprightImage);
-  p.radius = kRadius;
+  p.radius = kPlayerRadius;
   p.scale = kEntryScale;
   invincibleFrames() = kInvincibleFrames;
   bankFrames() = 0;

@@ -20,5 +20,14 @@ inline bool timeUpBannerShown() {
              kTimeUpBannerFrame;  // counted on after it came
 }
 
+// The player's reach and steering, shared with the search's lean play.
+inline constexpr double kPlayerRadius = 30.0;
+inline constexpr double kPlayerMinX = 8, kPlayerMaxX = 352, kPlayerMinY = 38, kPlayerMaxY = 362;
+
+// One frame of steering from (x, y): `directions` holds kBitUp ... kBitLeft,
+// `fast` the speed button. The first matching direction wins, so opposite
+// directions never cancel; the player stays inside the field.
+void steerPlayer(double& x, double& y, uint32_t directions, bool fast);
+
 void spawnPlayer();
 void updatePlayer();

@@ -29,8 +29,6 @@ constexpr std::array<ButtonSource, kButtonSources> kSources{{
     {kBitButton1 << 7, plat::kScanF, plat::kPadButton1 << 7},
 }};
 
-constexpr uint32_t kDirectionBits = kBitUp | kBitRight | kBitDown | kBitLeft;
-
 constexpr uint8_t kPauseBit = uint8_t(kBitButton1 << 3);  // logical button 4
 
 void count(uint8_t& counter, bool down) {

@@ -14,6 +14,8 @@ enum ButtonBits : uint32_t {
   kBitButton1 = 0x010,  // raw button k is kBitButton1 << (k - 1), k = 1 ... 8
 };
 
+inline constexpr uint32_t kDirectionBits = kBitUp | kBitRight | kBitDown | kBitLeft;
+
 inline constexpr int kRawButtons = 8;
 inline constexpr int kLogicalButtons = 4;
 

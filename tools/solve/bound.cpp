@@ -16,14 +16,6 @@
 namespace solve {
 namespace {
 
-// Launch places: top y = 0, bottom y = 400, left x = -30, right x = 390; a
-// bullet has moved at most one step (3 px) when it is first seen.
-Edge edgeOf(const GameObject& b) {
-  if (b.x < -20) return Edge::kLeft;
-  if (b.x > 380) return Edge::kRight;
-  return b.y < 200 ? Edge::kTop : Edge::kBottom;
-}
-
 // Top speeds as the game's arithmetic can reach them, rounded up: 7.5 px
 // straight or 7.5 / 1.41421356 on each axis, and 1 + 131072 / 65535 for a bullet.
 constexpr double kPlayerTopSpeed = 7.5001;
@@ -33,6 +25,14 @@ constexpr double kBulletTopSpeed = 3.0001;
 constexpr double kTopToBottom = 400.0, kLeftToRight = 420.0;
 
 }  // namespace
+
+// Launch places: top y = 0, bottom y = 400, left x = -30, right x = 390; a
+// bullet has moved at most one step (3 px) when it is first seen.
+Edge launchEdgeOf(const GameObject& b) {
+  if (b.x < -20) return Edge::kLeft;
+  if (b.x > 380) return Edge::kRight;
+  return b.y < 200 ? Edge::kTop : Edge::kBottom;
+}
 
 Timetable readTimetable(const sim::InputScript& script) {
   sim::SimOptions options;
@@ -63,7 +63,7 @@ Timetable readTimetable(const sim::InputScript& script) {
     for (size_t i = 0; i < objectState().BulletPool.size(); ++i) {
       const GameObject& b = objectState().BulletPool[i];
       if (b.active && !wasLive[i] && found < sceneState().bulletsLaunched - before) {
-        t.launches.push_back(Launch{frame, edgeOf(b), b.x, b.y, true});
+        t.launches.push_back(Launch{frame, launchEdgeOf(b), b.x, b.y, true});
         largestRadius = std::max(largestRadius, b.radius);
         ++found;
       }

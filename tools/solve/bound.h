@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/waves.h"
+#include "objects/game_object.h"
 #include "tools/sim/input_script.h"
 
 namespace solve {
@@ -47,6 +48,9 @@ struct Bound {
 // input unless a script is given. Every play gives the same launch frames and
 // edges, catch frames and speeds; the tests check it. The launches of a frame
 // are listed by edge.
+// The edge a bullet seen in the frame of its launch came from.
+Edge launchEdgeOf(const GameObject& bullet);
+
 Timetable readTimetable(const sim::InputScript& script = sim::InputScript{});
 
 // The bound for any play with this timetable. Why it holds:

@@ -1,4 +1,4 @@
-// The beam search over blocks of frames: each kept play a Play value, every
+// The beam search over blocks of frames: each kept play a lean play, every
 // child stepped from a copy of its parent on its thread's own scratch play,
 // the best kept by score and a greedy tour through the bullets in flight.
 #include "tools/solve/search.h"
@@ -16,11 +16,13 @@
 #include "game/play_recorder.h"
 #include "game/play_state.h"
 #include "game/player.h"
+#include "game/waves.h"
 #include "input/buttons.h"
 #include "objects/object_state.h"
 #include "scenes/play.h"
 #include "scenes/scene_state.h"
 #include "tools/sim/sim_runner.h"
+#include "tools/solve/lean_play.h"
 
 namespace solve {
 namespace {
@@ -40,94 +42,44 @@ constexpr std::array<uint8_t, 9> kActions{
     kBitLeft | kBitUp | kFast,
 };
 
-// The player's time is up: no catch can follow. The play itself runs on a
-// few frames until it is saved, which the search leaves to the verifier.
-bool timeIsUp() { return playerStep() == PlayerStep::kEnded; }
-
-// One past the last live slot of a pool, looking no higher than `from`.
-template <size_t N>
-int32_t liveExtent(const std::array<GameObject, N>& pool, int32_t from) {
-  int32_t i = std::min<int32_t>(from, int32_t(N));
-  while (i > 0 && !pool[size_t(i - 1)].active) --i;
-  return i;
-}
-
-// A kept play with how far its pools' live slots reach: copies take only
-// that much of the pools (slots above it are all free in the source, and
-// the copy clears those the destination still had).
+// A kept play: a lean play and the search node that reached it.
 struct Kept {
-  Play* play = nullptr;
-  int32_t bullets = kBulletPoolSize;
-  int32_t effects = kEffectPoolSize;
+  LeanPlay* play = nullptr;
   int32_t node = -1;
-  int32_t score = 0;
   bool guide = false;  // on the guide play's own path
 };
 
-// The growth of the pools' reach in a block: a launch or an effect takes the
-// first free slot, so each adds at most one.
-int32_t reachGrowth(int32_t block) { return 8 * block + 32; }
-
-// The Play copied as far as a search needs it: the recording's buffers are
-// left (searched plays do not record) and the pools only to their reach.
-void copyPlay(Kept& dst, const Kept& src) {
-  Play& d = *dst.play;
-  const Play& s = *src.play;
-  d.input = s.input;
-  d.scene = s.scene;
-  std::memcpy(static_cast<void*>(&d.game), static_cast<const void*>(&s.game),
-              offsetof(GameState, recordedRunBuffer));
-  ObjectState& o = d.objects;
-  const ObjectState& so = s.objects;
-  o.PlayerSlot = so.PlayerSlot;
-  o.TextPool = so.TextPool;
-  o.random = so.random;
-  o.FadeLevel = so.FadeLevel;
-  o.nowLoadingVisible = so.nowLoadingVisible;
-  const size_t nb = size_t(std::max(src.bullets, dst.bullets));
-  const size_t ne = size_t(std::max(src.effects, dst.effects));
-  std::copy_n(so.BulletPool.begin(), nb, o.BulletPool.begin());
-  std::copy_n(so.EffectPool.begin(), ne, o.EffectPool.begin());
-  dst.bullets = src.bullets;
-  dst.effects = src.effects;
-  dst.score = src.score;
-}
-
-// Steps the active play (k's) through a block, frame i of it with
-// inputAt(i), and notes what it reached; returns the frames stepped.
+// Steps a lean play through a block, frame i of it with inputAt(i), up to
+// the time-up; returns the frames stepped.
 template <typename InputAt>
-int32_t stepFrames(Kept& k, int32_t block, InputAt inputAt) {
+int32_t stepFrames(const LeanRules& rules, LeanPlay& p, int32_t block, InputAt inputAt) {
   int32_t n = 0;
-  while (n < block && !timeIsUp()) {
-    stepPlay(inputAt(n));
+  while (n < block && !p.ended) {
+    stepLean(rules, p, inputAt(n));
     ++n;
   }
-  const ObjectState& o = objectState();
-  k.bullets = liveExtent(o.BulletPool, k.bullets + reachGrowth(block));
-  k.effects = liveExtent(o.EffectPool, k.effects + reachGrowth(block));
-  k.score = gameState().score;
   return n;
 }
 
 // A block holding `input` throughout.
-int32_t stepBlock(Kept& k, uint8_t input, int32_t block) {
-  return stepFrames(k, block, [input](int32_t) { return input; });
+int32_t stepBlock(const LeanRules& rules, LeanPlay& p, uint8_t input, int32_t block) {
+  return stepFrames(rules, p, block, [input](int32_t) { return input; });
 }
 
 // A block of the guide's inputs from frame `at` (nothing held past its end).
-int32_t stepGuide(Kept& k, const std::vector<uint8_t>& guide, size_t at, int32_t block) {
-  return stepFrames(k, block, [&](int32_t i) {
+int32_t stepGuide(const LeanRules& rules, LeanPlay& p, const std::vector<uint8_t>& guide, size_t at,
+                  int32_t block) {
+  return stepFrames(rules, p, block, [&](int32_t i) {
     return at + size_t(i) < guide.size() ? guide[at + size_t(i)] : uint8_t(0);
   });
 }
 
 // ---- the look-ahead --------------------------------------------------------
 
-constexpr double kReach = 40.0;    // player radius 30 + bullet radius 10
+constexpr double kReach = kPlayerRadius + kBulletRadius;
 constexpr double kTopSpeed = 7.5;  // fast, straight or diagonal
 constexpr int32_t kHorizon = 150;  // frames the tour looks ahead
 constexpr int kTourCatches = 24;
-constexpr double kMinX = 8, kMaxX = 352, kMinY = 38, kMaxY = 362;
 constexpr double kFieldLow = -50, kFieldHighX = 410, kFieldHighY = 450;
 
 struct Flying {
@@ -149,16 +101,14 @@ double interceptFrames(double px, double py, const Flying& b, double t) {
 // A greedy route through the bullets in flight: always the one reached
 // soonest, one catch a frame, within the horizon. Returns the catches, each
 // counted a little less the later it comes.
-double tourValue(int32_t bulletReach, int32_t framesLeft) {
-  const ObjectState& o = objectState();
-  std::array<Flying, kBulletPoolSize> bullets;
+double tourValue(const LeanPlay& p, int32_t framesLeft) {
+  std::array<Flying, kMaxShots> bullets;
   int n = 0;
-  for (int32_t i = 0; i < bulletReach; ++i) {
-    const GameObject& b = o.BulletPool[size_t(i)];
-    if (!b.active || b.collidable != 1) continue;
+  for (int32_t i = 0; i < p.count; ++i) {
+    const Shot& b = p.shots[size_t(i)];
     bullets[size_t(n++)] = Flying{b.x, b.y, b.vx, b.vy};
   }
-  double px = o.PlayerSlot.x, py = o.PlayerSlot.y;
+  double px = p.px, py = p.py;
   const double horizon = std::min<double>(kHorizon, framesLeft);
   double t = 0, value = 0;
   for (int c = 0; c < kTourCatches; ++c) {
@@ -184,8 +134,8 @@ double tourValue(int32_t bulletReach, int32_t framesLeft) {
       px += dx * (d - kReach) / d;
       py += dy * (d - kReach) / d;
     }
-    px = std::clamp(px, kMinX, kMaxX);
-    py = std::clamp(py, kMinY, kMaxY);
+    px = std::clamp(px, kPlayerMinX, kPlayerMaxX);
+    py = std::clamp(py, kPlayerMinY, kPlayerMaxY);
     value += 1.0 - 0.5 * t / kHorizon;
   }
   return value;
@@ -248,15 +198,12 @@ SearchResult searchBest(const SearchOptions& options,
   const int32_t threads = std::max(1, options.threads);
   const int32_t actions = int32_t(kActions.size());
 
-  // Every play of the search is a Play of its own: a Play is too large for
-  // the stack, and a search over thousands of them for one allocation each.
-  std::unique_ptr<Play[]> plays(new Play[size_t(2 * width + threads)]);
-
   // The start, in the program's play: as the title's start entry leaves it,
   // through the prefix, then on to the player's entry.
   sim::beginPlay(sim::SimOptions{});
   stopRecording();
   std::vector<uint8_t> start;
+  const auto timeIsUp = [] { return playerStep() == PlayerStep::kEnded; };
   for (size_t i = 0; i < options.prefix.size() && !playEnded() && !timeIsUp(); ++i) {
     stepPlay(options.prefix[i]);
     start.push_back(options.prefix[i]);
@@ -274,19 +221,17 @@ SearchResult searchBest(const SearchOptions& options,
       std::equal(start.begin(), start.end(), guide.begin(),
                  guide.begin() + std::ptrdiff_t(std::min(start.size(), guide.size())));
 
+  // From here on the search steps lean plays: what every play shares is
+  // worked out once.
+  const LeanRules rules = leanRules(programPlay());
+  // Every kept play has a place of its own, one allocation for all of them.
+  std::unique_ptr<LeanPlay[]> plays(new LeanPlay[size_t(2 * width + threads)]);
   std::vector<Kept> beam(1), next, spare;
   beam[0].play = &plays[0];
-  *beam[0].play = programPlay();
-  beam[0].score = programPlay().game.score;
+  *beam[0].play = leanPlay(programPlay());
   beam[0].guide = guided;
-  std::vector<Kept> scratch(static_cast<size_t>(threads));
-  for (int32_t t = 0; t < threads; ++t) {
-    scratch[size_t(t)].play = &plays[size_t(2 * width + t)];
-    *scratch[size_t(t)].play = programPlay();
-  }
-  // Spare plays are left fresh: a copy into one takes all of what the search
-  // steps (a fresh Kept's reach is the whole pool), and a wide beam has
-  // thousands of them.
+  std::vector<LeanPlay*> scratch(static_cast<size_t>(threads));
+  for (int32_t t = 0; t < threads; ++t) scratch[size_t(t)] = &plays[size_t(2 * width + t)];
   for (int32_t i = 1; i < 2 * width; ++i) {
     Kept k;
     k.play = &plays[size_t(i)];
@@ -295,15 +240,10 @@ SearchResult searchBest(const SearchOptions& options,
   std::vector<Node> nodes;
   std::vector<Child> children;
   std::vector<int64_t> stepped(static_cast<size_t>(threads));
-  const int32_t lastFrame = int32_t(start.size()) + programPlay().game.timeLeft;
   int32_t frame = int32_t(start.size());
   SearchProgress progress;
-  auto over = [](Kept& k) {
-    PlayScope scope(*k.play);
-    return timeIsUp() || playEnded();
-  };
 
-  bool ended = over(beam[0]);
+  bool ended = beam[0].play->ended;
   while (!ended) {
     const int32_t parents = int32_t(beam.size());
     children.assign(size_t(parents * actions), Child{});
@@ -315,20 +255,18 @@ SearchResult searchBest(const SearchOptions& options,
     const size_t guideAt = size_t(frame);
     std::fill(stepped.begin(), stepped.end(), 0);
     shareOut(parents, threads, [&](int32_t t, int32_t from, int32_t to) {
-      Kept& s = scratch[size_t(t)];
-      PlayScope scope(*s.play);
+      LeanPlay& s = *scratch[size_t(t)];
       for (int32_t i = from; i < to; ++i) {
         for (int32_t a = 0; a < actions; ++a) {
-          copyPlay(s, beam[size_t(i)]);
-          stepped[size_t(t)] += stepBlock(s, kActions[size_t(a)], block);
-          const GameObject& p = objectState().PlayerSlot;
+          copyLean(s, *beam[size_t(i)].play);
+          stepped[size_t(t)] += stepBlock(rules, s, kActions[size_t(a)], block);
           Child& c = children[size_t(i * actions + a)];
-          c.score = s.score;
-          c.value = s.score + tourValue(s.bullets, lastFrame - frame - block);
+          c.score = s.hits;
+          c.value = s.hits + tourValue(s, rules.lastFrame - s.frame);
           c.parent = i;
           c.action = a;
-          c.cellX = int32_t(p.x / 3.0);
-          c.cellY = int32_t(p.y / 3.0);
+          c.cellX = int32_t(s.px / 3.0);
+          c.cellY = int32_t(s.py / 3.0);
           c.tie = mix(options.seed ^ mix(uint64_t(i) * 16 + uint64_t(a)));
         }
       }
@@ -362,13 +300,12 @@ SearchResult searchBest(const SearchOptions& options,
       for (int32_t j = from; j < to; ++j) {
         const Child& c = *chosen[size_t(j)];
         Kept& k = next[size_t(j)];
-        copyPlay(k, beam[size_t(c.parent)]);
-        PlayScope scope(*k.play);
+        copyLean(*k.play, *beam[size_t(c.parent)].play);
         k.guide = c.action == kGuideAction;
         if (k.guide) {
-          stepGuide(k, guide, guideAt, block);
+          stepGuide(rules, *k.play, guide, guideAt, block);
         } else {
-          stepBlock(k, kActions[size_t(c.action)], block);
+          stepBlock(rules, *k.play, kActions[size_t(c.action)], block);
         }
       }
     });
@@ -376,21 +313,21 @@ SearchResult searchBest(const SearchOptions& options,
       const Child& c = *chosen[j];
       nodes.push_back(Node{beam[size_t(c.parent)].node, uint8_t(c.action), int32_t(guideAt)});
       next[j].node = int32_t(nodes.size() - 1);
-      ended = ended || over(next[j]);
+      ended = ended || next[j].play->ended;
     }
     for (const Kept& k : beam) spare.push_back(k);
     beam.swap(next);
     frame += block;
     progress.frame = frame;
     progress.bestScore = 0;
-    for (const Kept& k : beam) progress.bestScore = std::max(progress.bestScore, k.score);
+    for (const Kept& k : beam) progress.bestScore = std::max(progress.bestScore, k.play->hits);
     if (!onBlock(progress)) break;
   }
 
   // The best kept play (the first of the best, in beam order) and its inputs.
   const Kept* best = &beam[0];
   for (const Kept& k : beam) {
-    if (k.score > best->score) best = &k;
+    if (k.play->hits > best->play->hits) best = &k;
   }
   std::vector<uint8_t> tail;
   for (int32_t n = best->node; n >= 0; n = nodes[size_t(n)].parent) {
@@ -405,7 +342,7 @@ SearchResult searchBest(const SearchOptions& options,
   SearchResult result;
   result.inputs = start;
   result.inputs.insert(result.inputs.end(), tail.rbegin(), tail.rend());
-  result.score = best->score;
+  result.score = best->play->hits;
   result.framesSearched = progress.framesSearched;
   return result;
 }

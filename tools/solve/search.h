@@ -1,5 +1,5 @@
 // The search for the highest-scoring play: a beam over blocks of frames, each
-// kept play a copy of the game's Play, valued by its score and a short
+// kept play a lean play (tools/solve/lean_play.h), valued by its score and a short
 // greedy tour through the bullets now in flight.
 #pragma once
 
