@@ -27,9 +27,10 @@ struct Shot {
   int32_t slot;
 };
 
-// The most bullets in flight at once in any play (the game's pool is larger,
-// but its waves never fill more than a few hundred slots).
-inline constexpr int32_t kMaxShots = 640;
+// The most bullets in flight at once that the search holds: the game's pool
+// is larger, but its waves keep well under a hundred in flight (a play that
+// catches nothing too); more stops the search with a message.
+inline constexpr int32_t kMaxShots = 256;
 
 // What every play from one start shares: the frames of the launches to come
 // and where each starts, by the catches before it.

@@ -78,8 +78,8 @@ int32_t stepGuide(const LeanRules& rules, LeanPlay& p, const std::vector<uint8_t
 
 constexpr double kReach = kPlayerRadius + kBulletRadius;
 constexpr double kTopSpeed = 7.5;  // fast, straight or diagonal
-constexpr int32_t kHorizon = 150;  // frames the tour looks ahead
-constexpr int kTourCatches = 24;
+constexpr int32_t kHorizon = 250;  // frames the tour looks ahead
+constexpr int kTourCatches = 48;
 constexpr double kFieldLow = -50, kFieldHighX = 410, kFieldHighY = 450;
 
 struct Flying {
@@ -115,7 +115,14 @@ double tourValue(const LeanPlay& p, int32_t framesLeft) {
     int best = -1;
     double bestK = horizon - t + 1;
     for (int i = 0; i < n; ++i) {
-      const double k = std::ceil(interceptFrames(px, py, bullets[size_t(i)], t));
+      // Most bullets are out of reach within the best time so far: a test
+      // of the distance then spares working out when they could be caught.
+      const Flying& f = bullets[size_t(i)];
+      const double late = t + bestK - 1;
+      const double ex = f.x + f.vx * late - px, ey = f.y + f.vy * late - py;
+      const double reach = kReach + kTopSpeed * (bestK - 1);
+      if (ex * ex + ey * ey > reach * reach) continue;
+      const double k = std::ceil(interceptFrames(px, py, f, t));
       if (k < 0 || k >= bestK) continue;
       const Flying& b = bullets[size_t(i)];
       const double bx = b.x + b.vx * (t + k), by = b.y + b.vy * (t + k);

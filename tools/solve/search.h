@@ -11,7 +11,7 @@ namespace solve {
 
 struct SearchOptions {
   int32_t width = 64;  // plays kept after each block
-  int32_t block = 6;   // frames one choice of input is held for
+  int32_t block = 4;   // frames one choice of input is held for
   // Threads to share a block's children out to, by parent: each steps its
   // own copies of the game's Play, and the result is the same on any number.
   int32_t threads = 1;

@@ -2,7 +2,7 @@
 //   neroka-solve --bound: the score no play can beat, as JSON, with how it was reached
 //   neroka-solve --seconds N [--threads T] [--out FILE.nrp] [--from FILE.nrp [--keep FRAMES]]
 //                [--seed S] [--width W] [--block B] [--name NAME]
-//     searches for the best play: rounds of beam search, the first of width 32,
+//     searches for the best play: rounds of beam search, the first of width 128,
 //     the next as wide as the time left allows (or one round of --width W),
 //     on every core unless --threads says otherwise; --from keeps a play's
 //     path in the beam (so no round ends below it) and its first --keep
@@ -123,7 +123,7 @@ int search(const std::vector<std::string>& args) {
     } else if (a == "--seed") {
       ok = number(v, options.seed);
     } else if (a == "--width") {
-      ok = number(v, fixedWidth) && fixedWidth >= 1 && fixedWidth <= 8192;
+      ok = number(v, fixedWidth) && fixedWidth >= 1 && fixedWidth <= 65536;
     } else if (a == "--block") {
       ok = number(v, options.block) && options.block >= 1 && options.block <= 60;
     } else if (a == "--keep") {
@@ -169,18 +169,18 @@ int search(const std::vector<std::string>& args) {
   int32_t rounds = 0;
   double lastRound = 0;
   auto lastPrint = std::chrono::steady_clock::now();
-  // A first round of width 32 measures what a unit of width costs on this
+  // A first round of width 128 measures what a unit of width costs on this
   // machine now; the next round is as wide as the rest of the budget allows
   // (a round's time grows with its width), and so on while time is left.
   // Each round depends only on its width, the seed and the start, all in
   // the summary, so `--width W --seed S` gives its play again.
-  constexpr int32_t kFirstWidth = 32, kMaxWidth = 4096;
+  constexpr int32_t kFirstWidth = 128, kMaxWidth = 65536;
   for (int32_t width = fixedWidth > 0 ? fixedWidth : kFirstWidth;;) {
     if (rounds > 0) {
       if (fixedWidth > 0) break;
       const double left = seconds - secondsSince(started);
       const double perWidth = lastRound / double(width);
-      const int32_t fits = int32_t(std::min(0.75 * left / perWidth, double(kMaxWidth)));
+      const int32_t fits = int32_t(std::min(0.8 * left / perWidth, double(kMaxWidth)));
       if (fits < 2 * width) break;
       width = fits / 32 * 32;
     }
