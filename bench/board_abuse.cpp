@@ -105,11 +105,16 @@ Phase runPhase(const Scratch& scratch, const std::string& db, bool attack,
     while (running) {
       auto t = Clock::now();
       RawReply r = httpFrom("127.0.0.1", port, "GET", "/api/ranking", {}, {}, 60);
-      std::lock_guard lock(m);
-      if (r.status == 200) {
-        ph.ranking.push_back(msSince(t));
-      } else {
-        ++ph.readFailures;
+      const double took = msSince(t);
+      {
+        // Timed before the lock, and the lock let go before the pause: a
+        // reading must not include the other reader's wait.
+        std::lock_guard lock(m);
+        if (r.status == 200) {
+          ph.ranking.push_back(took);
+        } else {
+          ++ph.readFailures;
+        }
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
@@ -118,11 +123,16 @@ Phase runPhase(const Scratch& scratch, const std::string& db, bool attack,
     while (running) {
       auto t = Clock::now();
       RawReply r = httpFrom("127.0.0.1", port, "GET", "/healthz", {}, {}, 60);
-      std::lock_guard lock(m);
-      if (r.status == 200) {
-        ph.health.push_back(msSince(t));
-      } else {
-        ++ph.readFailures;
+      const double took = msSince(t);
+      {
+        // Timed before the lock, and the lock let go before the pause: a
+        // reading must not include the other reader's wait.
+        std::lock_guard lock(m);
+        if (r.status == 200) {
+          ph.health.push_back(took);
+        } else {
+          ++ph.readFailures;
+        }
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
