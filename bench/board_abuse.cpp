@@ -100,43 +100,28 @@ Phase runPhase(const Scratch& scratch, const std::string& db, bool attack,
   std::mutex m;
   std::vector<std::thread> threads;
 
-  // The honest player's reads.
-  threads.emplace_back([&] {
-    while (running) {
-      auto t = Clock::now();
-      RawReply r = httpFrom("127.0.0.1", port, "GET", "/api/ranking", {}, {}, 60);
-      const double took = msSince(t);
-      {
-        // Timed before the lock, and the lock let go before the pause: a
-        // reading must not include the other reader's wait.
-        std::lock_guard lock(m);
-        if (r.status == 200) {
-          ph.ranking.push_back(took);
-        } else {
-          ++ph.readFailures;
+  // The honest player's reads: each timed before the shared lock, and the
+  // lock let go before the pause, so no reading includes another's wait.
+  auto reader = [&](const char* path, std::vector<double>& times, int pauseMs) {
+    return std::thread([&, path, out = &times, pauseMs] {
+      while (running) {
+        auto t = Clock::now();
+        RawReply r = httpFrom("127.0.0.1", port, "GET", path, {}, {}, 60);
+        const double took = msSince(t);
+        {
+          std::lock_guard lock(m);
+          if (r.status == 200) {
+            out->push_back(took);
+          } else {
+            ++ph.readFailures;
+          }
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
-  });
-  threads.emplace_back([&] {
-    while (running) {
-      auto t = Clock::now();
-      RawReply r = httpFrom("127.0.0.1", port, "GET", "/healthz", {}, {}, 60);
-      const double took = msSince(t);
-      {
-        // Timed before the lock, and the lock let go before the pause: a
-        // reading must not include the other reader's wait.
-        std::lock_guard lock(m);
-        if (r.status == 200) {
-          ph.health.push_back(took);
-        } else {
-          ++ph.readFailures;
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-  });
+    });
+  };
+  threads.push_back(reader("/api/ranking", ph.ranking, 250));
+  threads.push_back(reader("/healthz", ph.health, 100));
 
   if (attack) {
     // Idle sockets, reopened whenever the board closes one.

@@ -44,13 +44,13 @@ struct Bound {
   int32_t lostAtEnd = 0;    // launches of that stretch no single route can reach
 };
 
+// The edge a bullet seen in the frame of its launch came from.
+Edge launchEdgeOf(const GameObject& bullet);
+
 // Runs one play on the headless platform (program state is reset), without
 // input unless a script is given. Every play gives the same launch frames and
 // edges, catch frames and speeds; the tests check it. The launches of a frame
 // are listed by edge.
-// The edge a bullet seen in the frame of its launch came from.
-Edge launchEdgeOf(const GameObject& bullet);
-
 Timetable readTimetable(const sim::InputScript& script = sim::InputScript{});
 
 // The bound for any play with this timetable. Why it holds:

@@ -28,8 +28,8 @@ struct Shot {
 };
 
 // The most bullets in flight at once that the search holds: the game's pool
-// is larger, but its waves keep well under a hundred in flight (a play that
-// catches nothing too); more stops the search with a message.
+// is larger, but its waves keep about 125 in flight at most (in a play that
+// catches nothing, twice the record's); more stops the search with a message.
 inline constexpr int32_t kMaxShots = 256;
 
 // What every play from one start shares: the frames of the launches to come

@@ -7,20 +7,17 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <memory>
 #include <thread>
 #include <unordered_set>
 
 #include "app/play_session.h"
 #include "game/play_recorder.h"
-#include "game/play_state.h"
 #include "game/player.h"
 #include "game/waves.h"
 #include "input/buttons.h"
 #include "objects/object_state.h"
 #include "scenes/play.h"
-#include "scenes/scene_state.h"
 #include "tools/sim/sim_runner.h"
 #include "tools/solve/lean_play.h"
 
