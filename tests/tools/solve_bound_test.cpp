@@ -59,6 +59,20 @@ TEST(SolveBound, SmallTimetables) {
       {"left and right near the end: one",
        {{990, Edge::kLeft}, {995, Edge::kRight}, {998, Edge::kLeft}},
        2},
+      // 320 px between the strips a bullet 40 frames old can be met in; the
+      // player needs 43 frames for 324, less 3 px a frame that the bullet comes.
+      {"bottom 45 frames before top at the end: time to cross for both",
+       {{955, Edge::kBottom}, {1000, Edge::kTop}},
+       2},
+      {"bottom 40 frames before top at the end: one",
+       {{960, Edge::kBottom}, {1000, Edge::kTop}},
+       1},
+      {"top 40 frames before bottom at the end: one",
+       {{960, Edge::kTop}, {1000, Edge::kBottom}},
+       1},
+      {"right 40 frames before left at the end, across the wider axis: one",
+       {{960, Edge::kRight}, {1000, Edge::kLeft}},
+       1},
   };
   for (const BoundCase& c : cases) {
     EXPECT_EQ(solve::computeBound(smallTable(c.launches)).value, c.bound) << c.what;

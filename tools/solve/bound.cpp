@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
 
 #include "app/frame_loop.h"
 #include "game/player.h"
@@ -20,9 +23,86 @@ namespace {
 // straight or 7.5 / 1.41421356 on each axis, and 1 + 131072 / 65535 for a bullet.
 constexpr double kPlayerTopSpeed = 7.5001;
 constexpr double kBulletTopSpeed = 3.0001;
-// The strips along opposite edges: top y = 0 and bottom y = 400, left
-// x = -30 and right x = 390.
-constexpr double kTopToBottom = 400.0, kLeftToRight = 420.0;
+// The launch lines of the edges: top y = 0 and bottom y = 400, left x = -30
+// and right x = 390.
+constexpr double kTopLine = 0.0, kBottomLine = 400.0, kLeftLine = -30.0, kRightLine = 390.0;
+constexpr double kTopToBottom = kBottomLine - kTopLine, kLeftToRight = kRightLine - kLeftLine;
+
+// One axis of the field: the player's range along it and the two edges
+// across it, the near one's line below the range and the far one's above.
+struct Axis {
+  Edge nearEdge, farEdge;
+  double nearLine, farLine;
+  double low, high;
+};
+constexpr std::array<Axis, 2> kAxes{{
+    {Edge::kTop, Edge::kBottom, kTopLine, kBottomLine, kPlayerMinY, kPlayerMaxY},
+    {Edge::kLeft, Edge::kRight, kLeftLine, kRightLine, kPlayerMinX, kPlayerMaxX},
+}};
+
+// The fewest launches of one axis's two edges that come after the player's
+// last approach to their edge. A player `distance` from an edge's line in
+// catch frame g can still meet the bullets launched from it up to frame
+// g - (distance - reach) / bulletTopSpeed (and not after g). For each pair of
+// approach frames the near approach is tried at every such last launch frame
+// it can serve, as far out as that allows, and the far one as close to its
+// edge as the player's speed then lets it be: every route does no better.
+int32_t approachLoss(const Timetable& table, const Axis& axis) {
+  const int32_t last = table.lastCatchFrame;
+  const int32_t first = table.firstCatchFrame;
+  if (first <= 0 || last < first) return 0;
+  // launched[e][f]: launches from edge e, seen flying, in frames up to f.
+  std::array<std::vector<int32_t>, kEdges.size()> launched;
+  for (auto& counts : launched) counts.assign(size_t(last) + 1, 0);
+  for (const Launch& l : table.launches) {
+    if (l.seen && l.frame >= 0 && l.frame <= last) ++launched[size_t(l.edge)][size_t(l.frame)];
+  }
+  for (auto& counts : launched) {
+    for (size_t f = 1; f < counts.size(); ++f) counts[f] += counts[f - 1];
+  }
+  const auto lostAfter = [&](Edge e, int32_t frame) {
+    const std::vector<int32_t>& counts = launched[size_t(e)];
+    return counts[size_t(last)] - counts[size_t(std::clamp(frame, 0, last))];
+  };
+  // The last launch frame served from `distance` in frame g; rounded so that
+  // it is never below the exact value.
+  const auto served = [&](int32_t g, double distance) {
+    const double lag = std::max(0.0, (distance - table.catchReach) / table.bulletTopSpeed);
+    return int32_t(std::floor(double(g) - lag + 1e-9));
+  };
+  // An edge never approached loses all its launches.
+  const int32_t nearAlone = lostAfter(axis.nearEdge, served(last, axis.low - axis.nearLine));
+  const int32_t farAlone = lostAfter(axis.farEdge, served(last, axis.farLine - axis.high));
+  int32_t best = std::min(lostAfter(axis.nearEdge, first - 1) + farAlone,
+                          lostAfter(axis.farEdge, first - 1) + nearAlone);
+  for (int32_t gNear = first; gNear <= last; ++gNear) {
+    for (int32_t until = gNear;; --until) {
+      const double zNear = std::min(
+          axis.high, axis.nearLine + table.catchReach + table.bulletTopSpeed * (gNear - until));
+      if (zNear < axis.low) continue;
+      const int32_t nearLost = lostAfter(axis.nearEdge, served(gNear, zNear - axis.nearLine));
+      const auto farLost = [&](int32_t gFar) {
+        const double zFar =
+            std::min(axis.high, zNear + table.playerTopSpeed * std::abs(gNear - gFar));
+        return lostAfter(axis.farEdge, served(gFar, axis.farLine - zFar));
+      };
+      // A later far approach only gets closer, so the last frame serves most
+      // after this one. Earlier, s frames before, it can be nearer by
+      // playerTopSpeed a frame while it must serve s frames earlier: that
+      // gains until the player is within reach of the far line or at the
+      // field's end, and loses after, so the best is a frame either side.
+      int32_t fewest = farLost(last);
+      const double gain = std::min(axis.farLine - table.catchReach, axis.high) - zNear;
+      const double sBest = std::max(0.0, gain / table.playerTopSpeed);
+      for (const double s : {std::floor(sBest), std::ceil(sBest)}) {
+        fewest = std::min(fewest, farLost(gNear - std::min(int32_t(s), gNear - first)));
+      }
+      best = std::min(best, nearLost + fewest);
+      if (zNear >= axis.high) break;
+    }
+  }
+  return best;
+}
 
 }  // namespace
 
@@ -124,6 +204,10 @@ Bound computeBound(const Timetable& table) {
       b.lostAtEnd = top + bottom + left + right - lateCaught;
     }
   }
+
+  // The last approaches to each edge.
+  for (const Axis& axis : kAxes) b.lostByApproach += approachLoss(table, axis);
+  b.value = std::min(b.value, std::min(b.catchFrames, catchable - b.lostByApproach));
   return b;
 }
 

@@ -42,6 +42,9 @@ struct Bound {
   int32_t catchFrames = 0;  // frames a catch can happen in (one catch a frame)
   int32_t endFrames = 0;    // the end stretch that gave the bound; 0: none helped
   int32_t lostAtEnd = 0;    // launches of that stretch no single route can reach
+  // Launches after the player's last approach to their edge, for the route
+  // that loses fewest of them (below); the bound is at most what that leaves.
+  int32_t lostByApproach = 0;
 };
 
 // The edge a bullet seen in the frame of its launch came from.
@@ -61,7 +64,15 @@ Timetable readTimetable(const sim::InputScript& script = sim::InputScript{});
 //   within catchReach + K * bulletTopSpeed of that edge's line. Over K frames
 //   the player travels at most (K - 1) * playerTopSpeed, so when that is
 //   shorter than the gap between the strips along two opposite edges, one
-//   route takes late bullets from one edge of each opposite pair at most.
+//   route takes late bullets from one edge of each opposite pair at most;
+// - more generally, a bullet launched from an edge in frame f and caught in
+//   frame g >= f has come at most bulletTopSpeed * (g - f) from the edge's
+//   line, so the player was then within catchReach of that. The frame of the
+//   player's last approach to an edge therefore ends the launches from it
+//   that can still be caught, and the player cannot be near two opposite
+//   edges at times closer than the distance between them allows. Each pair
+//   of opposite edges is worked out on its own axis, exactly, for every pair
+//   of approach frames near the end.
 Bound computeBound(const Timetable& table);
 
 }  // namespace solve

@@ -46,9 +46,10 @@ int printBound() {
   const solve::Bound b = solve::computeBound(table);
   std::printf(
       "{\"bound\":%d,\"launches\":%d,\"launchedAfterTimeUp\":%d,\"catchFrames\":%d,"
-      "\"firstCatchFrame\":%d,\"lastCatchFrame\":%d,\"endFrames\":%d,\"lostAtEnd\":%d}\n",
+      "\"firstCatchFrame\":%d,\"lastCatchFrame\":%d,\"endFrames\":%d,\"lostAtEnd\":%d,"
+      "\"lostByApproach\":%d}\n",
       b.value, b.launches, b.afterTimeUp, b.catchFrames, table.firstCatchFrame,
-      table.lastCatchFrame, b.endFrames, b.lostAtEnd);
+      table.lastCatchFrame, b.endFrames, b.lostAtEnd, b.lostByApproach);
   return 0;
 }
 
