@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include "app/frame_loop.h"
@@ -70,11 +71,9 @@ int32_t approachLoss(const Timetable& table, const Axis& axis) {
     const double lag = std::max(0.0, (distance - table.catchReach) / table.bulletTopSpeed);
     return int32_t(std::floor(double(g) - lag + 1e-9));
   };
-  // An edge never approached loses all its launches.
-  const int32_t nearAlone = lostAfter(axis.nearEdge, served(last, axis.low - axis.nearLine));
-  const int32_t farAlone = lostAfter(axis.farEdge, served(last, axis.farLine - axis.high));
-  int32_t best = std::min(lostAfter(axis.nearEdge, first - 1) + farAlone,
-                          lostAfter(axis.farEdge, first - 1) + nearAlone);
+  // Every route serves its latest launch from the near edge in some catch
+  // frame, so trying every frame for the near approach covers them all.
+  int32_t best = std::numeric_limits<int32_t>::max();
   for (int32_t gNear = first; gNear <= last; ++gNear) {
     for (int32_t until = gNear;; --until) {
       const double zNear = std::min(
