@@ -2,6 +2,8 @@
 // known, and that no golden play beats it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -9,7 +11,14 @@
 #include <string>
 #include <utility>
 
+#include "app/play_session.h"
+#include "files/replay_file.h"
+#include "game/bullet.h"
+#include "game/play_recorder.h"
+#include "game/play_state.h"
+#include "objects/object_state.h"
 #include "tools/sim/input_script.h"
+#include "tools/sim/sim_runner.h"
 #include "tools/solve/bound.h"
 #include "tools/verify/replay_verify.h"
 
@@ -120,6 +129,66 @@ TEST(SolveBound, EveryPlayHasTheSameTimetable) {
     ASSERT_LT(firstElsewhere, moving.launches.size()) << "every bullet flew the same way";
     EXPECT_GE(moving.launches[firstElsewhere].frame, still.firstCatchFrame);
   }
+}
+
+// What the end of the bound rests on, checked on every catch of the record
+// in the game itself: a bullet caught g - f frames after its launch is caught
+// with the player no further from its edge's launch line than the catch
+// reach and g - f steps of the fastest bullet.
+TEST(SolveBound, EveryCatchOfTheRecordIsNearItsEdge) {
+  const Timetable table = solve::readTimetable();
+  std::ifstream in(NEROKA_RECORD_FILE, std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  replay::Record rec;
+  std::string error;
+  ASSERT_TRUE(replay::readReplay(bytes, rec, error)) << error;
+  std::vector<uint8_t> inputs;
+  for (const replay::Run& r : rec.runs) inputs.insert(inputs.end(), r.frames, r.input);
+
+  sim::beginPlay(sim::SimOptions{});
+  stopRecording();
+  struct Flight {
+    int32_t launched = 0;
+    Edge edge = Edge::kTop;
+  };
+  std::array<Flight, kBulletPoolSize> flights{};
+  int32_t catches = 0;
+  for (int32_t frame = 1; size_t(frame) <= inputs.size() && !playEnded(); ++frame) {
+    const std::array<GameObject, kBulletPoolSize> before = objectState().BulletPool;
+    const int32_t hits = gameState().hitCount;
+    stepPlay(inputs[size_t(frame - 1)]);
+    const GameObject& player = objectState().PlayerSlot;
+    const int32_t caught = gameState().hitCount - hits;
+    ASSERT_LE(caught, 1) << "frame " << frame;
+    bool found = false;
+    for (size_t i = 0; i < before.size(); ++i) {
+      const GameObject& was = before[i];
+      const GameObject& now = objectState().BulletPool[i];
+      if (!was.active && now.active) flights[i] = Flight{frame, solve::launchEdgeOf(now)};
+      // In a frame with a catch, the one gone without having flown out.
+      if (caught == 1 && was.active && !now.active &&
+          !bulletLeftField(was.x + was.vx, was.y + was.vy)) {
+        ASSERT_FALSE(found) << "two gone in frame " << frame;
+        found = true;
+        const Flight& f = flights[i];
+        const double distance = solve::distanceFromLaunchLine(f.edge, player.x, player.y);
+        const double most = table.catchReach + table.bulletTopSpeed * (frame - f.launched);
+        EXPECT_LE(distance, most) << "slot " << i << " caught in frame " << frame;
+      }
+    }
+    if (caught == 1 && !found) {
+      // Launched and caught in this frame, where it was launched: its edge is
+      // not known, but the player was within reach of one.
+      double nearest = 1e9;
+      for (const Edge e : kEdges) {
+        nearest = std::min(nearest, solve::distanceFromLaunchLine(e, player.x, player.y));
+      }
+      EXPECT_LE(nearest, table.catchReach) << "frame " << frame;
+    }
+    catches += caught;
+  }
+  EXPECT_EQ(catches, rec.score);
+  EXPECT_GT(catches, 600);
 }
 
 // The real game's timetable: every golden play scores under the bound, which

@@ -113,6 +113,16 @@ Edge launchEdgeOf(const GameObject& b) {
   return b.y < 200 ? Edge::kTop : Edge::kBottom;
 }
 
+double distanceFromLaunchLine(Edge edge, double x, double y) {
+  switch (edge) {
+    case Edge::kTop: return y - kTopLine;
+    case Edge::kBottom: return kBottomLine - y;
+    case Edge::kLeft: return x - kLeftLine;
+    case Edge::kRight: return kRightLine - x;
+  }
+  return 0;
+}
+
 Timetable readTimetable(const sim::InputScript& script) {
   sim::SimOptions options;
   sim::beginPlay(options);

@@ -50,6 +50,10 @@ struct Bound {
 // The edge a bullet seen in the frame of its launch came from.
 Edge launchEdgeOf(const GameObject& bullet);
 
+// How far a point of the field is from the line an edge launches its bullets
+// on: a bullet launched from it has come no further than its speed allows.
+double distanceFromLaunchLine(Edge edge, double x, double y);
+
 // Runs one play on the headless platform (program state is reset), without
 // input unless a script is given. Every play gives the same launch frames and
 // edges, catch frames and speeds; the tests check it. The launches of a frame
