@@ -130,6 +130,13 @@ std::vector<uint8_t> writeReplay(const Record& r) {
   return out;
 }
 
+std::vector<uint8_t> frameInputs(const Record& record) {
+  std::vector<uint8_t> inputs;
+  inputs.reserve(record.frames);
+  for (const Run& r : record.runs) inputs.insert(inputs.end(), r.frames, r.input);
+  return inputs;
+}
+
 bool readReplay(std::span<const uint8_t> bytes, Record& out, std::string& error) {
   out = Record{};
   if (bytes.size() > kMaxFileBytes) return fail(error, "larger than 1 MiB");

@@ -77,6 +77,8 @@ size_t writeReplayInto(std::span<uint8_t> out, const View& view);
 // False with a one-line reason on anything a writer of this or an older
 // format version could not have written.
 bool readReplay(std::span<const uint8_t> bytes, Record& out, std::string& error);
+// The record's input, one byte a frame.
+std::vector<uint8_t> frameInputs(const Record& record);
 
 // True when the game can play the record back (see kMaxRuns); says why not.
 bool watchable(const Record& record, std::string* why = nullptr);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -17,6 +16,7 @@
 #include "game/play_recorder.h"
 #include "game/play_state.h"
 #include "objects/object_state.h"
+#include "tests/tools/shipped_record.h"
 #include "tools/sim/input_script.h"
 #include "tools/sim/sim_runner.h"
 #include "tools/solve/bound.h"
@@ -137,13 +137,9 @@ TEST(SolveBound, EveryPlayHasTheSameTimetable) {
 // reach and g - f steps of the fastest bullet.
 TEST(SolveBound, EveryCatchOfTheRecordIsNearItsEdge) {
   const Timetable table = solve::readTimetable();
-  std::ifstream in(NEROKA_RECORD_FILE, std::ios::binary);
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-  replay::Record rec;
-  std::string error;
-  ASSERT_TRUE(replay::readReplay(bytes, rec, error)) << error;
-  std::vector<uint8_t> inputs;
-  for (const replay::Run& r : rec.runs) inputs.insert(inputs.end(), r.frames, r.input);
+  const replay::Record rec = shippedRecord();
+  const std::vector<uint8_t> inputs = replay::frameInputs(rec);
+  ASSERT_FALSE(inputs.empty());
 
   sim::beginPlay(sim::SimOptions{});
   stopRecording();
@@ -218,9 +214,7 @@ TEST(SolveBound, NoGoldenPlayBeatsIt) {
   EXPECT_GE(plays, 5);
 
   // And the record shipped with the game.
-  std::ifstream record(NEROKA_RECORD_FILE, std::ios::binary);
-  const std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(record), {});
-  const replay::VerifyReport r = replay::verifyReplay(bytes);
+  const replay::VerifyReport r = replay::verifyReplay(shippedRecordBytes());
   EXPECT_EQ(r.verdict, replay::Verdict::kOk);
   EXPECT_LE(r.score, b.value);
 }

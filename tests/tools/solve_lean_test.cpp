@@ -4,8 +4,6 @@
 // last bit, until the time is up.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -18,21 +16,11 @@
 #include "input/buttons.h"
 #include "objects/object_state.h"
 #include "scenes/play.h"
+#include "tests/tools/shipped_record.h"
 #include "tools/sim/sim_runner.h"
 #include "tools/solve/lean_play.h"
 
 namespace {
-
-std::vector<uint8_t> recordInputs() {
-  std::ifstream in(NEROKA_RECORD_FILE, std::ios::binary);
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-  replay::Record rec;
-  std::string error;
-  EXPECT_TRUE(replay::readReplay(bytes, rec, error)) << error;
-  std::vector<uint8_t> inputs;
-  for (const replay::Run& r : rec.runs) inputs.insert(inputs.end(), r.frames, r.input);
-  return inputs;
-}
 
 // Blocks of one to twelve frames of a random direction, fast or slow, or none.
 std::vector<uint8_t> randomBlocks(uint32_t seed, size_t frames) {
@@ -56,7 +44,7 @@ struct Case {
 };
 
 TEST(SolveLeanPlay, CatchesWhatTheGameCatchesFrameByFrame) {
-  const std::vector<uint8_t> record = recordInputs();
+  const std::vector<uint8_t> record = replay::frameInputs(shippedRecord());
   const std::vector<Case> cases{
       {"still", {}, 0},
       {"the record", record, 0},

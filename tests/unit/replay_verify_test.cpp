@@ -69,13 +69,7 @@ TEST(ReplayRoundTrip, ScriptedPlaysVerifyOkAndRecordTheSameBytesTwice) {
   }
 }
 
-// The input frame by frame, and back into runs.
-std::vector<uint8_t> framesOf(const replay::Record& r) {
-  std::vector<uint8_t> f;
-  for (const replay::Run& run : r.runs) f.insert(f.end(), run.frames, run.input);
-  return f;
-}
-
+// The input frame by frame back into runs.
 void setFrames(replay::Record& r, const std::vector<uint8_t>& f) {
   r.runs.clear();
   for (uint8_t in : f) {
@@ -113,7 +107,7 @@ TEST(ReplayTamper, EveryEditIsCaughtWithItsVerdict) {
   edit(
       "flipped input bit",
       [](replay::Record& r) {
-        std::vector<uint8_t> f = framesOf(r);
+        std::vector<uint8_t> f = replay::frameInputs(r);
         f[700] ^= 0x08;
         setFrames(r, f);
       },
@@ -125,7 +119,7 @@ TEST(ReplayTamper, EveryEditIsCaughtWithItsVerdict) {
   edit(
       "removed frame",
       [](replay::Record& r) {
-        std::vector<uint8_t> f = framesOf(r);
+        std::vector<uint8_t> f = replay::frameInputs(r);
         f.erase(f.begin() + 1000);
         setFrames(r, f);
       },
@@ -135,7 +129,7 @@ TEST(ReplayTamper, EveryEditIsCaughtWithItsVerdict) {
   edit(
       "cut before the end",
       [](replay::Record& r) {
-        std::vector<uint8_t> f = framesOf(r);
+        std::vector<uint8_t> f = replay::frameInputs(r);
         f.resize(f.size() - 100);
         setFrames(r, f);
       },

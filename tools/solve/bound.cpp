@@ -48,12 +48,13 @@ constexpr std::array<Axis, 2> kAxes{{
 // approach frames the near approach is tried at every such last launch frame
 // it can serve, as far out as that allows, and the far one as close to its
 // edge as the player's speed then lets it be: every route does no better.
-int32_t approachLoss(const Timetable& table, const Axis& axis) {
-  const int32_t last = table.lastCatchFrame;
-  const int32_t first = table.firstCatchFrame;
-  if (first <= 0 || last < first) return 0;
-  // launched[e][f]: launches from edge e, seen flying, in frames up to f.
-  std::array<std::vector<int32_t>, kEdges.size()> launched;
+// launched[e][f]: launches from edge e, seen flying, in frames up to f, for
+// every frame up to the last catch frame.
+using LaunchCounts = std::array<std::vector<int32_t>, kEdges.size()>;
+
+LaunchCounts countLaunches(const Timetable& table) {
+  const int32_t last = std::max(table.lastCatchFrame, 0);
+  LaunchCounts launched;
   for (auto& counts : launched) counts.assign(size_t(last) + 1, 0);
   for (const Launch& l : table.launches) {
     if (l.seen && l.frame >= 0 && l.frame <= last) ++launched[size_t(l.edge)][size_t(l.frame)];
@@ -61,6 +62,13 @@ int32_t approachLoss(const Timetable& table, const Axis& axis) {
   for (auto& counts : launched) {
     for (size_t f = 1; f < counts.size(); ++f) counts[f] += counts[f - 1];
   }
+  return launched;
+}
+
+int32_t approachLoss(const Timetable& table, const LaunchCounts& launched, const Axis& axis) {
+  const int32_t last = table.lastCatchFrame;
+  const int32_t first = table.firstCatchFrame;
+  if (first <= 0 || last < first) return 0;
   const auto lostAfter = [&](Edge e, int32_t frame) {
     const std::vector<int32_t>& counts = launched[size_t(e)];
     return counts[size_t(last)] - counts[size_t(std::clamp(frame, 0, last))];
@@ -215,7 +223,8 @@ Bound computeBound(const Timetable& table) {
   }
 
   // The last approaches to each edge.
-  for (const Axis& axis : kAxes) b.lostByApproach += approachLoss(table, axis);
+  const LaunchCounts launched = countLaunches(table);
+  for (const Axis& axis : kAxes) b.lostByApproach += approachLoss(table, launched, axis);
   b.value = std::min(b.value, std::min(b.catchFrames, catchable - b.lostByApproach));
   return b;
 }

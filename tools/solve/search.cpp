@@ -121,8 +121,7 @@ double tourValue(const LeanPlay& p, int32_t framesLeft) {
       if (ex * ex + ey * ey > reach * reach) continue;
       const double k = std::ceil(interceptFrames(px, py, f, t));
       if (k < 0 || k >= bestK) continue;
-      const Flying& b = bullets[size_t(i)];
-      const double bx = b.x + b.vx * (t + k), by = b.y + b.vy * (t + k);
+      const double bx = f.x + f.vx * (t + k), by = f.y + f.vy * (t + k);
       if (bx < kFieldLow || bx > kFieldHighX || by < kFieldLow || by > kFieldHighY) continue;
       best = i;
       bestK = k;

@@ -95,10 +95,8 @@ Verified recordAndVerify(const std::vector<uint8_t>& inputs, const std::string& 
 std::vector<uint8_t> inputsOf(const std::vector<uint8_t>& bytes) {
   replay::Record rec;
   std::string error;
-  std::vector<uint8_t> inputs;
-  if (!replay::readReplay(bytes, rec, error)) return inputs;
-  for (const replay::Run& r : rec.runs) inputs.insert(inputs.end(), r.frames, r.input);
-  return inputs;
+  if (!replay::readReplay(bytes, rec, error)) return {};
+  return replay::frameInputs(rec);
 }
 
 double secondsSince(std::chrono::steady_clock::time_point t) {
