@@ -12,8 +12,7 @@ namespace replay {
 namespace {
 
 constexpr std::array<uint8_t, 4> kMagic{'N', 'R', 'K', 'P'};
-constexpr int64_t kLastUtcSecond = 253402300799;  // 9999-12-31T23:59:59Z
-constexpr int kMaxLebBytes = 5;                   // 35 bits hold any u32
+constexpr int kMaxLebBytes = 5;  // 35 bits hold any u32
 constexpr uint8_t kRunCode = 0x80;
 constexpr size_t kMaxLiterals = 128;
 

@@ -35,6 +35,8 @@ inline constexpr int kDigestEvery = 60;  // frames
 inline constexpr size_t kMaxFileBytes = 1 << 20;
 // The longest recording: one hour of frames, pauses included.
 inline constexpr uint32_t kMaxFrames = 60 * 60 * 60;
+// The last date a replay can carry: 9999-12-31T23:59:59Z.
+inline constexpr int64_t kLastUtcSecond = 253402300799;
 inline constexpr uint32_t kMaxRuns = 32768;
 inline constexpr uint8_t kFlagIncomplete = 1;
 

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 
 #include "platform/platform.h"
 
@@ -22,7 +21,5 @@ bool listFolder(const char* folder, void (*each)(const char* name, void* context
   ::closedir(dir);
   return true;
 }
-
-int64_t utcNow() { return int64_t(std::time(nullptr)); }
 
 }  // namespace plat

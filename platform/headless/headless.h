@@ -71,6 +71,9 @@ void closeWindow();
 // As if the close button were clicked once the virtual clock reaches ms,
 // for example in the middle of a wait.
 void closeWindowAt(int32_t ms);
+// The wall clock (utcNow) stops at utc seconds, so that a play saved by a
+// run is dated the same every time; a negative utc gives back the machine's.
+void setWallClock(int64_t utc);
 // Simulated work: the frame's logic took this long.
 void advanceClock(int32_t ms);
 // sleepUs moves the clock by what it was asked for, plus these extra

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <ctime>
 
 #include "platform/common/handle_table.h"
 #include "platform/headless/headless.h"
@@ -27,6 +28,7 @@ struct Sound {
 struct State {
   int32_t clock = 0;
   int32_t clockUs = 0;                    // below the millisecond, 0 ... 999: only sleeps move it
+  int64_t wallClock = -1;                 // utcNow's answer; negative: the machine's
   std::array<int32_t, 16> oversleepUs{};  // added to the sleeps in turn
   int oversleepCount = 0;
   int oversleepNext = 0;
@@ -113,6 +115,7 @@ bool looksLikeSound(const char* path) {
 
 void reset() { state.~State(), new (&state) State(); }
 void setRecording(bool on) { state.recording = on; }
+void setWallClock(int64_t utc) { state.wallClock = utc; }
 std::span<const DrawCall> drawCalls() { return {state.calls.data(), state.callCount}; }
 std::span<const SoundPlay> soundPlays() { return {state.plays.data(), state.playCount}; }
 void clearSoundPlays() { state.playCount = 0; }
@@ -203,6 +206,8 @@ bool processMessagesWhileWaiting() {
 
 int32_t timeMs() { return state.clock; }
 int64_t timeUs() { return int64_t(state.clock) * 1000 + state.clockUs; }
+
+int64_t utcNow() { return state.wallClock >= 0 ? state.wallClock : int64_t(std::time(nullptr)); }
 
 void sleepUs(int32_t us) {
   state.sleeps += 1;

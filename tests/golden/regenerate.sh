@@ -18,6 +18,9 @@ traced="dirs turns"
 # The boot play runs this many frames from start-up (it is back at the title
 # well before).
 boot_frames=6500
+# ... and saves its play with this date, so that running this again writes the
+# same bytes.
+boot_utc=1797231212  # 2026-12-14T06:53:32Z, the date it was first saved with
 
 cd "$here"
 {
@@ -31,7 +34,8 @@ cd "$here"
   done
   # From start-up, as a player starts a play from the title: its replay is the
   # one the game keeps beside the ranking.
-  "$sim" --boot boot.txt --frames $boot_frames --sysdata "$work/sysdata" --trace boot.csv >/dev/null
+  "$sim" --boot boot.txt --frames $boot_frames --sysdata "$work/sysdata" --utc "$boot_utc" \
+    --trace boot.csv >/dev/null
   cp "$work/sysdata/replays/last.nrp" boot.nrp
   for replay in *.nrp; do
     out=$("$sim" --verify "$replay" || true)

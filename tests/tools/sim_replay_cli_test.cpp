@@ -116,7 +116,8 @@ TEST_F(SimCli, RecordsAndVerifiesWithAVerdictAndExitCodeForEach) {
 // A play started from the title's menu, as a player starts one, keeps a
 // replay that re-runs to the same score: the title's frame that started the
 // play is not part of it. Button 1 is held and let go around the start, so
-// a replay shifted by a frame would steer differently.
+// a replay shifted by a frame would steer differently. With --utc the play
+// is saved with that date, so the same run gives the same bytes.
 TEST_F(SimCli, APlayStartedFromTheTitleVerifies) {
   const struct {
     const char* what;
@@ -129,12 +130,17 @@ TEST_F(SimCli, APlayStartedFromTheTitleVerifies) {
     file("boot.txt", c.script);
     std::error_code ec;
     fs::remove_all(dir_ / "sd", ec);
-    const ToolRun boot =
-        sim("--boot " + path("boot.txt") + " --frames 6500 --sysdata " + path("sd"));
+    const ToolRun boot = sim("--boot " + path("boot.txt") + " --frames 6500 --sysdata " +
+                             path("sd") + " --utc 1797231212");
     ASSERT_EQ(boot.status, 0) << c.what << ": " << boot.err;
     const ToolRun v = sim("--verify " + path("sd/replays/last.nrp"));
     EXPECT_EQ(v.status, 0) << c.what << ": " << v.out << v.err;
     EXPECT_EQ(v.out.rfind("{\"verdict\":\"ok\"", 0), 0u) << c.what << ": " << v.out;
+    replay::Record r;
+    std::string error;
+    ASSERT_TRUE(replay::readReplay(bytesOf(readText(dir_ / "sd/replays/last.nrp")), r, error))
+        << c.what << ": " << error;
+    EXPECT_EQ(r.utcSeconds, 1797231212) << c.what;
   }
 }
 
@@ -150,6 +156,9 @@ TEST_F(SimCli, RefusesBadOptionsAndNames) {
       {"--play " + path("play.txt") + " --record " + path("n.nrp") + " --name 0123456789abcdefg",
        "longer than 16"},
       {"--play " + path("play.txt") + " --record " + path("n.nrp") + " --name ''", "empty"},
+      {"--play " + path("play.txt") + " --utc 0", "usage"},
+      {"--boot " + path("play.txt") + " --frames 10 --utc 1e9", "not a date"},
+      {"--boot " + path("play.txt") + " --frames 10 --utc 253402300800", "not a date"},
   };
   for (const auto& c : cases) {
     const ToolRun r = sim(c.args);

@@ -1,6 +1,6 @@
 // neroka-sim: replays an input script through the game's own code, headless.
 //   neroka-sim --play SCRIPT [--trace FILE] [--sysdata DIR]
-//   neroka-sim --boot SCRIPT --frames N [--trace FILE] [--sysdata DIR]
+//   neroka-sim --boot SCRIPT --frames N [--trace FILE] [--sysdata DIR] [--utc SECONDS]
 //   neroka-sim --play SCRIPT --record FILE [--name NAME]: also writes the play's replay
 //   neroka-sim --verify FILE: re-runs a replay; exit 0 ok, 1 mismatch or desync, 2 unreadable
 // SCRIPT is a file, /dev/null or "-" for standard input. Prints one JSON object.
@@ -28,7 +28,7 @@ int usage() {
   std::fputs(
       "usage: neroka-sim --play SCRIPT [--trace FILE] [--sysdata DIR] [--record FILE [--name "
       "NAME]]\n"
-      "       neroka-sim --boot SCRIPT --frames N [--trace FILE] [--sysdata DIR]\n"
+      "       neroka-sim --boot SCRIPT --frames N [--trace FILE] [--sysdata DIR] [--utc SECONDS]\n"
       "       neroka-sim --verify REPLAY\n",
       stderr);
   return 2;
@@ -98,7 +98,7 @@ bool parseCount(const char* text, long long& out) {
 int main(int argc, char** argv) {
   std::string mode, scriptPath, tracePath, sysdata, recordPath, name = "player1";
   bool named = false;
-  long long frames = -1;
+  long long frames = -1, utc = -1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -119,6 +119,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "--frames: '%s' is not a whole number of frames\n", argv[i]);
         return 2;
       }
+    } else if (arg == "--utc" && hasValue) {
+      // The date the game saves the play with, for runs that must give the
+      // same files every time.
+      if (!parseCount(argv[++i], utc) || utc > replay::kLastUtcSecond) {
+        std::fprintf(stderr, "--utc: '%s' is not a date in seconds since 1970\n", argv[i]);
+        return 2;
+      }
     } else {
       return usage();
     }
@@ -126,6 +133,7 @@ int main(int argc, char** argv) {
   if (mode.empty() || (mode == "--boot") != (frames >= 0)) return usage();
   if ((!recordPath.empty() || named) && mode != "--play") return usage();
   if (named && recordPath.empty()) return usage();
+  if (utc >= 0 && mode != "--boot") return usage();
   if (mode == "--verify") {
     if (!tracePath.empty() || !sysdata.empty()) return usage();
     return sim::verifyFile(scriptPath);
@@ -155,6 +163,7 @@ int main(int argc, char** argv) {
   sim::SimOptions options;
   options.sysdata = sysdata.empty() ? nullptr : sysdata.c_str();
   options.bootFrames = frames;
+  options.utc = utc;
   std::FILE* trace = nullptr;
   if (!tracePath.empty()) {
     trace = std::fopen(tracePath.c_str(), "w");

@@ -49,6 +49,7 @@ void prepare(const SimOptions& options) {
   resetProgramState();
   plat::headless::reset();
   plat::headless::setRecording(false);
+  plat::headless::setWallClock(options.utc);
   // The command line has refused a folder name too long to keep.
   setSysdataFolder(options.sysdata != nullptr ? options.sysdata : "sysdata");
   setRankingOnDisk(options.sysdata != nullptr);

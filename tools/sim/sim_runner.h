@@ -19,6 +19,8 @@ struct SimOptions {
   std::FILE* trace = nullptr;
   // Boot mode: frames to run at most.
   int64_t bootFrames = 0;
+  // The wall clock the run's saved plays are dated by; negative: the machine's.
+  int64_t utc = -1;
 };
 
 struct SimResult {
