@@ -7,6 +7,8 @@
 //    minutes whose score is claimed one too high (a new claim each time, so
 //    none is answered from memory), retrying as soon as it is allowed;
 //  - then a board of 300,000 stored plays: / and /api/ranking latency.
+// Under tests/board/with_postgres.sh the two attack phases run against that
+// PostgreSQL instead (the 300,000 plays are filled into SQLite only).
 // Prints "key value" lines for ./bench.sh; exit 1 if a check fails.
 #include <arpa/inet.h>
 #include <httplib.h>
@@ -276,12 +278,16 @@ int main() {
     return 1;
   }
 
+  // Each phase on a board of its own, empty.
+  const auto store = [&](const char* name) {
+    if (!onPostgres()) return "sqlite:" + (scratch.path() / name).string();
+    emptyPostgres();
+    return std::string(std::getenv("NEROKA_BOARD_PG"));
+  };
   std::fprintf(stderr, "board_abuse: the honest client alone...\n");
-  Phase calm = runPhase(scratch, "sqlite:" + (scratch.path() / "calm.db").string(), false, honest,
-                        costly, workers);
+  Phase calm = runPhase(scratch, store("calm.db"), false, honest, costly, workers);
   std::fprintf(stderr, "board_abuse: the honest client beside the attacker...\n");
-  Phase attacked = runPhase(scratch, "sqlite:" + (scratch.path() / "attacked.db").string(), true,
-                            honest, costly, workers);
+  Phase attacked = runPhase(scratch, store("attacked.db"), true, honest, costly, workers);
   for (const auto& [name, ph] : {std::pair<const char*, const Phase&>{"calm", calm},
                                  std::pair<const char*, const Phase&>{"attacked", attacked}}) {
     std::printf("%s_healthz_p99_ms %.2f\n%s_ranking_p99_ms %.2f\n%s_upload_p99_ms %.2f\n", name,
@@ -308,6 +314,10 @@ int main() {
   check(attacked.readFailures == 0 && calm.readFailures == 0, "every read answered");
 
   // 300,000 stored plays: the page and the ranking from memory.
+  if (onPostgres()) {
+    std::printf("checks %s\n", ok ? "passed" : "FAILED");
+    return ok ? 0 : 1;
+  }
   std::fprintf(stderr, "board_abuse: filling a board with %d plays...\n", kStoredPlays);
   const std::string big = (scratch.path() / "big.db").string();
   fillBoard(big, kStoredPlays);

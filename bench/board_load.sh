@@ -3,9 +3,10 @@
 # it (tests/board/with_postgres.sh), as rows for ./bench.sh:
 #   name|figure|unit|goal|ratio|met (1/0)
 # Then the board under a bounded attack beside the same honest client alone,
-# and reads at 300,000 stored plays (neroka_board_abuse, SQLite).
+# and reads at 300,000 stored plays (neroka_board_abuse, SQLite), and the same
+# attack against PostgreSQL.
 # Run from the build folder; bounded (2,000 + 200 uploads a backend, two
-# attack phases of about 30 s each).
+# attack phases of about 30 s each a backend).
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
@@ -29,10 +30,11 @@ rows sqlite "$out"
 out=$("$here/../tests/board/with_postgres.sh" ./neroka_board_load 2>/dev/null)
 rows postgresql "$out"
 
+# abuse DB OUTPUT
 abuse() {
-  local out=$1
+  local db=$1 out=$2
   if [ "$(val checks "$out")" != passed ]; then
-    echo "7 board under attack: checks|FAILED|-|all pass|-|0"
+    echo "7 board $db under attack: checks|FAILED|-|all pass|-|0"
   fi
   local rc ra hc ha uc ua acc share used pp rp
   rc=$(val calm_ranking_p99_ms "$out"); ra=$(val attacked_ranking_p99_ms "$out")
@@ -41,13 +43,16 @@ abuse() {
   acc=$(val attacked_honest_accepted "$out")
   share=$(val attacker_share_of_worker_capacity "$out"); used=$(val attacker_share_of_verify_cpu "$out")
   pp=$(val big_page_p99_ms "$out"); rp=$(val big_ranking_p99_ms "$out")
-  echo "7 attacked: /api/ranking p99 (alone $rc)|$ra|ms|<= 2 x alone|$(awk "BEGIN{printf \"%.2f\", $ra/($rc*2)}")|$(awk "BEGIN{print ($ra <= 2*$rc)}")"
-  echo "7 attacked: /healthz p99 (alone $hc)|$ha|ms|<= 2 x alone|$(awk "BEGIN{printf \"%.2f\", $ha/($hc*2)}")|$(awk "BEGIN{print ($ha <= 2*$hc)}")"
-  echo "7 attacked: honest upload p99 (alone $uc)|$ua|ms|<= 2000|$(awk "BEGIN{printf \"%.2f\", $ua/2000}")|$(awk "BEGIN{print ($ua <= 2000)}")"
-  echo "7 attacked: honest uploads accepted|$acc|-|all|-|$(awk -F/ -v a="$acc" 'BEGIN{split(a,p,"/"); print (p[1] == p[2] && p[2] > 0)}')"
-  echo "7 attacked: attacker CPU / worker capacity (of verify CPU used: $used)|$share|-|<= 0.5 (1 of 2 addresses)|$(awk "BEGIN{printf \"%.2f\", $share/0.5}")|$(awk "BEGIN{print ($share <= 0.5)}")"
+  echo "7 attacked $db: /api/ranking p99 (alone $rc)|$ra|ms|<= 2 x alone|$(awk "BEGIN{printf \"%.2f\", $ra/($rc*2)}")|$(awk "BEGIN{print ($ra <= 2*$rc)}")"
+  echo "7 attacked $db: /healthz p99 (alone $hc)|$ha|ms|<= 2 x alone|$(awk "BEGIN{printf \"%.2f\", $ha/($hc*2)}")|$(awk "BEGIN{print ($ha <= 2*$hc)}")"
+  echo "7 attacked $db: honest upload p99 (alone $uc)|$ua|ms|<= 2000|$(awk "BEGIN{printf \"%.2f\", $ua/2000}")|$(awk "BEGIN{print ($ua <= 2000)}")"
+  echo "7 attacked $db: honest uploads accepted|$acc|-|all|-|$(awk -F/ -v a="$acc" 'BEGIN{split(a,p,"/"); print (p[1] == p[2] && p[2] > 0)}')"
+  echo "7 attacked $db: attacker CPU / worker capacity (of verify CPU used: $used)|$share|-|<= 0.5 (1 of 2 addresses)|$(awk "BEGIN{printf \"%.2f\", $share/0.5}")|$(awk "BEGIN{print ($share <= 0.5)}")"
+  [ -n "$pp" ] || return 0
   echo "7 board 300,000 plays: GET / p99|$pp|ms|<= 20|$(awk "BEGIN{printf \"%.2f\", $pp/20}")|$(awk "BEGIN{print ($pp <= 20)}")"
   echo "7 board 300,000 plays: GET /api/ranking p99|$rp|ms|<= 20|$(awk "BEGIN{printf \"%.2f\", $rp/20}")|$(awk "BEGIN{print ($rp <= 20)}")"
 }
 out=$(./neroka_board_abuse 2>/dev/null)
-abuse "$out"
+abuse sqlite "$out"
+out=$("$here/../tests/board/with_postgres.sh" ./neroka_board_abuse 2>/dev/null)
+abuse postgresql "$out"
