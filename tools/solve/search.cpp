@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <thread>
 #include <unordered_set>
 
@@ -95,41 +96,65 @@ double interceptFrames(double px, double py, const Flying& b, double t) {
   return (-bq - std::sqrt(disc)) / (2 * a);
 }
 
-// A greedy route through the bullets in flight: always the one reached
-// soonest, one catch a frame, within the horizon. Returns the catches, each
-// counted a little less the later it comes.
-double tourValue(const LeanPlay& p, int32_t framesLeft) {
-  std::array<Flying, kMaxShots> bullets;
-  int n = 0;
-  for (int32_t i = 0; i < p.count; ++i) {
-    const Shot& b = p.shots[size_t(i)];
-    bullets[size_t(n++)] = Flying{b.x, b.y, b.vx, b.vy};
+// The last frames of a play, where the shards pile up faster than they can
+// be caught: there the tour is tried from each of the few shards reached
+// soonest, not only from the first, and the best route is the value.
+constexpr int32_t kEndFrames = 250;
+constexpr int kFirstPicks = 3;
+
+struct Pick {
+  int index;      // into the bullets
+  double frames;  // from the tour's time until the catch
+};
+
+// Up to picks.size() bullets the player at (px, py) can reach soonest at time
+// t, within the horizon, soonest first (the first in slot order among
+// equals); returns how many.
+int soonest(std::span<const Flying> bullets, double px, double py, double t, double horizon,
+            std::span<Pick> picks) {
+  const int wanted = int(picks.size());
+  int found = 0;
+  double bestK = horizon - t + 1;  // the latest catch still worth a place
+  for (int i = 0; i < int(bullets.size()); ++i) {
+    // Most bullets are out of reach within that time: a test of the
+    // distance then spares working out when they could be caught.
+    const Flying& f = bullets[size_t(i)];
+    const double late = t + bestK - 1;
+    const double ex = f.x + f.vx * late - px, ey = f.y + f.vy * late - py;
+    const double reach = kReach + kTopSpeed * (bestK - 1);
+    if (ex * ex + ey * ey > reach * reach) continue;
+    const double k = std::ceil(interceptFrames(px, py, f, t));
+    if (k < 0 || k >= bestK) continue;
+    const double bx = f.x + f.vx * (t + k), by = f.y + f.vy * (t + k);
+    if (bx < kFieldLow || bx > kFieldHighX || by < kFieldLow || by > kFieldHighY) continue;
+    int at = found < wanted ? found++ : wanted - 1;
+    picks[size_t(at)] = Pick{i, k};
+    for (; at > 0 && picks[size_t(at - 1)].frames > k; --at)
+      std::swap(picks[size_t(at - 1)], picks[size_t(at)]);
+    if (found == wanted) bestK = picks[size_t(wanted - 1)].frames;
   }
-  double px = p.px, py = p.py;
-  const double horizon = std::min<double>(kHorizon, framesLeft);
+  return found;
+}
+
+// A greedy route through the bullets: `first` caught first, then always the
+// one reached soonest, one catch a frame, within the horizon. Returns the
+// catches, each counted a little less the later it comes.
+double greedyTour(std::span<const Flying> inFlight, double px, double py, double horizon,
+                  Pick first) {
+  std::array<Flying, kMaxShots> bullets;
+  int n = int(inFlight.size());
+  std::copy(inFlight.begin(), inFlight.end(), bullets.begin());
   double t = 0, value = 0;
+  Pick next = first;
   for (int c = 0; c < kTourCatches; ++c) {
-    int best = -1;
-    double bestK = horizon - t + 1;
-    for (int i = 0; i < n; ++i) {
-      // Most bullets are out of reach within the best time so far: a test
-      // of the distance then spares working out when they could be caught.
-      const Flying& f = bullets[size_t(i)];
-      const double late = t + bestK - 1;
-      const double ex = f.x + f.vx * late - px, ey = f.y + f.vy * late - py;
-      const double reach = kReach + kTopSpeed * (bestK - 1);
-      if (ex * ex + ey * ey > reach * reach) continue;
-      const double k = std::ceil(interceptFrames(px, py, f, t));
-      if (k < 0 || k >= bestK) continue;
-      const double bx = f.x + f.vx * (t + k), by = f.y + f.vy * (t + k);
-      if (bx < kFieldLow || bx > kFieldHighX || by < kFieldLow || by > kFieldHighY) continue;
-      best = i;
-      bestK = k;
+    if (c > 0) {
+      std::array<Pick, 1> pick;
+      if (soonest({bullets.data(), size_t(n)}, px, py, t, horizon, pick) == 0) break;
+      next = pick[0];
     }
-    if (best < 0) break;
-    const Flying b = bullets[size_t(best)];
-    bullets[size_t(best)] = bullets[size_t(--n)];
-    t += std::max(bestK, 1.0);
+    const Flying b = bullets[size_t(next.index)];
+    bullets[size_t(next.index)] = bullets[size_t(--n)];
+    t += std::max(next.frames, 1.0);
     // Stop at the edge of the catch, on the line towards the bullet.
     const double bx = b.x + b.vx * t, by = b.y + b.vy * t;
     const double dx = bx - px, dy = by - py, d = std::sqrt(dx * dx + dy * dy);
@@ -142,6 +167,27 @@ double tourValue(const LeanPlay& p, int32_t framesLeft) {
     value += 1.0 - 0.5 * t / kHorizon;
   }
   return value;
+}
+
+// The tour's value of a play: from the shard reached soonest, or near the
+// end the best of the routes from the few reached soonest.
+double tourValue(const LeanPlay& p, int32_t framesLeft) {
+  std::array<Flying, kMaxShots> bullets;
+  const size_t n = size_t(p.count);
+  for (size_t i = 0; i < n; ++i) {
+    const Shot& b = p.shots[i];
+    bullets[i] = Flying{b.x, b.y, b.vx, b.vy};
+  }
+  const std::span<const Flying> inFlight(bullets.data(), n);
+  const double horizon = std::min<double>(kHorizon, framesLeft);
+  std::array<Pick, kFirstPicks> picks;
+  const int tries = framesLeft <= kEndFrames ? kFirstPicks : 1;
+  const int found = soonest(inFlight, p.px, p.py, 0, horizon, {picks.data(), size_t(tries)});
+  double best = 0;
+  for (int i = 0; i < found; ++i) {
+    best = std::max(best, greedyTour(inFlight, p.px, p.py, horizon, picks[size_t(i)]));
+  }
+  return best;
 }
 
 // ---- the beam --------------------------------------------------------------
