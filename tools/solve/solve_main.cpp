@@ -179,7 +179,7 @@ int search(const std::vector<std::string>& args) {
       if (fixedWidth > 0) break;
       const double left = seconds - secondsSince(started);
       const double perWidth = lastRound / double(width);
-      const int32_t fits = int32_t(std::min(0.8 * left / perWidth, double(kMaxWidth)));
+      const int32_t fits = int32_t(std::min(0.9 * left / perWidth, double(kMaxWidth)));
       if (fits < 2 * width) break;
       width = fits / 32 * 32;
     }
