@@ -313,15 +313,12 @@ int main() {
         "every honest upload accepted");
   check(attacked.readFailures == 0 && calm.readFailures == 0, "every read answered");
 
-  // 300,000 stored plays: the page and the ranking from memory.
-  if (onPostgres()) {
-    std::printf("checks %s\n", ok ? "passed" : "FAILED");
-    return ok ? 0 : 1;
-  }
-  std::fprintf(stderr, "board_abuse: filling a board with %d plays...\n", kStoredPlays);
-  const std::string big = (scratch.path() / "big.db").string();
-  fillBoard(big, kStoredPlays);
-  {
+  // 300,000 stored plays: the page and the ranking from memory (filled
+  // into SQLite directly).
+  if (!onPostgres()) {
+    std::fprintf(stderr, "board_abuse: filling a board with %d plays...\n", kStoredPlays);
+    const std::string big = (scratch.path() / "big.db").string();
+    fillBoard(big, kStoredPlays);
     auto t = Clock::now();
     BoardProcess board(scratch, "sqlite:" + big, {"--rate", "0"});
     std::printf("big_start_ms %.0f\n", msSince(t));

@@ -292,11 +292,11 @@ bool processMessagesWhileWaiting() { return processMessages(); }
 
 bool windowAway() { return systemState.focusLost || systemState.minimised; }
 
+int64_t utcNow() { return int64_t(std::time(nullptr)); }
+
 // One clock for both: microseconds from the performance counter, whose
 // millisecond is what the pacing counts, so a sleep can be aimed at the
 // exact moment the millisecond clock reaches a slot's end.
-int64_t utcNow() { return int64_t(std::time(nullptr)); }
-
 int64_t timeUs() {
   static const uint64_t origin = SDL_GetPerformanceCounter();
   static const uint64_t frequency = SDL_GetPerformanceFrequency();

@@ -41,13 +41,6 @@ constexpr std::array<Axis, 2> kAxes{{
     {Edge::kLeft, Edge::kRight, kLeftLine, kRightLine, kPlayerMinX, kPlayerMaxX},
 }};
 
-// The fewest launches of one axis's two edges that come after the player's
-// last approach to their edge. A player `distance` from an edge's line in
-// catch frame g can still meet the bullets launched from it up to frame
-// g - (distance - reach) / bulletTopSpeed (and not after g). For each pair of
-// approach frames the near approach is tried at every such last launch frame
-// it can serve, as far out as that allows, and the far one as close to its
-// edge as the player's speed then lets it be: every route does no better.
 // launched[e][f]: launches from edge e, seen flying, in frames up to f, for
 // every frame up to the last catch frame.
 using LaunchCounts = std::array<std::vector<int32_t>, kEdges.size()>;
@@ -65,6 +58,13 @@ LaunchCounts countLaunches(const Timetable& table) {
   return launched;
 }
 
+// The fewest launches of one axis's two edges that come after the player's
+// last approach to their edge. A player `distance` from an edge's line in
+// catch frame g can still meet the bullets launched from it up to frame
+// g - (distance - reach) / bulletTopSpeed (and not after g). For each pair of
+// approach frames the near approach is tried at every such last launch frame
+// it can serve, as far out as that allows, and the far one as close to its
+// edge as the player's speed then lets it be: every route does no better.
 int32_t approachLoss(const Timetable& table, const LaunchCounts& launched, const Axis& axis) {
   const int32_t last = table.lastCatchFrame;
   const int32_t first = table.firstCatchFrame;

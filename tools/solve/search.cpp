@@ -136,20 +136,18 @@ int soonest(std::span<const Flying> bullets, double px, double py, double t, dou
   return found;
 }
 
-// A greedy route through the bullets: `first` caught first, then always the
-// one reached soonest, one catch a frame, within the horizon. Returns the
-// catches, each counted a little less the later it comes.
-double greedyTour(std::span<const Flying> inFlight, double px, double py, double horizon,
-                  Pick first) {
-  std::array<Flying, kMaxShots> bullets;
-  int n = int(inFlight.size());
-  std::copy(inFlight.begin(), inFlight.end(), bullets.begin());
+// A greedy route through the bullets, which it takes out as it catches them:
+// `first` caught first, then always the one reached soonest, one catch a
+// frame, within the horizon. Returns the catches, each counted a little less
+// the later it comes.
+double greedyTour(std::span<Flying> bullets, double px, double py, double horizon, Pick first) {
+  int n = int(bullets.size());
   double t = 0, value = 0;
   Pick next = first;
   for (int c = 0; c < kTourCatches; ++c) {
     if (c > 0) {
       std::array<Pick, 1> pick;
-      if (soonest({bullets.data(), size_t(n)}, px, py, t, horizon, pick) == 0) break;
+      if (soonest(bullets.first(size_t(n)), px, py, t, horizon, pick) == 0) break;
       next = pick[0];
     }
     const Flying b = bullets[size_t(next.index)];
@@ -173,18 +171,21 @@ double greedyTour(std::span<const Flying> inFlight, double px, double py, double
 // end the best of the routes from the few reached soonest.
 double tourValue(const LeanPlay& p, int32_t framesLeft) {
   std::array<Flying, kMaxShots> bullets;
-  const size_t n = size_t(p.count);
-  for (size_t i = 0; i < n; ++i) {
-    const Shot& b = p.shots[i];
-    bullets[i] = Flying{b.x, b.y, b.vx, b.vy};
-  }
-  const std::span<const Flying> inFlight(bullets.data(), n);
+  const std::span<Flying> inFlight(bullets.data(), size_t(p.count));
+  const auto load = [&] {
+    for (size_t i = 0; i < inFlight.size(); ++i) {
+      const Shot& b = p.shots[i];
+      inFlight[i] = Flying{b.x, b.y, b.vx, b.vy};
+    }
+  };
+  load();
   const double horizon = std::min<double>(kHorizon, framesLeft);
   std::array<Pick, kFirstPicks> picks;
   const int tries = framesLeft <= kEndFrames ? kFirstPicks : 1;
   const int found = soonest(inFlight, p.px, p.py, 0, horizon, {picks.data(), size_t(tries)});
   double best = 0;
   for (int i = 0; i < found; ++i) {
+    if (i > 0) load();  // the tour before took its catches out
     best = std::max(best, greedyTour(inFlight, p.px, p.py, horizon, picks[size_t(i)]));
   }
   return best;
