@@ -13,7 +13,6 @@
 #include "game/play_state.h"
 #include "game/sound_cues.h"
 #include "input/buttons.h"
-#include "objects/draw_list.h"
 #include "objects/object_state.h"
 #include "objects/pools.h"
 #include "objects/random.h"
@@ -23,18 +22,15 @@
 #include "scenes/front_scenes.h"
 #include "scenes/game_scene.h"
 #include "scenes/play.h"
-#include "scenes/replay_watch.h"
+#include "app/replay_watch.h"
 #include "scenes/scene_state.h"
 
 void resetProgramState() {
-  frameCount = lastFrameTime = frameTimeSum = 0;
-  measuredFps = 0.0;
-  resetFramePacing();
+  resetFrameLoop();
   uiFont = plat::kInvalidHandle;
   gameConfig = GameConfig{};
   // Everything the play's outcome depends on is in the one Play value.
   resetPlay(activePlay());
-  emptyDrawList();
   rankEntries.fill(RankEntry{});
   rankMagic = 0;
   forgetAssetHandles();
@@ -50,7 +46,6 @@ void resetProgramState() {
 
 void enterPlayAsTitleLeavesIt() {
   resetInput();
-  emptyDrawList();
   resetPlayState();
   // The rest of the title's frame: the dispatcher restarts the counters of
   // the new scene, so the game's first step sees phase 0 and counts of 1.

@@ -24,10 +24,13 @@
 #include "objects/text_objects.h"
 #include "platform/platform.h"
 #include "scenes/front_scenes.h"
-#include "scenes/replay_watch.h"
+#include "app/replay_watch.h"
 #include "scenes/scene_state.h"
 
 namespace {
+
+// The picture's draw list, filled from the play as the frame is drawn.
+DrawList drawList;
 
 constexpr plat::Colour kOverlayColour = plat::makeColour(1, 1, 1);
 constexpr plat::Colour kWhite = plat::makeColour(255, 255, 255);
@@ -276,12 +279,13 @@ void renderFrame() {
   plat::setFilter(plat::kFilterBilinear);
   setObjectClip();
   if (rankingShown()) drawRankingBackdrop();
+  fillDrawList(drawList, objectState());
   for (int i = 0; i < kDrawListSize; ++i) {
     // The ghost goes over the background, under the player and the shards.
     if (i == int(DrawLayer::kPlayer) && sceneState().SceneId == SceneCode::kGame && !watch.on) {
       drawGhost();
     }
-    GameObject* slot = DrawList[size_t(i)];
+    const GameObject* slot = drawList.slots[size_t(i)];
     if (slot == nullptr) continue;
     if (const PictureText* english = englishFor(slot->image)) {
       drawPictureText(*slot, *english);
@@ -289,7 +293,6 @@ void renderFrame() {
       drawObject(*slot);
     }
   }
-  emptyDrawList();
   setTextClip();
   for (const TextObject& t : objectState().TextPool) {
     if (t.active && t.visible) drawText(t);
@@ -302,7 +305,8 @@ void renderFrame() {
   // Drawing reads the play and never writes it: the fade is clamped here for
   // the overlay only (the frame's logic keeps it in range, settleFadeLevel).
   const double fade = std::max(objectState().FadeLevel, 0.0);
-  if (gameState().paused) {
+  // A replay held by its watcher shows where it stands, under the pause cover.
+  if (gameState().paused || (watch.on && watch.held)) {
     drawOverlay(kPauseOpacity);
     plat::drawString(280, 200, uiText(UiText::kPaused), kWhite, uiFont);
     if (!watch.on) drawResumeHint();

@@ -126,10 +126,7 @@ void loadTitleMusic() {
   bgmSound = plat::loadSound(dataPath(data_files::kTitleMusic), kSoundBuffers);
 }
 
-constinit thread_local bool keepLoadedAssets = false;
-
 void loadGameSheet() {
-  if (keepLoadedAssets) return;
   plat::deleteImage(sceneSheet);
   sceneSheet = plat::loadImage(dataPath(data_files::kGameSheet));
   slowStripImage = cut(sprites::kSlowStrip, sceneSheet);
@@ -138,8 +135,27 @@ void loadGameSheet() {
 }
 
 void loadGameMusic() {
-  if (keepLoadedAssets) return;
   releaseMusic();
   bgmSound = plat::loadSound(dataPath(data_files::kGameMusic), kSoundBuffers);
   plat::setLoopPositionMs(bgmSound, kGameMusicLoopMs);
+}
+
+void loadSheet(SheetWanted sheet) {
+  switch (sheet) {
+    case SheetWanted::kNone: break;
+    case SheetWanted::kLogo: cutLogoImage(); break;
+    case SheetWanted::kTitle: loadTitleSheet(); break;
+    case SheetWanted::kGame: loadGameSheet(); break;
+  }
+}
+
+void applyMusic(MusicWanted music) {
+  switch (music) {
+    case MusicWanted::kNone: break;
+    case MusicWanted::kRelease: releaseMusic(); break;
+    case MusicWanted::kLoadTitle: loadTitleMusic(); break;
+    case MusicWanted::kPlayTitle: plat::playSound(bgmSound, plat::kPlayOnce); break;
+    case MusicWanted::kLoadGame: loadGameMusic(); break;
+    case MusicWanted::kPlayGame: plat::playSound(bgmSound, plat::kPlayLoop); break;
+  }
 }

@@ -489,6 +489,12 @@ bool boardRefusal(std::span<char> into) {
   return true;
 }
 
+BoardFetch boardReplayState() {
+  if (!client.running) return BoardFetch::kOff;
+  std::lock_guard lock(client.mutex);
+  return replayState;
+}
+
 BoardFetch boardReplay(std::span<uint8_t> into, size_t& size) {
   size = 0;
   if (!client.running) return BoardFetch::kOff;

@@ -54,6 +54,8 @@ void boardTopTen(BoardTopTen& out);
 // Asks the worker for the replay file with this number; only the latest
 // request is kept.
 void boardFetchReplay(int64_t id);
+// The state of the replay asked for, its bytes left where they are.
+BoardFetch boardReplayState();
 // The state of the replay asked for; when kReady, its bytes are copied into
 // `into` (which holds any replay the board accepts) and `size` is set.
 BoardFetch boardReplay(std::span<uint8_t> into, size_t& size);

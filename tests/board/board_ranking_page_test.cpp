@@ -16,7 +16,7 @@
 #include "app/frame_loop.h"
 #include "objects/object_state.h"
 #include "objects/text_objects.h"
-#include "scenes/replay_watch.h"
+#include "app/replay_watch.h"
 #include "scenes/scene_state.h"
 #include "tests/board/board_harness.h"
 #include "tests/support/program.h"

@@ -14,7 +14,7 @@
 #include "game/assets.h"
 #include "game/play_state.h"
 #include "scenes/front_scenes.h"
-#include "scenes/replay_watch.h"
+#include "app/replay_watch.h"
 #include "scenes/scene_state.h"
 #include "tools/sim/input_script.h"
 #include "tools/sim/sim_runner.h"

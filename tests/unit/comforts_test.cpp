@@ -23,7 +23,7 @@
 #include "objects/object_state.h"
 #include "objects/pools.h"
 #include "scenes/front_scenes.h"
-#include "scenes/replay_watch.h"
+#include "app/replay_watch.h"
 #include "scenes/scene_state.h"
 #include "tests/unit/unit_fixture.h"
 

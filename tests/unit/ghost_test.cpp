@@ -30,7 +30,7 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "scenes/play.h"
-#include "scenes/replay_watch.h"
+#include "app/replay_watch.h"
 #include "scenes/scene_state.h"
 #include "tools/sim/input_script.h"
 #include "tools/sim/sim_runner.h"

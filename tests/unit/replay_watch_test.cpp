@@ -18,7 +18,7 @@
 #include "game/play_state.h"
 #include "game/sound_cues.h"
 #include "platform/headless/headless.h"
-#include "scenes/replay_watch.h"
+#include "app/replay_watch.h"
 #include "scenes/scene_state.h"
 #include "tools/sim/input_script.h"
 #include "tools/sim/sim_runner.h"

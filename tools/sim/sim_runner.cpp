@@ -1,9 +1,14 @@
 // Runs plays headless for neroka-sim: traces, results and replays.
 #include "tools/sim/sim_runner.h"
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <condition_variable>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "app/frame_loop.h"
@@ -124,8 +129,8 @@ SimResult runPlay(const InputScript& script, const SimOptions& options) {
   while (frames < limit) {
     // The script holds raw buttons: they reach the play through the
     // player's button assignment, as a player's keys do.
-    holdScriptButtons(cursor.next());
-    stepPlayFromDevices();
+    const uint32_t buttons = cursor.next();
+    keepPlayOutcome(stepPlay(FrameInput{playBitsFor(buttons), buttons}));
     ++frames;
     writeTraceRow(options.trace, frames);
     if (playEnded()) {
@@ -163,7 +168,8 @@ bool writeRecording(const std::string& path, const std::string& name) {
   return bool(out.flush());
 }
 
-int verifyFile(const std::string& path) {
+VerifyLine verifyFileLine(const std::string& path) {
+  VerifyLine line;
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> bytes;
   if (in) {
@@ -173,24 +179,69 @@ int verifyFile(const std::string& path) {
     bytes.resize(size_t(in.gcount()));
   }
   if (!in && !in.eof()) {
-    std::fprintf(stderr, "%s: cannot read\n", path.c_str());
-    std::puts("{\"verdict\":\"unreadable\"}");
-    return 2;
+    line.json = "{\"verdict\":\"unreadable\"}";
+    line.problem = path + ": cannot read";
+    line.exitCode = 2;
+    return line;
   }
   const replay::VerifyReport r = replay::verifyReplay(bytes);
-  std::printf("{\"verdict\":\"%s\",\"score\":%d,\"recordedScore\":%d,\"frames\":%lld",
-              replay::verdictName(r.verdict), r.score, r.recordedScore,
-              static_cast<long long>(r.frames));
-  if (r.verdict == replay::Verdict::kDesync) std::printf(",\"desyncSecond\":%d", r.desyncSecond);
-  std::puts("}");
-  switch (r.verdict) {
-    case replay::Verdict::kOk: return 0;
-    case replay::Verdict::kMismatch:
-    case replay::Verdict::kDesync: return 1;
-    case replay::Verdict::kUnreadable: break;
+  char text[160];
+  int n = std::snprintf(text, sizeof text,
+                        "{\"verdict\":\"%s\",\"score\":%d,\"recordedScore\":%d,\"frames\":%lld",
+                        replay::verdictName(r.verdict), r.score, r.recordedScore,
+                        static_cast<long long>(r.frames));
+  if (r.verdict == replay::Verdict::kDesync) {
+    n += std::snprintf(text + n, sizeof text - size_t(n), ",\"desyncSecond\":%d", r.desyncSecond);
   }
-  std::fprintf(stderr, "%s: %s\n", path.c_str(), r.error.c_str());
-  return 2;
+  line.json = std::string(text, size_t(n)) + "}";
+  switch (r.verdict) {
+    case replay::Verdict::kOk: break;
+    case replay::Verdict::kMismatch:
+    case replay::Verdict::kDesync: line.exitCode = 1; break;
+    case replay::Verdict::kUnreadable:
+      line.problem = path + ": " + r.error;
+      line.exitCode = 2;
+      break;
+  }
+  return line;
+}
+
+int verifyFiles(const std::vector<std::string>& paths, int threads) {
+  const size_t count = paths.size();
+  if (threads <= 0) threads = int(std::max(1U, std::thread::hardware_concurrency()));
+  threads = int(std::min<size_t>(size_t(threads), std::max<size_t>(count, 1)));
+  // Each thread takes the next file not yet taken; the lines are printed in
+  // the order given as soon as each and those before it are done.
+  std::vector<VerifyLine> lines(count);
+  std::vector<char> done(count, 0);
+  std::atomic<size_t> next{0};
+  std::mutex mutex;
+  std::condition_variable finished;
+  const auto work = [&] {
+    for (size_t i = next++; i < count; i = next++) {
+      VerifyLine line = verifyFileLine(paths[i]);
+      std::lock_guard lock(mutex);
+      lines[i] = std::move(line);
+      done[i] = 1;
+      finished.notify_all();
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) pool.emplace_back(work);
+  int exitCode = 0;
+  for (size_t i = 0; i < count; ++i) {
+    VerifyLine line;
+    {
+      std::unique_lock lock(mutex);
+      finished.wait(lock, [&] { return done[i] != 0; });
+      line = std::move(lines[i]);
+    }
+    std::puts(line.json.c_str());
+    if (!line.problem.empty()) std::fprintf(stderr, "%s\n", line.problem.c_str());
+    exitCode = std::max(exitCode, line.exitCode);
+  }
+  for (std::thread& t : pool) t.join();
+  return exitCode;
 }
 
 void printResult(std::FILE* out, const SimResult& r, bool withScene) {
