@@ -119,6 +119,8 @@ FrameInput playerFrameInput() {
 
 void pressPauseForPlayer() { pausePressWanted = true; }
 
+bool escapeHeld() { return escapeDown != 0; }
+
 void loadWhatFrameAsks(const FrameEvents& events) {
   loadSheet(events.asks.sheet);
   applyMusic(events.asks.music);

@@ -38,6 +38,8 @@ FrameInput playerFrameInput();
 // the player's own would come: if the button is down it is first let up for
 // a frame.
 void pressPauseForPlayer();
+// Escape was down at the last read of the player's input: the loop ends.
+bool escapeHeld();
 // What the program does about a frame of the player's play (not its
 // sounds): the sheet and tune, the ranking's entry and the replay, a replay
 // to watch, the board. May add the confirm cue (a replay that is watched).

@@ -55,22 +55,27 @@ struct PoolState {
   GameObject player;
   std::array<GameObject, kBulletPoolSize> bullets;
   std::array<GameObject, kEffectPoolSize> effects;
+  int32_t bulletTop, effectTop;
   int32_t hits, left, points;
 };
 
 PoolState saveState() {
-  return {objectState().PlayerSlot, objectState().BulletPool, objectState().EffectPool,
-          gameState().hitCount,     gameState().timeLeft,     gameState().score};
+  const ObjectState& o = objectState();
+  return {o.PlayerSlot,          o.BulletPool,         o.EffectPool,
+          o.bulletTop,           o.effectTop,          gameState().hitCount,
+          gameState().timeLeft,  gameState().score};
 }
 
 void restoreState(const PoolState& s) {
-  objectState().PlayerSlot = s.player;
-  objectState().BulletPool = s.bullets;
-  objectState().EffectPool = s.effects;
+  ObjectState& o = objectState();
+  o.PlayerSlot = s.player;
+  o.BulletPool = s.bullets;
+  o.EffectPool = s.effects;
+  o.bulletTop = s.bulletTop;
+  o.effectTop = s.effectTop;
   gameState().hitCount = s.hits;
   gameState().timeLeft = s.left;
   gameState().score = s.points;
-  emptyDrawList();
 }
 
 // A play in its first wave with the player in control, then every bullet
@@ -95,7 +100,6 @@ void setUpFullLoad() {
     slot->phase.stepFrames = i % 50;
     slot->visible = slot->phase.step;
   }
-  emptyDrawList();
 }
 
 void BM_UpdatePoolsFullLoad(benchmark::State& state) {
