@@ -12,6 +12,7 @@
 #include "game/play_recorder.h"
 #include "game/play_state.h"
 #include "objects/renderer.h"
+#include "platform/common/fresh.h"
 #include "platform/platform.h"
 #include "scenes/frame_step.h"
 #include "scenes/play.h"
@@ -122,4 +123,7 @@ void drawGhost() {
   plat::setTint(0xFFFFFF);
 }
 
-void resetGhost() { ghost = Ghost{}; }
+void resetGhost() {
+  makeFresh(ghost);
+  resetPlay(ghostPlay);
+}

@@ -12,12 +12,14 @@
 #include "game/play_recorder.h"
 #include "game/play_state.h"
 #include "game/sound_cues.h"
+#include "net/board_client.h"
 #include "input/buttons.h"
 #include "objects/object_state.h"
 #include "objects/pools.h"
 #include "objects/random.h"
 #include "objects/renderer.h"
 #include "objects/text_objects.h"
+#include "platform/common/fresh.h"
 #include "platform/platform.h"
 #include "scenes/front_scenes.h"
 #include "scenes/game_scene.h"
@@ -25,22 +27,23 @@
 #include "app/replay_watch.h"
 #include "scenes/scene_state.h"
 
+// Each module's reset, for every global of the game's: the reset test
+// (tests/structure/program_reset_test.cpp) scribbles over all of them and
+// finds any one this leaves as it was.
 void resetProgramState() {
   resetFrameLoop();
   uiFont = plat::kInvalidHandle;
-  gameConfig = GameConfig{};
+  makeFresh(gameConfig);
   // Everything the play's outcome depends on is in the one Play value.
-  resetPlay(activePlay());
-  rankEntries.fill(RankEntry{});
-  rankMagic = 0;
+  resetPlay(programPlay());
+  resetRanking();
+  forgetReplayIndex();
   forgetAssetHandles();
   resetWatch();
   resetGhost();
   forgetBoardPage();
-  setPlayerName("player1");
-  for (auto& r : rankReplays) r.fill('\0');
-  rankDates.fill(0);
-  gameOptions = GameOptions{};
+  net::resetBoardClient();
+  makeFresh(gameOptions);
   resetComforts();
 }
 

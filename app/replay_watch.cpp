@@ -15,6 +15,7 @@
 #include "objects/pools.h"
 #include "objects/random.h"
 #include "objects/renderer.h"
+#include "platform/common/fresh.h"
 #include "platform/platform.h"
 #include "scenes/game_scene.h"
 #include "scenes/scene_state.h"
@@ -40,7 +41,8 @@ void refuse(const char* path, const std::string& why) {
 }  // namespace
 
 void resetWatch() {
-  watch = WatchState{};
+  makeFresh(watch);
+  std::memset(refusal, 0, sizeof refusal);
   sceneState().rankingCursorPlace = -1;
   sceneState().rankingPage = 0;
 }

@@ -2,6 +2,7 @@
 #include "game/assets.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "game/asset_layout.h"
 #include "platform/platform.h"
@@ -46,6 +47,7 @@ int cut(const SpriteRect& r, int sheet) {
 }  // namespace
 
 void setDataFolder(const char* folder) {
+  std::memset(dataFolder, 0, sizeof dataFolder);  // whole: the same folder, the same bytes
   std::snprintf(dataFolder, sizeof dataFolder, "%s", folder);
 }
 

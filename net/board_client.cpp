@@ -408,6 +408,17 @@ void boardStart(const char* url, const char* outboxFolder) {
   client.running = true;
 }
 
+void resetBoardClient() {
+  boardStop();
+  topTen = BoardTopTen{};
+  replayState = BoardFetch::kOff;
+  replayId = 0;
+  replaySize = 0;
+  refusal.fill('\0');
+  playerKey = PlayerKey{};
+  haveKey = false;
+}
+
 void boardSubmit(std::span<const uint8_t> replay) {
   if (!client.running) return;
   // Named after the bytes: the same play queued twice is one file.

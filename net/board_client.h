@@ -20,6 +20,9 @@ void boardSubmit(std::span<const uint8_t> replay);
 // Waits a moment at most for the request in flight and the outbox, then
 // stops the worker. Call before plat::shutdown().
 void boardStop();
+// Stops the worker and forgets what the board answered and the player's
+// key: as at program start.
+void resetBoardClient();
 
 // What the board has answered to a fetch so far.
 enum class BoardFetch : uint8_t {
