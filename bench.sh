@@ -2,7 +2,9 @@
 # Runs the benchmarks and prints each figure beside its goal. Run ./test.sh
 # first (it installs what is needed and builds into build/); BUILD_DIR
 # chooses another build folder. Figures are medians of repeated runs (min
-# beside them): the machine may be busy with other work.
+# beside them): the machine may be busy with other work. BASE_BUILD names
+# another build of the game (bench/base_build.sh REVISION DIR makes one) that
+# the frame's step figures (10) are set beside, measured in the same run.
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
@@ -56,6 +58,10 @@ row "9 one copy of a Play (x a frame's logic)" "$(calc %.2f "$cmed") ($(calc %.2
 while IFS='|' read -r name figure unit goal ratio met; do
   row "$name" "$figure" "$unit" "$goal" "$ratio" "$met"
 done < <("$ROOT/bench/replay_bench.sh")
+# 10: the frame's step beside another build, and beside the least work.
+while IFS='|' read -r name figure unit goal ratio met; do
+  row "$name" "$figure" "$unit" "$goal" "$ratio" "$met"
+done < <("$ROOT/bench/step_bench.sh")
 
 out=$(csv neroka_render_bench 'BM_RenderFrameDensest|BM_PlainCopy')
 copy=$(field "$out" "PlainCopy/repeats:5_median" real_time)

@@ -280,11 +280,11 @@ void renderFrame() {
   setObjectClip();
   if (rankingShown()) drawRankingBackdrop();
   fillDrawList(drawList, objectState());
-  for (int i = 0; i < kDrawListSize; ++i) {
-    // The ghost goes over the background, under the player and the shards.
-    if (i == int(DrawLayer::kPlayer) && sceneState().SceneId == SceneCode::kGame && !watch.on) {
-      drawGhost();
-    }
+  // The ghost goes over the background, under the player and the shards.
+  const int ghostAt =
+      sceneState().SceneId == SceneCode::kGame && !watch.on ? int(DrawLayer::kPlayer) : -1;
+  for (int i = 0; i < std::max(drawList.used, ghostAt + 1); ++i) {
+    if (i == ghostAt) drawGhost();
     const GameObject* slot = drawList.slots[size_t(i)];
     if (slot == nullptr) continue;
     if (const PictureText* english = englishFor(slot->image)) {

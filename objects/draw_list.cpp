@@ -1,6 +1,7 @@
 // Filing objects into the layered draw list.
 #include "objects/draw_list.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -11,6 +12,7 @@ int drawListSlot(DrawList& list, int32_t layer) {
   int slot = from > start ? from : start;
   while (slot < kDrawListSize && list.slots[std::size_t(slot)] != nullptr) ++slot;
   from = int16_t(slot);
+  list.used = std::max(list.used, std::min(slot + 1, kDrawListSize));
   return slot;
 }
 
@@ -20,8 +22,9 @@ void fileForDrawing(DrawList& list, const GameObject& obj) {
 }
 
 void emptyDrawList(DrawList& list) {
-  list.slots.fill(nullptr);
-  list.searchFrom.fill(0);
+  std::fill_n(list.slots.begin(), list.used, nullptr);
+  std::fill_n(list.searchFrom.begin(), list.used, int16_t(0));
+  list.used = 0;
 }
 
 void fillDrawList(DrawList& list, const ObjectState& objects) {

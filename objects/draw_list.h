@@ -18,6 +18,9 @@ struct DrawList {
   // the next search from that layer may start there. Without this a full
   // bullet pool, all on one layer, costs half a million slot checks.
   std::array<int16_t, kDrawListSize> searchFrom{};
+  // One past the highest slot of either array written since the list was
+  // emptied: drawing and emptying stop there.
+  int32_t used = 0;
 };
 
 // The first empty slot at or above layer, or kDrawListSize when none is left.
