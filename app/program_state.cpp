@@ -4,6 +4,7 @@
 #include "app/comforts.h"
 #include "app/frame_loop.h"
 #include "app/ghost.h"
+#include "app/replay_watch.h"
 #include "files/game_config.h"
 #include "files/options_file.h"
 #include "files/ranking_file.h"
@@ -12,8 +13,8 @@
 #include "game/play_recorder.h"
 #include "game/play_state.h"
 #include "game/sound_cues.h"
-#include "net/board_client.h"
 #include "input/buttons.h"
+#include "net/board_client.h"
 #include "objects/object_state.h"
 #include "objects/pools.h"
 #include "objects/random.h"
@@ -24,7 +25,6 @@
 #include "scenes/front_scenes.h"
 #include "scenes/game_scene.h"
 #include "scenes/play.h"
-#include "app/replay_watch.h"
 #include "scenes/scene_state.h"
 
 // Each module's reset, for every global of the game's: the reset test

@@ -11,6 +11,7 @@
 
 #include "app/frame_loop.h"
 #include "app/ghost.h"
+#include "app/replay_watch.h"
 #include "files/options_file.h"
 #include "files/ranking_file.h"
 #include "files/replay_store.h"
@@ -24,7 +25,6 @@
 #include "objects/text_objects.h"
 #include "platform/platform.h"
 #include "scenes/front_scenes.h"
-#include "app/replay_watch.h"
 #include "scenes/scene_state.h"
 
 namespace {

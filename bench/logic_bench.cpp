@@ -65,9 +65,8 @@ struct PoolState {
 
 PoolState saveState() {
   const ObjectState& o = objectState();
-  return {o.PlayerSlot,          o.BulletPool,         o.EffectPool,
-          o.bulletTop,           o.effectTop,          gameState().hitCount,
-          gameState().timeLeft,  gameState().score};
+  return {o.PlayerSlot, o.BulletPool,         o.EffectPool,         o.bulletTop,
+          o.effectTop,  gameState().hitCount, gameState().timeLeft, gameState().score};
 }
 
 void restoreState(const PoolState& s) {

@@ -111,7 +111,7 @@ void BM_RenderFrameDensest(benchmark::State& state) {
 
   SDL_Renderer* renderer = plat::sdl::video().renderer;
   for (auto _ : state) {
-    renderFrame();  // the same play each time: the same picture
+    renderFrame();              // the same play each time: the same picture
     SDL_RenderFlush(renderer);  // SDL queues draws; the work happens here
   }
   state.counters["bullets"] = liveBullets();

@@ -18,8 +18,7 @@ FrameEvents stepFrame(Play& play, const FrameInput& input) {
   events.playOver = gameState().playOver != 0;
   events.score = gameState().score;
   endPlayIfOver();
-  events.playRecorded =
-      recordFrameEnd(playInputBits(), sceneState().SceneId == SceneCode::kGame);
+  events.playRecorded = recordFrameEnd(playInputBits(), sceneState().SceneId == SceneCode::kGame);
   settleFadeLevel();
   events.cues = raisedSoundCues();
   events.asks = sceneState().requests;

@@ -35,9 +35,9 @@ struct SceneRequests {
   SheetWanted sheet = SheetWanted::kNone;
   MusicWanted music = MusicWanted::kNone;
   WatchWanted watch = WatchWanted::kNone;
-  int32_t watchPlace = -1;     // kKeptReplay: the ranking's place
-  bool fetchTopTen = false;    // ask the board for its top ten again
-  int64_t fetchReplay = 0;     // ask the board for the replay with this number (0: none)
+  int32_t watchPlace = -1;   // kKeptReplay: the ranking's place
+  bool fetchTopTen = false;  // ask the board for its top ten again
+  int64_t fetchReplay = 0;   // ask the board for the replay with this number (0: none)
 };
 
 // The scenes' part of the play in one plain record; scene code reaches it

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 #include <link.h>
 
+#include <cxxabi.h>
 #include <cstdint>
 #include <cstring>
-#include <cxxabi.h>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -95,7 +95,8 @@ Loaded loadedProgram() {
 // the names of the list found nowhere in it.
 std::vector<Global> gameGlobals(const Names& names, std::set<std::string>& missing) {
   std::ifstream in("/proc/self/exe", std::ios::binary);
-  const std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<char> file((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
   const auto& eh = *reinterpret_cast<const Elf64_Ehdr*>(file.data());
   const auto* sections = reinterpret_cast<const Elf64_Shdr*>(file.data() + eh.e_shoff);
   const Loaded loaded = loadedProgram();
@@ -120,11 +121,12 @@ std::vector<Global> gameGlobals(const Names& names, std::set<std::string>& missi
       seen.insert(key);
       // Constants, and each thread's own (a thread's play is reset with it).
       const Elf64_Shdr& in = sections[sym.st_shndx];
-      if ((in.sh_flags & SHF_WRITE) == 0 || type == STT_TLS || (in.sh_flags & SHF_TLS) != 0) continue;
+      if ((in.sh_flags & SHF_WRITE) == 0 || type == STT_TLS || (in.sh_flags & SHF_TLS) != 0)
+        continue;
       const uintptr_t at = loaded.bias + sym.st_value;
       if (at >= loaded.relroFrom && at < loaded.relroTo) continue;  // constant after start-up
-      if (std::string(name).starts_with("_ZGV")) continue;           // a static's guard
-      if (std::string(name).starts_with("DW.ref.")) continue;        // the linker's
+      if (std::string(name).starts_with("_ZGV")) continue;          // a static's guard
+      if (std::string(name).starts_with("DW.ref.")) continue;       // the linker's
       found.push_back(Global{(local ? sourceFile + ": " : "") + demangled(name),
                              reinterpret_cast<uint8_t*>(at), size_t(sym.st_size)});
     }
@@ -157,9 +159,12 @@ const std::map<std::string, const char*> kNotReset = {
     {"board_client.cpp: net::(anonymous namespace)::round", "the worker's listing of a round"},
     {"board_client.cpp: net::(anonymous namespace)::roundCount", "the worker's listing of a round"},
     {"board_client.cpp: net::(anonymous namespace)::listed", "the worker's listing of a round"},
-    {"board_client.cpp: net::(anonymous namespace)::listedCount", "the worker's listing of a round"},
-    {"board_client.cpp: net::(anonymous namespace)::listedFiles", "the worker's listing of a round"},
-    {"board_client.cpp: net::(anonymous namespace)::listedBytes", "the worker's listing of a round"},
+    {"board_client.cpp: net::(anonymous namespace)::listedCount",
+     "the worker's listing of a round"},
+    {"board_client.cpp: net::(anonymous namespace)::listedFiles",
+     "the worker's listing of a round"},
+    {"board_client.cpp: net::(anonymous namespace)::listedBytes",
+     "the worker's listing of a round"},
     {"board_client.cpp: net::(anonymous namespace)::sendBuffer", "an upload's bytes"},
     {"board_client.cpp: net::(anonymous namespace)::fetchBuffer", "a download's bytes"},
     {"board_client.cpp: net::(anonymous namespace)::replayBytes", "read only up to replaySize"},
@@ -173,7 +178,8 @@ const std::map<std::string, const char*> kNotReset = {
     {"assets.cpp: (anonymous namespace)::dataPathBuffer", "a path, made for each load"},
     {"options_file.cpp: (anonymous namespace)::path", "a path, made for each use"},
     {"options_file.cpp: (anonymous namespace)::outboxPath", "a path, made for each use"},
-    {"replay_store.cpp: (anonymous namespace)::replaysFolder()::folder", "a path, made for each use"},
+    {"replay_store.cpp: (anonymous namespace)::replaysFolder()::folder",
+     "a path, made for each use"},
     {"replay_store.cpp: (anonymous namespace)::text", "the index file's text, read whole"},
 };
 
@@ -221,8 +227,9 @@ TEST(ProgramReset, PutsEveryGlobalOfTheGameBackAsTheProgramStarted) {
   // byte of every global scribbled over.
   const test_support::Scratch folder;
   // Through the logo and the title into a play, moving and pausing.
-  test_support::bootHeadless(test_support::parsedScript("30*1\n90*\n1*1\n500*\n200*RD1\n1*4\n30*\n1*4\n"),
-                             (folder.path() / "sysdata").string());
+  test_support::bootHeadless(
+      test_support::parsedScript("30*1\n90*\n1*1\n500*\n200*RD1\n1*4\n30*\n1*4\n"),
+      (folder.path() / "sysdata").string());
   for (const Global& g : globals) std::memset(g.at, 0xA5, g.size);
   resetProgramState();
   const std::vector<std::string> left = changed(globals, atStart);

@@ -207,8 +207,7 @@ namespace {
 std::vector<std::vector<uint8_t>> sixtyFourReplays() {
   std::vector<std::vector<uint8_t>> honest;
   for (const char* name : {"boot", "dirs", "idle", "long", "turns"}) {
-    honest.push_back(
-        bytesOf(readText(fs::path(NEROKA_GOLDEN_DIR) / (std::string(name) + ".nrp"))));
+    honest.push_back(bytesOf(readText(fs::path(NEROKA_GOLDEN_DIR) / (std::string(name) + ".nrp"))));
   }
   honest.push_back(bytesOf(readText(NEROKA_RECORD_FILE)));
   std::vector<std::vector<uint8_t>> all;

@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
       // --verify takes every file named after it, up to the next option.
       if (mode == "--verify") {
         replays.push_back(scriptPath);
-        while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) replays.emplace_back(argv[++i]);
+        while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0)
+          replays.emplace_back(argv[++i]);
       }
     } else if (arg == "--threads" && hasValue) {
       if (!parseCount(argv[++i], threads) || threads < 1 || threads > 4096) {

@@ -186,10 +186,9 @@ VerifyLine verifyFileLine(const std::string& path) {
   }
   const replay::VerifyReport r = replay::verifyReplay(bytes);
   char text[160];
-  int n = std::snprintf(text, sizeof text,
-                        "{\"verdict\":\"%s\",\"score\":%d,\"recordedScore\":%d,\"frames\":%lld",
-                        replay::verdictName(r.verdict), r.score, r.recordedScore,
-                        static_cast<long long>(r.frames));
+  int n = std::snprintf(
+      text, sizeof text, "{\"verdict\":\"%s\",\"score\":%d,\"recordedScore\":%d,\"frames\":%lld",
+      replay::verdictName(r.verdict), r.score, r.recordedScore, static_cast<long long>(r.frames));
   if (r.verdict == replay::Verdict::kDesync) {
     n += std::snprintf(text + n, sizeof text - size_t(n), ",\"desyncSecond\":%d", r.desyncSecond);
   }
