@@ -17,7 +17,7 @@ namespace {
 const std::array<const char*, 9> kLabels{"colour depth",    "vsync",
                                          "windowed",        "page flip",
                                          "split images",    "button 1 (speed up)",
-                                         "button 2 (halo)", "button 3 (unused)",
+                                         "button 2 (halo)", "button 3 (fast-forward)",
                                          "button 4 (pause)"};
 
 using Words = std::array<std::string, 9>;
