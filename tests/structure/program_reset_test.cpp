@@ -154,6 +154,9 @@ const std::map<std::string, const char*> kNotReset = {
     {"config_file.cpp: (anonymous namespace)::configPath", "the settings folder"},
     {"config_file.cpp: (anonymous namespace)::scorePath", "the settings folder"},
     {"assets.cpp: (anonymous namespace)::dataFolder", "the data folder"},
+    // Constant: made once, on first use, from compiled-in bytes.
+    {"trig.cpp: trig_exceptions::(anonymous namespace)::unpacked()::table",
+     "the heading exceptions, unpacked once"},
     // Scratch: written whole before each read, so nothing of one use reaches
     // the next.
     {"board_client.cpp: net::(anonymous namespace)::round", "the worker's listing of a round"},
