@@ -28,8 +28,10 @@ inline constexpr int kButtonSources = 12;  // the keys and pad bits sampled
 // only the menus read. A replay's frames carry the recorded byte; the raw
 // buttons are then the watcher's own.
 struct FrameInput {
-  uint8_t play = 0;  // directions (kBitUp ... kBitLeft), logical button k as kBitButton1 << (k - 1)
-  uint32_t buttons = 0;  // raw buttons (kBitUp ..., raw button k as kBitButton1 << (k - 1))
+  // The directions (kBitUp ... kBitLeft), logical button k as kBitButton1 << (k - 1).
+  uint8_t play = 0;
+  // The directions and raw button k as kBitButton1 << (k - 1).
+  uint32_t buttons = 0;
 };
 
 // The play's input counters in one plain record, part of the play

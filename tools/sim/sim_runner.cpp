@@ -168,6 +168,15 @@ bool writeRecording(const std::string& path, const std::string& name) {
   return bool(out.flush());
 }
 
+namespace {
+
+// One verdict line, as verifyFiles prints it, with its file's exit code.
+struct VerifyLine {
+  std::string json;
+  std::string problem;  // for standard error; empty when none
+  int exitCode = 0;
+};
+
 VerifyLine verifyFileLine(const std::string& path) {
   VerifyLine line;
   std::ifstream in(path, std::ios::binary);
@@ -204,6 +213,8 @@ VerifyLine verifyFileLine(const std::string& path) {
   }
   return line;
 }
+
+}  // namespace
 
 int verifyFiles(const std::vector<std::string>& paths, int threads) {
   const size_t count = paths.size();

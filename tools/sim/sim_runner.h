@@ -57,13 +57,6 @@ bool writeRecording(const std::string& path, const std::string& name);
 // code: 0 all ok, 1 some mismatch or desync, 2 some unreadable (the reason on
 // stderr, after the file's name).
 int verifyFiles(const std::vector<std::string>& paths, int threads = 0);
-// One verdict line, as verifyFiles prints it, with its file's exit code.
-struct VerifyLine {
-  std::string json;
-  std::string problem;  // for stderr; empty when none
-  int exitCode = 0;
-};
-VerifyLine verifyFileLine(const std::string& path);
 
 // The result as one JSON object; boot mode adds the scene.
 void printResult(std::FILE* out, const SimResult& result, bool withScene);
