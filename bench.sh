@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 ROOT=$PWD
 BUILD_DIR=${BUILD_DIR:-build}
 cmake --build "$BUILD_DIR" -j2 --target neroka neroka_bench neroka_render_bench neroka_startup_probe \
-  neroka_bare_sdl_probe neroka_board_load neroka_board_abuse neroka-sim neroka-solve >/dev/null
+  neroka_bare_sdl_probe neroka_board_load neroka_board_abuse neroka-board neroka-sim neroka-solve >/dev/null
 cd "$BUILD_DIR"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 

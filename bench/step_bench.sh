@@ -5,7 +5,9 @@
 #   - neroka-sim --verify tests/golden/long.nrp, its CPU time (user + system,
 #     process included), median of 15 runs;
 #   - a whole play in process (BM_WholePlay: the frame loop, no pacing);
-#   - the board's verifies a second per verify worker (one a core);
+#   - the board's verifies a second per core: a verify worker
+#     (neroka-board --verify-worker) fed 200 whole plays on its pipe, by its
+#     own CPU time, and the load test's figure beside it;
 #   - updatePools and one frame's step at full load beside the least work
 #     the same objects need (this build only).
 # Run from the build folder.
@@ -29,6 +31,25 @@ bench_fig() {
 }
 per_core() {
   "$1/neroka_board_load" 2>/dev/null | awk '$1 == "verified_per_s_per_worker" { print $2 }'
+}
+# The worker's input: each file as its length (4 bytes, little-endian) and
+# its bytes, the five whole plays of the golden set and the record, 40 times.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for _ in $(seq 40); do
+  for f in "$here"/../tests/golden/{boot,dirs,idle,turns}.nrp "$here/../data/kiroku.nrp"; do
+    n=$(stat -c %s "$f")
+    printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((n & 255)) $((n >> 8 & 255)) $((n >> 16 & 255)) $((n >> 24 & 255)))"
+    cat "$f"
+  done
+done >"$work/plays.bin"
+# worker_rate BUILD: verifies per CPU second of one worker, median of 5.
+worker_rate() {
+  local t=() TIMEFORMAT='%3U %3S'
+  for _ in 1 2 3 4 5; do
+    t+=("$({ time "$1/neroka-board" --verify-worker <"$work/plays.bin" >/dev/null 2>&1; } 2>&1 | awk '{ printf "%.1f", 200 / ($1 + $2) }')")
+  done
+  printf '%s\n' "${t[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[3] }'
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
 le() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a != "" && b != "" && a + 0 <= b + 0) }'; }
@@ -59,10 +80,15 @@ if [ -n "$base" ]; then
   echo "10 base's updatePools at full load (x least)|$waspools|us|-|$(ratio "$waspools" "$least")|1"
 fi
 
-if [ "${BOARD_BENCH:-1}" = 1 ]; then
+rate=$(worker_rate .)
+if [ -n "$base" ]; then
+  wasrate=$(worker_rate "$base")
+  echo "10 board worker: verifies per CPU s (base $wasrate)|$rate|/s|(x base)|$(ratio "$rate" "$wasrate")|1"
+else
+  echo "10 board worker: verifies per CPU s|$rate|/s|-|-|1"
+fi
+if [ "${BOARD_BENCH:-1}" = 1 ] && [ -n "$base" ]; then
   per=$(per_core .)
-  if [ -n "$base" ]; then
-    wasper=$(per_core "$base")
-    echo "10 board verifies/s per core (base $wasper)|$per|/s|(x base)|$(ratio "$per" "$wasper")|1"
-  fi
+  wasper=$(per_core "$base")
+  echo "10 board load test: verified/s per worker (base $wasper)|$per|/s|(x base)|$(ratio "$per" "$wasper")|1"
 fi
