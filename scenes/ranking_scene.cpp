@@ -233,14 +233,16 @@ void refreshBoardView() {
            a.watchable == b.watchable;
   }
   view.replay = net::boardReplayState();
-  if (same) return;
-  view.board = now;
-  view.refusal = refusedNow;
+  if (!same) {
+    view.board = now;
+    view.refusal = refusedNow;
+    view.version += 1;
+  }
+  // In the language of the moment, as the page is shown.
   if (view.refusal[0] != '\0') {
     std::snprintf(view.refusalLine.data(), view.refusalLine.size(), uiText(UiText::kBoardRefused),
                   view.refusal.data());
   }
-  view.version += 1;
 }
 
 void boardReplayWatched(bool watched) {
