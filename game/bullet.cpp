@@ -1,13 +1,12 @@
 // The enemy bullets' launch and flight.
 #include "game/bullet.h"
 
-#include <cmath>
-
 #include "game/assets.h"
 #include "game/object_kinds.h"
 #include "objects/geometry.h"
 #include "objects/pools.h"
 #include "objects/renderer.h"
+#include "objects/trig.h"
 
 bool isHeadingImage(int32_t image) { return image == bulletImage; }
 
@@ -20,9 +19,11 @@ void spawnBullet(GameObject& obj, double x, double y, double speed, double angle
   obj.collidable = 1;
   obj.hitShape = HitShape::kCircle;
   obj.radius = radius;
-  // Sine and cosine once, at launch: the velocity never changes.
-  obj.vx = speed * std::cos(degToRad(angle));
-  obj.vy = speed * std::sin(degToRad(angle));
+  // Sine and cosine once, at launch: the velocity never changes. The game's
+  // own, so the heading is the same on every machine.
+  const SinCos heading = headingSinCos(degToRad(angle));
+  obj.vx = speed * heading.cos;
+  obj.vy = speed * heading.sin;
 }
 
 void updateBullet(GameObject& obj) {
