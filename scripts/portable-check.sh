@@ -85,9 +85,11 @@ build() {
 # Debian's emscripten runs its JavaScript tools with node, which must find
 # Debian's node modules (acorn) even when node itself came from elsewhere.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-# Without write access to the packaged emscripten cache, a cache of one's own.
-if ! [ -w /usr/share/emscripten/cache ]; then
-  export EM_CACHE=${XDG_CACHE_HOME:-$HOME/.cache}/emscripten
+# emscripten locks its cache while it builds: without write access to the
+# packaged one (not root), a copy of one's own, made once.
+if [ -z "${EM_CACHE:-}" ] && [ -d /usr/share/emscripten/cache ] && ! [ -w /usr/share/emscripten/cache ]; then
+  export EM_CACHE=${XDG_CACHE_HOME:-$HOME/.cache}/neroka-emscripten
+  [ -d "$EM_CACHE" ] || cp -a /usr/share/emscripten/cache "$EM_CACHE"
 fi
 
 declare -A build_seconds built
