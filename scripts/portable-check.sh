@@ -166,8 +166,9 @@ check() {
   [ "$t" != win64 ] || wine_env
   local run
   runner "$t"
-  # Wine writes its standard output with CR LF line ends.
-  sim() { "${run[@]}" "$@" 2>>stderr.log | tr -d '\r'; }
+  # Wine writes its standard output with CR LF line ends. A program that
+  # hangs (an emulator gone wrong) is stopped long after any run would end.
+  sim() { timeout 900 "${run[@]}" "$@" 2>>stderr.log | tr -d '\r'; }
   local plays=0 plays_of=0 traces=0 traces_of=0 verifies=0 verifies_of=0
   : >outputs
   : >failures
