@@ -2,14 +2,23 @@
 #include "tools/sim/sim_runner.h"
 
 #include <algorithm>
-#include <atomic>
-#include <charconv>
-#include <condition_variable>
 #include <fstream>
 #include <iterator>
+#include <vector>
+
+// Threads where the C++ library has them: not in a WebAssembly build without
+// them, nor with MinGW's win32 thread model; there the files are verified
+// one after another.
+#if (defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)) || \
+    (defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS))
+#define NEROKA_SIM_THREADS 0
+#else
+#define NEROKA_SIM_THREADS 1
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
-#include <vector>
+#endif
 
 #include "app/frame_loop.h"
 #include "app/play_session.h"
@@ -31,6 +40,7 @@
 #include "platform/platform.h"
 #include "scenes/game_scene.h"
 #include "scenes/scene_state.h"
+#include "tools/sim/shortest_double.h"
 #include "tools/verify/replay_verify.h"
 
 namespace sim {
@@ -71,9 +81,8 @@ void writeTraceHeader(std::FILE* trace) {
 
 // Shortest text that reads back as the same double.
 void putDouble(std::FILE* out, double v) {
-  char buf[32];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v);
-  std::fwrite(buf, 1, size_t(res.ptr - buf), out);
+  char buf[kShortestDoubleChars];
+  std::fwrite(buf, 1, shortestDouble(v, buf), out);
 }
 
 void writeTraceRow(std::FILE* trace, int64_t frame) {
@@ -218,8 +227,23 @@ VerifyLine verifyFileLine(const std::string& path) {
 
 int verifyFiles(const std::vector<std::string>& paths, int threads) {
   const size_t count = paths.size();
+  int exitCode = 0;
+  const auto print = [&exitCode](const VerifyLine& line) {
+    std::puts(line.json.c_str());
+    if (!line.problem.empty()) std::fprintf(stderr, "%s\n", line.problem.c_str());
+    exitCode = std::max(exitCode, line.exitCode);
+  };
+#if NEROKA_SIM_THREADS
   if (threads <= 0) threads = int(std::max(1U, std::thread::hardware_concurrency()));
-  threads = int(std::min<size_t>(size_t(threads), std::max<size_t>(count, 1)));
+#else
+  threads = 1;
+#endif
+  threads = int(std::min<size_t>(size_t(std::max(threads, 1)), std::max<size_t>(count, 1)));
+  if (threads == 1) {
+    for (const std::string& path : paths) print(verifyFileLine(path));
+    return exitCode;
+  }
+#if NEROKA_SIM_THREADS
   // Each thread takes the next file not yet taken; the lines are printed in
   // the order given as soon as each and those before it are done.
   std::vector<VerifyLine> lines(count);
@@ -238,7 +262,6 @@ int verifyFiles(const std::vector<std::string>& paths, int threads) {
   };
   std::vector<std::thread> pool;
   for (int t = 0; t < threads; ++t) pool.emplace_back(work);
-  int exitCode = 0;
   for (size_t i = 0; i < count; ++i) {
     VerifyLine line;
     {
@@ -246,11 +269,10 @@ int verifyFiles(const std::vector<std::string>& paths, int threads) {
       finished.wait(lock, [&] { return done[i] != 0; });
       line = std::move(lines[i]);
     }
-    std::puts(line.json.c_str());
-    if (!line.problem.empty()) std::fprintf(stderr, "%s\n", line.problem.c_str());
-    exitCode = std::max(exitCode, line.exitCode);
+    print(line);
   }
   for (std::thread& t : pool) t.join();
+#endif
   return exitCode;
 }
 
