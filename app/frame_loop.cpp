@@ -107,7 +107,7 @@ void resetFrameLoop() {
 FrameInput playerFrameInput() {
   FrameInput in = deviceFrameInput(&escapeDown);
   if (pausePressWanted) {
-    if ((programPlay().input.playBits & kPauseBit) != 0) {
+    if ((inputState().playBits & kPauseBit) != 0) {
       in.play = uint8_t(in.play & ~kPauseBit);  // up for a frame, as a finger would be
     } else {
       in.play = uint8_t(in.play | kPauseBit);
@@ -224,7 +224,7 @@ void runWatchedFrame() {
       break;
     }
     in.buttons = readDeviceBits(&escapeDown);  // the watcher's own, which the play never reads
-    const FrameEvents events = stepFrame(programPlay(), in);
+    const FrameEvents events = stepFrame(activePlay(), in);
     loadWhatFrameAsks(events);  // a watched play enters and keeps nothing
     cues = watch.fast ? SoundCues{} : events.cues;
     afterWatchedFrame();
@@ -257,7 +257,7 @@ void runFrameSteps() {
   }
   pauseIfLeft();
   if (sceneState().SceneId == SceneCode::kRanking) refreshBoardView();
-  FrameEvents events = stepFrame(programPlay(), playerFrameInput());
+  FrameEvents events = stepFrame(activePlay(), playerFrameInput());
   actOnFrame(events);
   // The ghost follows the player's frame and is drawn with it.
   if (playStartsNextFrame()) {
