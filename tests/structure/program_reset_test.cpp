@@ -127,6 +127,7 @@ std::vector<Global> gameGlobals(const Names& names, std::set<std::string>& missi
       if (at >= loaded.relroFrom && at < loaded.relroTo) continue;  // constant after start-up
       if (std::string(name).starts_with("_ZGV")) continue;          // a static's guard
       if (std::string(name).starts_with("DW.ref.")) continue;       // the linker's
+      if (std::string(name).starts_with("__odr_asan")) continue;    // AddressSanitizer's
       found.push_back(Global{(local ? sourceFile + ": " : "") + demangled(name),
                              reinterpret_cast<uint8_t*>(at), size_t(sym.st_size)});
     }
