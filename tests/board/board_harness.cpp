@@ -261,7 +261,9 @@ BoardProcess::BoardProcess(const Scratch& scratch, const std::string& db,
   fs::path portFile = scratch.path() / (tag + ".port");
   logFile_ = scratch.path() / (tag + ".log");
   int logFd = open(logFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  std::vector<std::string> argv = {NEROKA_BOARD, "--listen",    "127.0.0.1:0",    "--db",
+  // No configuration file: a test's board takes only what the test gives it.
+  std::vector<std::string> argv = {NEROKA_BOARD, "--config",    "",
+                                   "--listen",   "127.0.0.1:0", "--db",
                                    db,           "--port-file", portFile.string()};
   argv.insert(argv.end(), args.begin(), args.end());
   pid_t pid = spawn(argv, -1, logFd);
@@ -272,6 +274,13 @@ BoardProcess::BoardProcess(const Scratch& scratch, const std::string& db,
     std::ifstream in(portFile);
     return bool(in >> port_);
   });
+  // The board listens at once and answers 503 "starting" until its ranking
+  // is loaded: a test begins once it is ready.
+  up = up && waitFor([&] {
+         if (!running() || log().find(" msg=ready ") != std::string::npos) return true;
+         const int health = httpFrom("127.0.0.1", port_, "GET", "/healthz").status;
+         return health != 503 && health != -1;
+       });
   if (!up || !running() || port_ <= 0) {
     stop();
     throw std::runtime_error("neroka-board did not start:\n" + log());
