@@ -29,5 +29,11 @@ done
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 echo "Installing: ${missing[*]}"
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# A freshly booted machine is often still updating itself: wait for the
+# package lock (up to ten minutes, saying so) rather than failing at once.
+LOCK_WAIT=(-o DPkg::Lock::Timeout=600)
+if fuser /var/lib/dpkg/lock-frontend >/dev/null 2>&1; then
+  echo "Waiting for another package manager to finish (at most 10 minutes)..."
+fi
+$SUDO apt-get "${LOCK_WAIT[@]}" update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get "${LOCK_WAIT[@]}" install -y -qq --no-install-recommends "${missing[@]}"
