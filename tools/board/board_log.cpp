@@ -189,6 +189,18 @@ LogLine& LogLine::ms(std::string_view key, double milliseconds) {
   return *this;
 }
 
+LogLine& LogLine::number(std::string_view key, double value) {
+  if (on_) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", value);
+    text_ += ' ';
+    text_ += key;
+    text_ += '=';
+    text_ += buf;
+  }
+  return *this;
+}
+
 LogLine::~LogLine() {
   if (!on_) return;
   LogState& s = state();

@@ -49,6 +49,8 @@ class LogLine {
   LogLine& field(std::string_view key, bool value);
   // Milliseconds with one decimal.
   LogLine& ms(std::string_view key, double milliseconds);
+  // A number as short as it can be written (%g).
+  LogLine& number(std::string_view key, double value);
 
  private:
   bool on_;

@@ -815,6 +815,31 @@ void applyReload(const ServerOptions& now, const ServerOptions& fresh, Server& s
   if (!later.empty()) line.field("restart_needed_for", later);
 }
 
+// What the board runs with, whichever of file, environment and command line
+// said it (the password never: the URL is masked, the file only named).
+void logConfiguration(const ServerOptions& o) {
+  logInfo("configuration")
+      .field("listen", o.host + ":" + std::to_string(o.port))
+      .field("db", maskedDbUrl(o.db))
+      .field("db_password_file", o.dbPasswordFile.empty() ? "none" : o.dbPasswordFile)
+      .field("workers", o.workers > 0 ? std::to_string(o.workers) : std::string("per-core"))
+      .field("queue", o.queue)
+      .field("threads", o.threads)
+      .field("connections_per_address", o.connectionsPerAddress)
+      .field("max_connections", o.maxConnections)
+      .number("rate", o.rate)
+      .number("burst", o.burst)
+      .field("timeout", o.readTimeout)
+      .field("verify_timeout", o.verifyTimeout)
+      .field("stop_timeout", o.stopTimeout)
+      .field("metrics_listen", o.metricsPort >= 0
+                                   ? o.metricsHost + ":" + std::to_string(o.metricsPort)
+                                   : std::string("with the API"))
+      .field("log_file", o.logFile.empty() ? "standard error" : o.logFile)
+      .field("log_level", logLevelName(o.logLevel))
+      .field("record", o.record.empty() ? "none" : o.record);
+}
+
 }  // namespace
 
 bool parseHostPort(const std::string& value, std::string& host, int& port) {
@@ -840,12 +865,13 @@ int runServer(const ServerOptions& given) {
     logError("cannot open the log file").field("error", why);
     return 1;
   }
-  for (const std::string& w : o.warnings) logWarn("configuration").field("detail", w);
+  for (const std::string& w : o.warnings) logWarn("configuration warning").field("detail", w);
   logInfo("starting")
       .field("version", kBoardVersion)
       .field("pid", int64_t(getpid()))
       .field("config", o.configFile.empty() ? "none" : o.configFile)
       .field("db", maskedDbUrl(o.db));
+  logConfiguration(o);
 
   // Workers first: they are separate programs, started while this one is
   // still a single thread.
@@ -1109,6 +1135,7 @@ int runServer(const ServerOptions& given) {
       ServerOptions fresh;
       if (o.reload(fresh, why)) {
         applyReload(o, fresh, server, api.get());
+        logConfiguration(fresh);
         // What could be applied is now in effect; the rest waits for a restart.
         o.rate = fresh.rate, o.burst = fresh.burst, o.logLevel = fresh.logLevel;
         o.logFile = fresh.logFile, o.readTimeout = fresh.readTimeout;
