@@ -589,8 +589,13 @@ TEST_F(BoardOpsTest, BackupWhileUploadingHoldsEveryPlayStoredBeforeIt) {
   const fs::path moved = db_->path() / "restored.db";
   fs::copy_file(copy, moved);
   for (const char* tail : {"-wal", "-shm"}) EXPECT_FALSE(fs::exists(copy.string() + tail));
+  // Reading it changes nothing, and leaves nothing beside it.
+  const std::vector<uint8_t> bytes = readFile(moved);
   ProcessResult check = admin({"check"}, "sqlite:" + moved.string());
   EXPECT_EQ(check.status, 0) << check.out << check.err;
+  EXPECT_EQ(admin({"stats"}, "sqlite:" + moved.string()).status, 0);
+  EXPECT_EQ(readFile(moved), bytes);
+  for (const char* tail : {"-wal", "-shm"}) EXPECT_FALSE(fs::exists(moved.string() + tail));
   auto restored = board::openStore("sqlite:" + moved.string());
   const int64_t held = restored->count();
   EXPECT_GE(held, 3);

@@ -81,9 +81,14 @@ void printMigration(const MigrationReport& m) {
                static_cast<long long>(m.folded), static_cast<long long>(m.namesReserved));
 }
 
-std::unique_ptr<Store> openExisting(const std::string& url, bool create = false) {
+enum class Access { kRead, kWrite, kCreate };
+
+// The database for one command: one that only reads never changes it (not
+// even a migration), and only import may create it.
+std::unique_ptr<Store> openExisting(const std::string& url, Access access = Access::kWrite) {
   OpenOptions open;
-  open.create = create;
+  open.create = access == Access::kCreate;
+  open.readOnly = access == Access::kRead;
   open.onMigration = printMigration;
   return openStore(url, open);
 }
@@ -337,14 +342,14 @@ int importFrom(const std::string& target, const std::string& source) {
   std::unique_ptr<Store> from;
   if (isDatabaseUrl(source)) {
     if (sameDatabase(source, target)) return fail("the source and the target are one database");
-    from = openExisting(source);
+    from = openExisting(source, Access::kRead);
     names = from->names();
   } else if (!fs::is_directory(source)) {
     return fail(source + " is neither an export folder nor a database URL");
   }
   // A new SQLite file that the import could not fill is not left behind.
   const bool fresh = target.rfind("sqlite:", 0) == 0 && !fs::exists(target.substr(7));
-  std::unique_ptr<Store> to = openExisting(target, true);
+  std::unique_ptr<Store> to = openExisting(target, Access::kCreate);
   try {
     to->importAll(
         [&](const Store::PlaySink& add) {
@@ -406,7 +411,7 @@ int runAdmin(const std::vector<std::string>& all, const AdminTools& tools) {
         if (!v) return usage();
         n = *v;
       }
-      auto store = openExisting(o.db);
+      auto store = openExisting(o.db, Access::kRead);
       std::printf("id\tscore\tname\treceived\tplayed\tstate\n");
       for (const Entry& e : store->latest(n)) std::printf("%s\n", entryLine(e).c_str());
       return 0;
@@ -449,7 +454,7 @@ int runAdmin(const std::vector<std::string>& all, const AdminTools& tools) {
     }
     if (verb == "stats") {
       if (!args.empty()) return usage();
-      auto store = openExisting(o.db);
+      auto store = openExisting(o.db, Access::kRead);
       StoreStats s = store->stats();
       std::printf("plays %lld\nhidden %lld\nplayers %lld\nowned_names %lld\nschema %d\n",
                   static_cast<long long>(s.plays), static_cast<long long>(s.hidden),
@@ -459,7 +464,7 @@ int runAdmin(const std::vector<std::string>& all, const AdminTools& tools) {
     }
     if (verb == "backup") {
       if (!oneArg()) return usage();
-      auto store = openExisting(o.db);
+      auto store = openExisting(o.db, Access::kRead);
       const int64_t plays = store->backupTo(arg);
       std::printf("backed up %lld plays to %s\n", static_cast<long long>(plays), arg.c_str());
       return 0;
@@ -479,12 +484,12 @@ int runAdmin(const std::vector<std::string>& all, const AdminTools& tools) {
           return usage();
         }
       }
-      auto store = openExisting(o.db);
+      auto store = openExisting(o.db, Access::kRead);
       return check(*store, replays, workers, tools.self);
     }
     if (verb == "export") {
       if (!oneArg()) return usage();
-      auto store = openExisting(o.db);
+      auto store = openExisting(o.db, Access::kRead);
       return exportTo(*store, arg, store->schemaVersion());
     }
     if (verb == "import") {

@@ -88,6 +88,9 @@ struct OpenOptions {
   // False: a database that does not exist (or holds no board) is an error,
   // and nothing is created.
   bool create = true;
+  // Reads only: nothing in the database is changed (a schema that needs a
+  // migration is an error). Implies create = false.
+  bool readOnly = false;
   std::function<void(const MigrationReport&)> onMigration;
 };
 

@@ -387,9 +387,21 @@ class PostgresStore final : public Store {
   static void migrate(pqxx::connection& c, const OpenOptions& options) {
     const auto started = std::chrono::steady_clock::now();
     pqxx::work w(c);
+    if (!options.create || options.readOnly) {
+      if (w.exec("SELECT to_regclass('board_schema') IS NULL")[0][0].as<bool>())
+        throw std::runtime_error("this database holds no board (nothing was created)");
+    }
+    if (options.readOnly) {
+      pqxx::result v = w.exec("SELECT version FROM board_schema");
+      const int found = v.empty() ? 0 : v[0][0].as<int>();
+      if (found != kSchemaVersion) {
+        throw std::runtime_error("the database holds schema " + std::to_string(found) + ", not " +
+                                 std::to_string(kSchemaVersion) +
+                                 ": start the board on it once to migrate it");
+      }
+      return;
+    }
     w.exec_params("SELECT pg_advisory_xact_lock($1)", kMigrationLock);
-    if (!options.create && w.exec("SELECT to_regclass('board_schema') IS NULL")[0][0].as<bool>())
-      throw std::runtime_error("this database holds no board (nothing was created)");
     w.exec("CREATE TABLE IF NOT EXISTS board_schema (version INTEGER NOT NULL)");
     pqxx::result r = w.exec("SELECT version FROM board_schema");
     int version = 0;

@@ -132,10 +132,15 @@ bool exists(const std::string& path) {
 class SqliteStore final : public Store {
  public:
   SqliteStore(const std::string& path, const OpenOptions& options) : path_(path) {
-    if (!options.create && !isRegularFile(path))
+    const bool create = options.create && !options.readOnly;
+    if (!create && !isRegularFile(path))
       throw std::runtime_error("no board database at " + path + " (nothing was created)");
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
-    if (options.create) flags |= SQLITE_OPEN_CREATE;
+    // Read-write even to only read: a read-only connection to a database in
+    // WAL mode leaves its -wal and -shm files behind (root's, when root ran
+    // admin), which the service could then not open; this one removes them
+    // when it closes, and writes nothing it is not asked to.
+    int flags = SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_READWRITE;
+    if (create) flags |= SQLITE_OPEN_CREATE;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
       std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
       sqlite3_close(db_);
@@ -144,8 +149,16 @@ class SqliteStore final : public Store {
     sqlite3_busy_timeout(db_, 10'000);
     try {
       // Another program's file is left as it was found, not turned to WAL.
-      if (!options.create && peekVersion() < 0)
-        throw std::runtime_error(path + " holds no board (nothing was changed)");
+      const int found = create ? 0 : peekVersion();
+      if (found < 0) throw std::runtime_error(path + " holds no board (nothing was changed)");
+      if (options.readOnly) {
+        if (found != kSchemaVersion) {
+          throw std::runtime_error(path + " holds schema " + std::to_string(found) + ", not " +
+                                   std::to_string(kSchemaVersion) +
+                                   ": start the board on it once to migrate it");
+        }
+        return;
+      }
       // secure_delete: a play deleted for its player's privacy leaves no
       // copy in the file's free pages.
       execAll(db_,
@@ -545,6 +558,7 @@ class SqliteStore final : public Store {
     const auto started = std::chrono::steady_clock::now();
     MigrationReport report;
     const int found = peekVersion();
+    if (found == kSchemaVersion) return;  // nothing to write
     const bool upgrade = found >= 1 && found < kSchemaVersion;
     if (upgrade) {
       report.from = found;
