@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
+#include <string_view>
 
 #include "tools/board/store.h"
 
@@ -77,6 +79,7 @@ class Statement {
     if (rc == SQLITE_DONE) return false;
     fail("step");
   }
+  sqlite3_stmt* raw() { return st_; }
   // Ready to run again with new values.
   void reset() {
     sqlite3_reset(st_);
@@ -222,11 +225,28 @@ class SqliteStore final : public Store {
 
   std::vector<Entry> bestPerPlayer() override {
     std::lock_guard lock(mutex_);
-    Statement st(db_, (select(" FROM (SELECT *, ROW_NUMBER() OVER (PARTITION BY name"
-                              " ORDER BY score DESC, id) AS place FROM plays WHERE hidden = 0)"
-                              " WHERE place = 1 ORDER BY score DESC, id"))
+    // The name index in its own order (name, score high to low, id): each
+    // name's first row is its best. A window over every play sorted them
+    // all first, five times slower at a million plays; this is what start-up
+    // waits for.
+    Statement st(db_, select(" FROM plays INDEXED BY plays_by_name WHERE hidden = 0"
+                             " ORDER BY name, score DESC, id")
                           .c_str());
-    return all(st);
+    std::vector<Entry> out;
+    std::string last;
+    bool first = true;
+    while (st.step()) {
+      const auto name = reinterpret_cast<const char*>(sqlite3_column_text(st.raw(), 1));
+      const std::string_view current(name ? name : "", size_t(sqlite3_column_bytes(st.raw(), 1)));
+      if (!first && current == last) continue;
+      first = false;
+      last.assign(current);
+      out.push_back(readEntry(st));
+    }
+    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
+      return a.score != b.score ? a.score > b.score : a.id < b.id;
+    });
+    return out;
   }
 
   std::vector<Entry> playerPlays(const std::string& name) override {
