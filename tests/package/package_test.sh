@@ -49,6 +49,9 @@ build() {
   fi
 }
 build "$scratch/build.log" nocheck
+# The build itself played the shipped record back (debian/rules), nocheck or not.
+grep -q '^{"verdict":"ok","score":' "$scratch/build.log" ||
+  fail "the package build did not play data/kiroku.nrp back to its score"
 game=$work/neroka_${debversion}_amd64.deb
 board=$work/neroka-board_${debversion}_amd64.deb
 for deb in "$game" "$board"; do [ -f "$deb" ] || fail "no $(basename "$deb") in: $(ls "$work")"; done
