@@ -182,8 +182,10 @@ class Server {
   BoardApi* api() const { return api_.load(); }
   void setStopping() { phase_ = int(Phase::kStopping); }
   Phase phase() const { return Phase(phase_.load()); }
-  // Requests taken and not yet answered (answers not yet sent).
+  // Requests taken and not yet answered (answers not yet sent), and of
+  // them the uploads.
   int busy() const { return busy_.load(); }
+  int uploadsBusy() const { return uploadsBusy_.load(); }
   void setConnectionsPerAddress(int n) { connectionsPerAddress_ = n; }
   void setReadTimeout(int seconds) { readTimeout_ = seconds; }
   void setStartTime(double secondsSince1970) { startTime_ = secondsSince1970; }
@@ -386,6 +388,7 @@ class Server {
       suspended_.erase(r.suspension);
     }
     if (r.called) --busy_;
+    if (r.called && r.upload) --uploadsBusy_;
   }
 
   void requestCompleted(void** context, MHD_RequestTerminationCode toe) {
@@ -524,6 +527,7 @@ class Server {
       return readDone(c, r, a);
     }
     r.upload = isPost;
+    if (r.upload) ++uploadsBusy_;
     if (path == "/metrics") return readDone(c, r, metricsAnswer());
     BoardApi* api = api_.load();
     const Phase phase = this->phase();
@@ -664,6 +668,7 @@ class Server {
   std::atomic<BoardApi*> api_{nullptr};
   std::atomic<int> phase_{int(Phase::kStarting)};
   std::atomic<int> busy_{0};
+  std::atomic<int> uploadsBusy_{0};
   std::atomic<int> connectionsPerAddress_;
   std::atomic<int> readTimeout_;
   double startTime_ = 0;
@@ -1157,25 +1162,27 @@ int runServer(const ServerOptions& given) {
   logInfo("stopping")
       .field("signal", stopSignal == SIGINT ? "SIGINT" : "SIGTERM")
       .field("in_flight", server.busy())
+      .field("uploads_in_flight", server.uploadsBusy())
       .field("verifying", queue.running())
       .field("waiting", queue.waiting());
+  // The uploads decide how long a stop takes; reads (503 stopping by now)
+  // are answered at once, and may keep coming.
   const auto stopAt = Clock::now() + std::chrono::seconds(o.stopTimeout);
-  while (server.busy() > 0 && Clock::now() < stopAt)
+  while (server.uploadsBusy() > 0 && Clock::now() < stopAt)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  int cutShort = 0;
-  if (server.busy() > 0) {
+  if (server.uploadsBusy() > 0) {
     // Out of time: what is still set aside is told to come back, and the
     // workers are stopped so the line's threads return at once.
-    cutShort = server.answerSuspended(Server::stoppingAnswer(""));
+    const int cutShort = server.answerSuspended(Server::stoppingAnswer(""));
     pool->abandon();
-    const auto lastAt = Clock::now() + kLastAnswersWait;
-    while (server.busy() > 0 && Clock::now() < lastAt)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     logWarn("stop timeout reached")
         .field("stop_timeout_s", o.stopTimeout)
-        .field("answered_stopping", cutShort)
-        .field("still_open", server.busy());
+        .field("answered_stopping", cutShort);
   }
+  // The last answers out before the daemon closes their connections.
+  const auto lastAt = Clock::now() + kLastAnswersWait;
+  while (server.busy() > 0 && Clock::now() < lastAt)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   stopThreads();
   // Every upload set aside is answered (and its connection resumed) before
   // the daemon stops: MHD must not stop with a connection suspended.
