@@ -75,7 +75,7 @@ size_t outboxFiles(const fs::path& sysdata) {
 // How many uploads the board has answered with `status`, by its log.
 int uploadsAnswered(const BoardProcess& board, int status) {
   const std::string log = board.log();
-  const std::string line = " POST /api/replays " + std::to_string(status) + " ";
+  const std::string line = " method=POST path=/api/replays status=" + std::to_string(status) + " ";
   int n = 0;
   for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
   return n;

@@ -94,6 +94,8 @@ class BoardApi {
   // Where /healthz reads the verify line: uploads re-running, and waiting.
   void setQueueState(std::function<std::pair<int, int>()> state) { queueState_ = std::move(state); }
   RefusalMemory& refusals() { return refusals_; }
+  // The per-address rate from now on (a reloaded configuration).
+  void setRateLimit(double rate, double burst) { limiter_.setLimits(rate, burst); }
 
  private:
   Answer stored(int status, int64_t id, const std::string& name);

@@ -2,6 +2,7 @@
 // Several board processes may use one database; the unique play key, the
 // names table's key and INSERT ... ON CONFLICT keep each play stored once
 // and each name with one owner, whoever wins.
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <pqxx/pqxx>
@@ -69,11 +70,11 @@ std::vector<Entry> entries(const pqxx::result& r) {
 
 class PostgresStore final : public Store {
  public:
-  explicit PostgresStore(const std::string& url) : url_(url) {
+  PostgresStore(const std::string& url, const OpenOptions& options) : url_(url) {
     try {
       for (int i = 0; i < kConnections; ++i)
         idle_.push_back(std::make_unique<pqxx::connection>(url_));
-      migrate(*idle_.front());
+      migrate(*idle_.front(), options);
     } catch (const std::exception& e) {
       throw std::runtime_error(std::string("postgresql: ") + e.what());
     }
@@ -234,6 +235,113 @@ class PostgresStore final : public Store {
     });
   }
 
+  void forEachPlay(const std::function<void(const StoredPlay&)>& visit) override {
+    std::unique_ptr<pqxx::connection> c = take();
+    try {
+      // One snapshot for the whole walk, read a batch at a time.
+      pqxx::transaction<pqxx::repeatable_read, pqxx::read_only> w(*c);
+      StoredPlay p;
+      for (int64_t after = 0;;) {
+        pqxx::result r = w.exec_params(
+            select(", play_key, file_hash, owner_key, file FROM plays WHERE id > $1 ORDER BY id"
+                   " LIMIT 500"),
+            after);
+        if (r.empty()) break;
+        for (const auto& row : r) {
+          p.entry = readEntry(row);
+          p.playKey = row[7].as<std::string>();
+          p.fileHash = row[8].as<std::string>();
+          p.ownerKey = row[9].as<std::string>();
+          pqxx::binarystring b(row[10]);
+          p.file.assign(b.data(), b.data() + b.size());
+          after = p.entry.id;
+          visit(p);
+        }
+      }
+      w.commit();
+      give(std::move(c));
+    } catch (const pqxx::broken_connection& e) {
+      give(nullptr);
+      throw std::runtime_error(std::string("postgresql: ") + e.what());
+    } catch (...) {
+      give(std::move(c));
+      throw;
+    }
+  }
+
+  std::vector<NameClaim> names() override {
+    return run([&](pqxx::work& w) {
+      std::vector<NameClaim> out;
+      for (const auto& row : w.exec("SELECT name, owner_key, claimed_at FROM names ORDER BY name"))
+        out.push_back(
+            {row[0].as<std::string>(), row[1].as<std::string>(), row[2].as<std::string>()});
+      return out;
+    });
+  }
+
+  void importAll(const std::function<void(const PlaySink&)>& produce,
+                 const std::vector<NameClaim>& claims) override {
+    run([&](pqxx::work& w) {
+      pqxx::result held =
+          w.exec("SELECT (SELECT COUNT(*) FROM plays), (SELECT COUNT(*) FROM names)");
+      if (held[0][0].as<int64_t>() != 0 || held[0][1].as<int64_t>() != 0) {
+        throw std::runtime_error("this board holds " + held[0][0].as<std::string>() +
+                                 " plays and " + held[0][1].as<std::string>() +
+                                 " owned names already: import goes into an empty board");
+      }
+      produce([&](const StoredPlay& p) {
+        pqxx::binarystring file(p.file.data(), p.file.size());
+        w.exec_params(
+            "INSERT INTO plays (id, play_key, file_hash, name, owner_key, score, frames,"
+            " played_at, received_at, hidden, file)"
+            " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)",
+            p.entry.id, p.playKey, p.fileHash, p.entry.name, p.ownerKey, p.entry.score,
+            p.entry.frames, p.entry.playedAt, p.entry.receivedAt, p.entry.hidden, file);
+      });
+      for (const NameClaim& c : claims) {
+        w.exec_params("INSERT INTO names (name, owner_key, claimed_at) VALUES ($1, $2, $3)", c.name,
+                      c.ownerKey, c.claimedAt);
+      }
+      // New plays continue after the highest id imported.
+      w.exec(
+          "SELECT setval(pg_get_serial_sequence('plays', 'id'),"
+          " COALESCE((SELECT MAX(id) FROM plays), 0) + 1, false)");
+      w.exec("UPDATE board_changes SET mark = mark + 1");
+      return true;
+    });
+  }
+
+  bool deletePlay(int64_t id) override {
+    return run([&](pqxx::work& w) {
+      pqxx::result r = w.exec_params("DELETE FROM plays WHERE id = $1", id);
+      if (r.affected_rows() != 1) return false;
+      w.exec("UPDATE board_changes SET mark = mark + 1");
+      return true;
+    });
+  }
+
+  DeletedPlayer deletePlayer(const std::string& name) override {
+    return run([&](pqxx::work& w) {
+      DeletedPlayer d;
+      d.plays = int64_t(w.exec_params("DELETE FROM plays WHERE name = $1", name).affected_rows());
+      d.nameReleased =
+          w.exec_params("DELETE FROM names WHERE name = $1", name).affected_rows() == 1;
+      if (d.plays > 0 || d.nameReleased) w.exec("UPDATE board_changes SET mark = mark + 1");
+      return d;
+    });
+  }
+
+  // PostgreSQL checks its own pages (and pg_amcheck more deeply); what is
+  // the board's to check, the plays, admin check reads itself.
+  std::vector<std::string> integrityCheck() override { return {}; }
+
+  int64_t backupTo(const std::string&) override {
+    throw std::runtime_error(
+        "a PostgreSQL board is backed up with PostgreSQL's own tool, while it runs:"
+        " pg_dump --format=custom --file=board.dump DBNAME (restore: pg_restore --clean"
+        " --dbname=DBNAME board.dump)");
+  }
+
  private:
   // A lost race on the play key: the transaction is undone and the
   // winner's id returned.
@@ -243,7 +351,7 @@ class PostgresStore final : public Store {
 
   // Version 1 kept plays by their file's bytes: each row gets its play key
   // and canonical file, and of rows that are one play only the earliest stays.
-  static void migrateTo2(pqxx::work& w) {
+  static void migrateTo2(pqxx::work& w, MigrationReport& report) {
     w.exec(kVersion2);
     pqxx::result rows = w.exec(
         "SELECT id, name, score, frames, played_at,"
@@ -261,12 +369,14 @@ class PostgresStore final : public Store {
       std::vector<uint8_t> file;
       NewPlay p = migratedPlay(legacy, file);
       pqxx::binarystring bytes(p.file.data(), p.file.size());
-      w.exec_params(
+      pqxx::result ins = w.exec_params(
           "INSERT INTO plays (id, play_key, file_hash, name, score, frames, played_at,"
           " received_at, file) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)"
           " ON CONFLICT (play_key) DO NOTHING",
           legacy.id, p.playKey, p.fileHash, p.name, p.score, p.frames, p.playedAt, p.receivedAt,
           bytes);
+      ++report.rowsRead;
+      report.playsWritten += int64_t(ins.affected_rows());
     }
     w.exec(
         "SELECT setval(pg_get_serial_sequence('plays', 'id'),"
@@ -274,8 +384,23 @@ class PostgresStore final : public Store {
     w.exec("DROP TABLE replays");
   }
 
-  static void migrate(pqxx::connection& c) {
+  static void migrate(pqxx::connection& c, const OpenOptions& options) {
+    const auto started = std::chrono::steady_clock::now();
     pqxx::work w(c);
+    if (!options.create || options.readOnly) {
+      if (w.exec("SELECT to_regclass('board_schema') IS NULL")[0][0].as<bool>())
+        throw std::runtime_error("this database holds no board (nothing was created)");
+    }
+    if (options.readOnly) {
+      pqxx::result v = w.exec("SELECT version FROM board_schema");
+      const int found = v.empty() ? 0 : v[0][0].as<int>();
+      if (found != kSchemaVersion) {
+        throw std::runtime_error("the database holds schema " + std::to_string(found) + ", not " +
+                                 std::to_string(kSchemaVersion) +
+                                 ": start the board on it once to migrate it");
+      }
+      return;
+    }
     w.exec_params("SELECT pg_advisory_xact_lock($1)", kMigrationLock);
     w.exec("CREATE TABLE IF NOT EXISTS board_schema (version INTEGER NOT NULL)");
     pqxx::result r = w.exec("SELECT version FROM board_schema");
@@ -289,10 +414,27 @@ class PostgresStore final : public Store {
       throw std::runtime_error("the database is from a newer board (schema " +
                                std::to_string(version) + ")");
     }
+    // The whole migration is one transaction: it is all done or not at all.
+    // No copy is kept here; pg_dump makes one before an upgrade.
+    MigrationReport report;
+    const bool upgrade = version >= 1 && version < kSchemaVersion;
+    if (upgrade) {
+      report.from = version;
+      report.to = kSchemaVersion;
+      if (options.onMigration) options.onMigration(report);
+    }
     if (version < 1) w.exec(kVersion1);
-    if (version < 2) migrateTo2(w);
+    if (version < 2) migrateTo2(w, report);
     w.exec_params("UPDATE board_schema SET version = $1", kSchemaVersion);
+    if (upgrade) report.namesReserved = w.exec("SELECT COUNT(*) FROM names")[0][0].as<int64_t>();
     w.commit();
+    if (upgrade) {
+      report.finished = true;
+      report.folded = report.rowsRead - report.playsWritten;
+      report.seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      if (options.onMigration) options.onMigration(report);
+    }
   }
 
   // Runs one transaction on a pooled connection; a connection that broke is
@@ -360,8 +502,8 @@ class PostgresStore final : public Store {
 
 }  // namespace
 
-std::unique_ptr<Store> openPostgresStore(const std::string& url) {
-  return std::make_unique<PostgresStore>(url);
+std::unique_ptr<Store> openPostgresStore(const std::string& url, const OpenOptions& options) {
+  return std::make_unique<PostgresStore>(url, options);
 }
 
 }  // namespace board

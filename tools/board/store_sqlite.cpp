@@ -2,9 +2,15 @@
 // processes may open the same file; a busy timeout covers their writes, and
 // every write is one IMMEDIATE transaction.
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <stdexcept>
+#include <string_view>
 
 #include "tools/board/store.h"
 
@@ -73,6 +79,12 @@ class Statement {
     if (rc == SQLITE_DONE) return false;
     fail("step");
   }
+  sqlite3_stmt* raw() { return st_; }
+  // Ready to run again with new values.
+  void reset() {
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+  }
   int64_t integer(int col) { return sqlite3_column_int64(st_, col); }
   std::string text(int col) {
     auto p = reinterpret_cast<const char*>(sqlite3_column_text(st_, col));
@@ -110,20 +122,52 @@ Entry readEntry(Statement& st) {
 
 std::string select(const char* tail) { return std::string("SELECT ") + kEntryColumns + tail; }
 
+bool isRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
 class SqliteStore final : public Store {
  public:
-  explicit SqliteStore(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
+  SqliteStore(const std::string& path, const OpenOptions& options) : path_(path) {
+    const bool create = options.create && !options.readOnly;
+    if (!create && !isRegularFile(path))
+      throw std::runtime_error("no board database at " + path + " (nothing was created)");
+    // Read-write even to only read: a read-only connection to a database in
+    // WAL mode leaves its -wal and -shm files behind (root's, when root ran
+    // admin), which the service could then not open; this one removes them
+    // when it closes, and writes nothing it is not asked to.
+    int flags = SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_READWRITE;
+    if (create) flags |= SQLITE_OPEN_CREATE;
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
       std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
       sqlite3_close(db_);
       throw std::runtime_error("cannot open " + path + ": " + msg);
     }
     sqlite3_busy_timeout(db_, 10'000);
     try {
-      execAll(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
-      migrate();
+      // Another program's file is left as it was found, not turned to WAL.
+      const int found = create ? 0 : peekVersion();
+      if (found < 0) throw std::runtime_error(path + " holds no board (nothing was changed)");
+      if (options.readOnly) {
+        if (found != kSchemaVersion) {
+          throw std::runtime_error(path + " holds schema " + std::to_string(found) + ", not " +
+                                   std::to_string(kSchemaVersion) +
+                                   ": start the board on it once to migrate it");
+        }
+        return;
+      }
+      // secure_delete: a play deleted for its player's privacy leaves no
+      // copy in the file's free pages.
+      execAll(db_,
+              "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"
+              " PRAGMA secure_delete=ON;");
+      migrate(options);
     } catch (...) {
       sqlite3_close(db_);
       throw;
@@ -181,11 +225,28 @@ class SqliteStore final : public Store {
 
   std::vector<Entry> bestPerPlayer() override {
     std::lock_guard lock(mutex_);
-    Statement st(db_, (select(" FROM (SELECT *, ROW_NUMBER() OVER (PARTITION BY name"
-                              " ORDER BY score DESC, id) AS place FROM plays WHERE hidden = 0)"
-                              " WHERE place = 1 ORDER BY score DESC, id"))
+    // The name index in its own order (name, score high to low, id): each
+    // name's first row is its best. A window over every play sorted them
+    // all first, five times slower at a million plays; this is what start-up
+    // waits for.
+    Statement st(db_, select(" FROM plays INDEXED BY plays_by_name WHERE hidden = 0"
+                             " ORDER BY name, score DESC, id")
                           .c_str());
-    return all(st);
+    std::vector<Entry> out;
+    std::string last;
+    bool first = true;
+    while (st.step()) {
+      const auto name = reinterpret_cast<const char*>(sqlite3_column_text(st.raw(), 1));
+      const std::string_view current(name ? name : "", size_t(sqlite3_column_bytes(st.raw(), 1)));
+      if (!first && current == last) continue;
+      first = false;
+      last.assign(current);
+      out.push_back(readEntry(st));
+    }
+    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
+      return a.score != b.score ? a.score > b.score : a.id < b.id;
+    });
+    return out;
   }
 
   std::vector<Entry> playerPlays(const std::string& name) override {
@@ -260,7 +321,180 @@ class SqliteStore final : public Store {
     return st.step() ? int(st.integer(0)) : 0;
   }
 
+  void forEachPlay(const std::function<void(const StoredPlay&)>& visit) override {
+    std::lock_guard lock(mutex_);
+    // One statement, so one read transaction: a consistent view, while WAL
+    // lets other processes go on writing.
+    Statement st(db_,
+                 select(", play_key, file_hash, owner_key, file FROM plays ORDER BY id").c_str());
+    StoredPlay p;
+    while (st.step()) {
+      p.entry = readEntry(st);
+      p.playKey = st.text(7);
+      p.fileHash = st.text(8);
+      p.ownerKey = st.text(9);
+      p.file = st.blob(10);
+      visit(p);
+    }
+  }
+
+  std::vector<NameClaim> names() override {
+    std::lock_guard lock(mutex_);
+    Statement st(db_, "SELECT name, owner_key, claimed_at FROM names ORDER BY name");
+    std::vector<NameClaim> out;
+    while (st.step()) out.push_back({st.text(0), st.text(1), st.text(2)});
+    return out;
+  }
+
+  void importAll(const std::function<void(const PlaySink&)>& produce,
+                 const std::vector<NameClaim>& claims) override {
+    write([&] {
+      {
+        Statement st(db_, "SELECT (SELECT COUNT(*) FROM plays), (SELECT COUNT(*) FROM names)");
+        st.step();
+        if (st.integer(0) != 0 || st.integer(1) != 0) {
+          throw std::runtime_error("this board holds " + std::to_string(st.integer(0)) +
+                                   " plays and " + std::to_string(st.integer(1)) +
+                                   " owned names already: import goes into an empty board");
+        }
+      }
+      Statement ins(
+          db_,
+          "INSERT INTO plays (id, play_key, file_hash, name, owner_key, score, frames,"
+          " played_at, received_at, hidden, file) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+      produce([&](const StoredPlay& p) {
+        ins.bind(1, p.entry.id).bind(2, p.playKey).bind(3, p.fileHash).bind(4, p.entry.name);
+        ins.bind(5, p.ownerKey).bind(6, int64_t(p.entry.score)).bind(7, p.entry.frames);
+        ins.bind(8, p.entry.playedAt).bind(9, p.entry.receivedAt);
+        ins.bind(10, int64_t(p.entry.hidden ? 1 : 0)).bind(11, std::span<const uint8_t>(p.file));
+        ins.step();
+        ins.reset();
+      });
+      Statement name(db_, "INSERT INTO names (name, owner_key, claimed_at) VALUES (?, ?, ?)");
+      for (const NameClaim& c : claims) {
+        name.bind(1, c.name).bind(2, c.ownerKey).bind(3, c.claimedAt);
+        name.step();
+        name.reset();
+      }
+      return true;
+    });
+  }
+
+  bool deletePlay(int64_t id) override {
+    bool gone = write([&] {
+      Statement st(db_, "DELETE FROM plays WHERE id = ?");
+      st.bind(1, id);
+      st.step();
+      return sqlite3_changes(db_) == 1;
+    });
+    if (gone) checkpoint();
+    return gone;
+  }
+
+  DeletedPlayer deletePlayer(const std::string& name) override {
+    DeletedPlayer d;
+    write([&] {
+      Statement plays(db_, "DELETE FROM plays WHERE name = ?");
+      plays.bind(1, name);
+      plays.step();
+      d.plays = sqlite3_changes(db_);
+      Statement owner(db_, "DELETE FROM names WHERE name = ?");
+      owner.bind(1, name);
+      owner.step();
+      d.nameReleased = sqlite3_changes(db_) == 1;
+      return d.plays > 0 || d.nameReleased;
+    });
+    if (d.plays > 0 || d.nameReleased) checkpoint();
+    return d;
+  }
+
+  std::vector<std::string> integrityCheck() override {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> problems;
+    Statement st(db_, "PRAGMA integrity_check");
+    while (st.step()) {
+      std::string line = st.text(0);
+      if (line != "ok") problems.push_back(line);
+    }
+    return problems;
+  }
+
+  int64_t backupTo(const std::string& path) override {
+    std::lock_guard lock(mutex_);
+    return copyTo(path);
+  }
+
  private:
+  // Deleted rows' old pages also leave the write-ahead log (best effort:
+  // a reader in another process may hold part of it a while longer).
+  void checkpoint() {
+    std::lock_guard lock(mutex_);
+    sqlite3_exec(db_, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+  }
+
+  // The whole database, as one read transaction sees it, written to `path`
+  // under another name first and renamed, so a copy is never seen half
+  // done. The copy is one file (no write-ahead log beside it); the plays it
+  // holds.
+  int64_t copyTo(const std::string& path) {
+    const std::string partial = path + ".partial";
+    ::unlink(partial.c_str());
+    sqlite3* out = nullptr;
+    if (sqlite3_open_v2(partial.c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
+      std::string msg = out ? sqlite3_errmsg(out) : "out of memory";
+      sqlite3_close(out);
+      throw std::runtime_error("cannot write " + path + ": " + msg);
+    }
+    sqlite3_backup* b = sqlite3_backup_init(out, "main", db_, "main");
+    int rc = b ? sqlite3_backup_step(b, -1) : SQLITE_ERROR;
+    if (b) sqlite3_backup_finish(b);
+    std::string msg = sqlite3_errmsg(out);
+    int64_t plays = -1;
+    if (rc == SQLITE_DONE) {
+      try {
+        execAll(out, "PRAGMA journal_mode=DELETE");
+        Statement count(out, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'plays'");
+        count.step();
+        plays = 0;
+        if (count.integer(0) == 1) {
+          Statement n(out, "SELECT COUNT(*) FROM plays");
+          n.step();
+          plays = n.integer(0);
+        }
+      } catch (const std::exception& e) {
+        msg = e.what();
+        rc = SQLITE_ERROR;
+      }
+    }
+    if (sqlite3_close(out) != SQLITE_OK) rc = SQLITE_ERROR;
+    if (rc != SQLITE_DONE || std::rename(partial.c_str(), path.c_str()) != 0) {
+      ::unlink(partial.c_str());
+      throw std::runtime_error("cannot copy the database to " + path + ": " + msg);
+    }
+    return plays;
+  }
+
+  // The version a board wrote, or -1 when the file holds no board yet.
+  int peekVersion() {
+    Statement has(db_,
+                  "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'board_schema'");
+    if (!has.step()) return -1;
+    Statement st(db_, "SELECT version FROM board_schema");
+    return st.step() ? int(st.integer(0)) : 0;
+  }
+
+  // Before a migration: the database as it was, beside it
+  // (board.db.v1-backup; an older copy of that name is kept, the new one
+  // gets a number).
+  std::string copyAside(int version) {
+    const std::string base = path_ + ".v" + std::to_string(version) + "-backup";
+    std::string name = base;
+    for (int n = 2; exists(name); ++n) name = base + "." + std::to_string(n);
+    copyTo(name);
+    return name;
+  }
+
   static std::vector<Entry> all(Statement& st) {
     std::vector<Entry> out;
     while (st.step()) out.push_back(readEntry(st));
@@ -315,7 +549,7 @@ class SqliteStore final : public Store {
 
   // Version 1 kept plays by their file's bytes: each row gets its play key
   // and canonical file, and of rows that are one play only the earliest stays.
-  void migrateTo2() {
+  void migrateTo2(MigrationReport& report) {
     execAll(db_, kVersion2);
     Statement rows(db_,
                    "SELECT id, name, score, frames, played_at, uploaded_at, file FROM replays"
@@ -334,17 +568,30 @@ class SqliteStore final : public Store {
       ins.bind(5, p.score).bind(6, p.frames).bind(7, p.playedAt).bind(8, p.receivedAt);
       ins.bind(9, p.file);
       ins.step();
+      ++report.rowsRead;
+      report.playsWritten += sqlite3_changes(db_);
     }
     execAll(db_, "DROP TABLE replays");
   }
 
-  void migrate() {
+  void migrate(const OpenOptions& options) {
+    const auto started = std::chrono::steady_clock::now();
+    MigrationReport report;
+    const int found = peekVersion();
+    if (found == kSchemaVersion) return;  // nothing to write
+    const bool upgrade = found >= 1 && found < kSchemaVersion;
+    if (upgrade) {
+      report.from = found;
+      report.to = kSchemaVersion;
+      report.backup = copyAside(found);
+      if (options.onMigration) options.onMigration(report);
+    }
     // IMMEDIATE takes the write lock first, so two boards starting on one
     // file migrate one after the other.
     execAll(db_, "BEGIN IMMEDIATE");
+    int version = 0;
     try {
       execAll(db_, "CREATE TABLE IF NOT EXISTS board_schema (version INTEGER NOT NULL)");
-      int version = 0;
       {
         Statement st(db_, "SELECT version FROM board_schema");
         if (st.step()) {
@@ -358,25 +605,39 @@ class SqliteStore final : public Store {
                                  std::to_string(version) + ")");
       }
       if (version < 1) execAll(db_, kVersion1);
-      if (version < 2) migrateTo2();
+      if (version < 2) migrateTo2(report);
       Statement up(db_, "UPDATE board_schema SET version = ?");
       up.bind(1, kSchemaVersion);
       up.step();
+      if (upgrade && version == found) {
+        Statement names(db_, "SELECT COUNT(*) FROM names");
+        names.step();
+        report.namesReserved = names.integer(0);
+      }
       execAll(db_, "COMMIT");
     } catch (...) {
       sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
       throw;
     }
+    // Another board may have migrated it between the look and the lock.
+    if (upgrade && version == found) {
+      report.finished = true;
+      report.folded = report.rowsRead - report.playsWritten;
+      report.seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      if (options.onMigration) options.onMigration(report);
+    }
   }
 
+  std::string path_;
   std::mutex mutex_;
   sqlite3* db_ = nullptr;
 };
 
 }  // namespace
 
-std::unique_ptr<Store> openSqliteStore(const std::string& path) {
-  return std::make_unique<SqliteStore>(path);
+std::unique_ptr<Store> openSqliteStore(const std::string& path, const OpenOptions& options) {
+  return std::make_unique<SqliteStore>(path, options);
 }
 
 }  // namespace board

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <nlohmann/json.hpp>
@@ -132,6 +133,39 @@ int64_t VerifyPool::restarts() const {
   return restarts_;
 }
 
+int VerifyPool::alive() const {
+  std::vector<pid_t> pids;
+  {
+    std::lock_guard lock(mutex_);
+    for (const Slot& s : slots_) {
+      if (s.pid > 0) pids.push_back(s.pid);
+    }
+  }
+  int n = 0;
+  for (pid_t pid : pids) {
+    // The third field of /proc/PID/stat is the state; Z is a worker that
+    // died and was not yet found dead.
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    FILE* f = std::fopen(path, "r");
+    if (f == nullptr) continue;
+    char buf[256] = {};
+    size_t len = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    const char* close = std::strrchr(buf, ')');
+    if (len > 0 && close != nullptr && close[1] == ' ' && close[2] != 'Z') ++n;
+  }
+  return n;
+}
+
+void VerifyPool::abandon() {
+  std::lock_guard lock(mutex_);
+  abandoned_ = true;
+  for (Slot& s : slots_) {
+    if (s.pid > 0) kill(s.pid, SIGKILL);
+  }
+}
+
 void VerifyPool::start(Slot& slot) {
   int down[2], up[2];
   if (pipe2(down, O_CLOEXEC) != 0)
@@ -167,6 +201,7 @@ void VerifyPool::start(Slot& slot) {
     close(up[0]);
     throw std::runtime_error("cannot start a verify worker: " + std::string(strerror(rc)));
   }
+  std::lock_guard lock(mutex_);
   slot.pid = pid;
   slot.toWorker = down[1];
   slot.fromWorker = up[0];
@@ -180,7 +215,11 @@ void VerifyPool::stop(Slot& slot) {
     while (waitpid(slot.pid, nullptr, 0) < 0 && errno == EINTR) {
     }
   }
+  // Still busy (its verify() frees it): no other upload takes it meanwhile.
+  std::lock_guard lock(mutex_);
+  const bool busy = slot.busy;
   slot = Slot{};
+  slot.busy = busy;
 }
 
 bool VerifyPool::exchange(Slot& slot, std::span<const uint8_t> file, std::string& reply) {
@@ -240,8 +279,13 @@ Verification VerifyPool::verify(std::span<const uint8_t> file) {
     v.outcome = Verification::Outcome::kWorkerFailed;
     v.error = "verifier failed";
     stop(*slot);
+    bool abandoned;
+    {
+      std::lock_guard lock(mutex_);
+      abandoned = abandoned_;
+    }
     try {
-      start(*slot);
+      if (!abandoned) start(*slot);
     } catch (const std::exception&) {
       // Tried again on the next upload that lands on this slot.
     }
