@@ -13,6 +13,7 @@
 #include "tools/board/board_text.h"
 #include "tools/board/store.h"
 #include "tools/board/verify_pool.h"
+#include "tools/board/web_game.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ const char kHelp[] =
     "  --record FILE        the record play shown above the ranking with the bound\n"
     "                       (\"best known N of at most M\"), verified at start;\n"
     "                       default: the one the game installs; \"\" for none\n"
+    "  --web DIR            the game for the browser, served as /play/ and /watch/ID\n"
+    "                       (default: the one the package installs; \"\" for none)\n"
     "  --help               this text\n"
     "\n"
     "Operator tools, on the same database (running boards follow within a second):\n"
@@ -56,7 +59,7 @@ const char kHelp[] =
     "     already stored (any name, date or encoding), 403 name-taken, 422 {error} for\n"
     "     mismatch/desync/unreadable/name/date/signature, 429, 503 with Retry-After;\n"
     "     GET /api/ranking?limit=N&offset=M[&all=1], GET /api/players/NAME,\n"
-    "     GET /api/replays/ID, GET /healthz, GET /\n";
+    "     GET /api/replays/ID, GET /healthz, GET /, GET /play/, GET /watch/ID\n";
 
 bool takeValue(std::string_view arg, std::string_view key, std::string& out) {
   if (arg.size() > key.size() + 1 && arg.substr(0, key.size()) == key && arg[key.size()] == '=') {
@@ -158,6 +161,7 @@ int main(int argc, char** argv) {
     return runAdmin(std::vector<std::string>(argv + 2, argv + argc));
 
   board::ServerOptions o;
+  o.web = board::kInstalledWeb;
   char self[4096];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) {
@@ -180,10 +184,10 @@ int main(int argc, char** argv) {
       return 0;
     }
     static const char* const kWithValue[] = {
-        "--listen",         "--db",        "--workers", "--queue",
-        "--threads",        "--rate",      "--burst",   "--timeout",
-        "--verify-timeout", "--port-file", "--record",  "--connections-per-address",
-        "--max-connections"};
+        "--listen",          "--db",        "--workers", "--queue",
+        "--threads",         "--rate",      "--burst",   "--timeout",
+        "--verify-timeout",  "--port-file", "--record",  "--connections-per-address",
+        "--max-connections", "--web"};
     bool known = false;
     for (const char* k : kWithValue) known = known || key == k;
     if (!known) {
@@ -236,6 +240,8 @@ int main(int argc, char** argv) {
       ok = parseNumber(value, 1, 100000, num), o.maxConnections = int(num);
     } else if (key == "--record") {
       o.record = value;
+    } else if (key == "--web") {
+      o.web = value;
     } else if (key == "--port-file") {
       o.portFile = value;
     }

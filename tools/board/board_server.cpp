@@ -41,6 +41,7 @@
 #include "tools/board/store.h"
 #include "tools/board/verify_pool.h"
 #include "tools/board/verify_queue.h"
+#include "tools/board/web_game.h"
 #include "tools/solve/bound.h"
 #include "tools/verify/replay_verify.h"
 
@@ -101,8 +102,8 @@ struct Req {
 
 class Server {
  public:
-  Server(const ServerOptions& o, BoardApi& api, VerifyQueue& queue)
-      : o_(o), api_(api), queue_(queue) {}
+  Server(const ServerOptions& o, BoardApi& api, VerifyQueue& queue, const WebGame& web)
+      : o_(o), api_(api), queue_(queue), web_(web) {}
 
   // ---- the log: one line per request or refused connection, escaped ----
   void log(const std::string& line) {
@@ -307,7 +308,8 @@ class Server {
   static const char* allowed(const std::string& path) {
     if (path == "/api/replays") return "POST";
     if (path == "/" || path == "/healthz" || path == "/api/ranking" ||
-        path.rfind("/api/replays/", 0) == 0 || path.rfind("/api/players/", 0) == 0)
+        path.rfind("/api/replays/", 0) == 0 || path.rfind("/api/players/", 0) == 0 ||
+        path == "/play" || path.rfind("/play/", 0) == 0 || path.rfind("/watch/", 0) == 0)
       return "GET, HEAD";
     return "";
   }
@@ -381,6 +383,15 @@ class Server {
     if (path == "/") return readDone(c, r, api_.page(q));
     if (path.rfind("/api/replays/", 0) == 0)
       return readDone(c, r, api_.replayFile(path.substr(std::strlen("/api/replays/"))));
+    // The game in the browser (web_game.h).
+    if (path == "/play") {
+      Answer a = errorAnswer(301, "moved", "/play/");
+      a.headers.emplace_back("Location", "/play/");
+      return readDone(c, r, a);
+    }
+    if (path.rfind("/play/", 0) == 0)
+      return readDone(c, r, web_.play(path.substr(6), header(c, "If-None-Match")));
+    if (path.rfind("/watch/", 0) == 0) return readDone(c, r, web_.watch(path.substr(7)));
     return readDone(c, r, api_.player(path.substr(std::strlen("/api/players/"))));
   }
 
@@ -438,6 +449,7 @@ class Server {
   const ServerOptions& o_;
   BoardApi& api_;
   VerifyQueue& queue_;
+  const WebGame& web_;
   std::mutex logMutex_;
   std::mutex refusedMutex_;
   std::unordered_map<std::string, std::pair<Clock::time_point, int64_t>> refusedLogged_;
@@ -526,7 +538,8 @@ int runServer(const ServerOptions& o) {
 
   VerifyQueue queue(*pool, o.queue, std::max(1, o.queue / 4));
   api->setQueueState([&queue] { return std::make_pair(queue.running(), queue.waiting()); });
-  Server server(o, *api, queue);
+  const WebGame web(o.web, *store);
+  Server server(o, *api, queue, web);
 
   sockaddr_storage addr{};
   bool v6 = false;
