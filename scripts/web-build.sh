@@ -17,8 +17,11 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 # Emscripten keeps its configuration and cache beside itself; a build by
 # another user (a package build) must not need a home folder.
 export EM_CACHE=${EM_CACHE:-/usr/share/emscripten/cache}
-emcmake cmake -S "$ROOT" -B "$BUILD/wasm" -DNEROKA_CORE_ONLY=ON -DNEROKA_WERROR=${NEROKA_WERROR:-ON} \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
+# Configured once; the build itself configures again when a CMakeLists.txt changes.
+if [ ! -f "$BUILD/wasm/CMakeCache.txt" ]; then
+  emcmake cmake -S "$ROOT" -B "$BUILD/wasm" -DNEROKA_CORE_ONLY=ON -DNEROKA_WERROR=${NEROKA_WERROR:-ON} \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
 cmake --build "$BUILD/wasm" -j"${JOBS:-$(nproc)}" --target neroka-web neroka-sim
 /usr/bin/python3 "$ROOT/tools/web/make_page.py" --module "$BUILD/wasm/web-module" --mirt "$BUILD/mirt" \
   --font /usr/share/fonts/opentype/ipafont-mincho/ipam.ttf --source "$ROOT" --out "$BUILD/web"
