@@ -17,6 +17,9 @@ export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 # Emscripten keeps its configuration and cache beside itself; a build by
 # another user (a package build) must not need a home folder.
 export EM_CACHE=${EM_CACHE:-/usr/share/emscripten/cache}
+# The host compiler's flags (a package build's hardening) mean nothing to
+# emscripten's, which builds for another machine.
+unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
 # Configured once; the build itself configures again when a CMakeLists.txt changes.
 if [ ! -f "$BUILD/wasm/CMakeCache.txt" ]; then
   emcmake cmake -S "$ROOT" -B "$BUILD/wasm" -DNEROKA_CORE_ONLY=ON -DNEROKA_WERROR=${NEROKA_WERROR:-ON} \

@@ -28,6 +28,7 @@ void runFrames(bool (*frame)(), void (*ended)());
 struct Pacing {
   int64_t frames = 0;       // frames run
   int64_t worstLateUs = 0;  // the latest a frame ran after its slot began
+  int64_t lastLateUs = 0;   // how late the last frame ran (negative: early)
   int64_t jumps = 0;        // times the page fell so far behind that time was passed over
 };
 Pacing pacing();

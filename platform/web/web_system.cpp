@@ -68,7 +68,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void neroka_web_tick(double nowMs) {
   for (int ran = 0; ran < web::kMostFramesAtOnce && s.running; ++ran) {
     if (s.clockUs > nowUs + web::kEarlyUs) break;
     if (!nerokaBeforeFrame(int(s.pacing.frames))) break;
-    s.pacing.worstLateUs = std::max(s.pacing.worstLateUs, nowUs - s.clockUs);
+    s.pacing.lastLateUs = nowUs - s.clockUs;
+    s.pacing.worstLateUs = std::max(s.pacing.worstLateUs, s.pacing.lastLateUs);
     s.pacing.frames += 1;
     if (!s.frame()) web::endFrames();
   }

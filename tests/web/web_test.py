@@ -8,6 +8,7 @@
                                    /watch/ID re-runs to the board's score: "ok"
   web_test.py pause BUILD SOURCE   the pause key pauses and resumes; leaving the tab pauses
 """
+import gzip
 import json
 import sys
 
@@ -62,6 +63,17 @@ def test_files(build, source):
                       f"{name} is not kept for good")
                 check(headers.get("X-Content-Type-Options") == "nosniff", f"{name}: nosniff")
                 check(body == (build / "web" / name).read_bytes(), f"{name}: other bytes")
+            # Code comes compressed to a browser that takes it, the same bytes unpacked.
+            for coding, unpack in (("br", None), ("gzip", gzip.decompress)):
+                status, headers, body = board.get("/play/" + files["wasm"],
+                                                  {"Accept-Encoding": f"{coding}, identity"})
+                check(headers.get("Content-Encoding") == coding, f"the module not sent as {coding}")
+                check(headers.get("Vary") == "Accept-Encoding", "compressed answers vary")
+                if unpack:
+                    check(unpack(body) == (build / "web" / files["wasm"]).read_bytes(),
+                          "the gzip'd module unpacks to other bytes")
+                check(len(body) < 0.8 * (build / "web" / files["wasm"]).stat().st_size,
+                      f"the {coding} module is hardly smaller")
             for path, want in [("/play/game.html", 404), ("/play/../board.db", 404),
                                ("/play/nothing.js", 404), ("/watch/1", 404), ("/watch/x", 404),
                                ("/play", 301)]:

@@ -71,10 +71,11 @@ class Board:
     def alive(self):
         return self.process.poll() is None
 
-    def get(self, path):
+    def get(self, path, headers=None):
         """(status, headers, body) of a GET."""
         try:
-            with urllib.request.urlopen(self.url + path, timeout=60) as r:
+            request = urllib.request.Request(self.url + path, headers=headers or {})
+            with urllib.request.urlopen(request, timeout=60) as r:
                 return r.status, dict(r.headers), r.read()
         except urllib.error.HTTPError as e:
             return e.code, dict(e.headers), e.read()
@@ -94,6 +95,7 @@ def chromium(scratch, width=900, height=760):
     """Headless Chromium through chromium-driver, with a profile of its own."""
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
+    scratch.mkdir(parents=True, exist_ok=True)
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     flags = ["--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",

@@ -390,7 +390,9 @@ class Server {
       return readDone(c, r, a);
     }
     if (path.rfind("/play/", 0) == 0)
-      return readDone(c, r, web_.play(path.substr(6), header(c, "If-None-Match")));
+      return readDone(
+          c, r,
+          web_.play(path.substr(6), header(c, "If-None-Match"), header(c, "Accept-Encoding")));
     if (path.rfind("/watch/", 0) == 0) return readDone(c, r, web_.watch(path.substr(7)));
     return readDone(c, r, api_.player(path.substr(std::strlen("/api/players/"))));
   }

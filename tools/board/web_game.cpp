@@ -4,7 +4,9 @@
 // WebAssembly compiled but nothing evaluated from text.
 #include "tools/board/web_game.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,6 +49,24 @@ void secure(Answer& a) {
   }
 }
 
+// Whether Accept-Encoding takes the coding (a q of 0 refuses it).
+bool accepts(const std::string& header, const std::string& coding) {
+  for (size_t at = 0; at < header.size();) {
+    size_t end = header.find(',', at);
+    if (end == std::string::npos) end = header.size();
+    std::string item = header.substr(at, end - at);
+    at = end + 1;
+    item.erase(
+        std::remove_if(item.begin(), item.end(), [](char c) { return c == ' ' || c == '\t'; }),
+        item.end());
+    const size_t semi = item.find(';');
+    if (item.substr(0, semi) != coding) continue;
+    const std::string params = semi == std::string::npos ? "" : item.substr(semi + 1);
+    return params.rfind("q=", 0) != 0 || std::strtod(params.c_str() + 2, nullptr) > 0;
+  }
+  return false;
+}
+
 Answer notFound() {
   Answer a = errorAnswer(404, "not found");
   secure(a);
@@ -85,6 +105,23 @@ WebGame::WebGame(const std::string& folder, Store& store) : store_(store) {
     f.body = std::move(body);
     files_.emplace(name, std::move(f));
   }
+  // NAME.br and NAME.gz are NAME's compressed twins, not files of their own.
+  for (const char* suffix : {".br", ".gz"}) {
+    for (auto it = files_.begin(); it != files_.end();) {
+      const std::string& name = it->first;
+      const size_t n = name.size();
+      const auto base = n > 3 && name.compare(n - 3, 3, suffix) == 0
+                            ? files_.find(name.substr(0, n - 3))
+                            : files_.end();
+      if (base == files_.end()) {
+        ++it;
+        continue;
+      }
+      (std::string(suffix) == ".br" ? base->second.br : base->second.gz) =
+          std::move(it->second.body);
+      it = files_.erase(it);
+    }
+  }
   if (page_.empty()) {
     std::fprintf(stderr, "neroka-board: no web game in %s; /play/ and /watch/ answer 404\n",
                  logEscape(folder).c_str());
@@ -103,21 +140,34 @@ Answer WebGame::pageWith(const std::string& attributes) const {
   return a;
 }
 
-Answer WebGame::play(const std::string& rest, const std::string& ifNoneMatch) const {
+Answer WebGame::play(const std::string& rest, const std::string& ifNoneMatch,
+                     const std::string& acceptEncoding) const {
   if (!available()) return notFound();
   if (rest.empty()) return pageWith(" data-mode=\"play\"");
   const auto it = files_.find(rest);
   if (it == files_.end()) return notFound();
   const File& f = it->second;
+  const std::string* body = &f.body;
+  std::string coding;
+  if (!f.br.empty() && accepts(acceptEncoding, "br")) {
+    body = &f.br, coding = "br";
+  } else if (!f.gz.empty() && accepts(acceptEncoding, "gzip")) {
+    body = &f.gz, coding = "gzip";
+  }
+  // Each coding its own tag: a cache must not take one for the other.
+  const std::string etag =
+      coding.empty() ? f.etag : f.etag.substr(0, f.etag.size() - 1) + "-" + coding + "\"";
   Answer a;
   a.contentType = f.type;
-  a.headers.emplace_back("ETag", f.etag);
+  a.headers.emplace_back("ETag", etag);
   a.headers.emplace_back("Cache-Control",
                          f.named ? "public, max-age=31536000, immutable" : "no-cache");
-  if (!ifNoneMatch.empty() && ifNoneMatch == f.etag) {
+  if (!f.br.empty() || !f.gz.empty()) a.headers.emplace_back("Vary", "Accept-Encoding");
+  if (!coding.empty()) a.headers.emplace_back("Content-Encoding", coding);
+  if (!ifNoneMatch.empty() && ifNoneMatch == etag) {
     a.status = 304;
   } else {
-    a.body = f.body;
+    a.body = *body;
   }
   secure(a);
   return a;

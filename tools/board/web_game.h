@@ -26,9 +26,12 @@ class WebGame {
   bool available() const { return !page_.empty(); }
   size_t fileCount() const { return files_.size(); }
 
-  // /play/REST: the page for an empty REST, else one of the build's files.
-  // ifNoneMatch: the request's If-None-Match, answered 304 when it names the file.
-  Answer play(const std::string& rest, const std::string& ifNoneMatch) const;
+  // /play/REST: the page for an empty REST, else one of the build's files,
+  // compressed when the build made it so and Accept-Encoding takes br or
+  // gzip. ifNoneMatch: the request's If-None-Match, answered 304 when it
+  // names what would be sent.
+  Answer play(const std::string& rest, const std::string& ifNoneMatch,
+              const std::string& acceptEncoding) const;
   // /watch/ID: the page with the entry's name, score and date, or 404.
   Answer watch(const std::string& idText) const;
 
@@ -38,6 +41,7 @@ class WebGame {
     std::string type;
     std::string etag;
     bool named = false;  // its name holds its content's hash: kept for good
+    std::string br, gz;  // the same compressed, when the build made it so
   };
   Answer pageWith(const std::string& attributes) const;
 

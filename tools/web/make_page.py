@@ -3,23 +3,29 @@
 
 Every file but the page gets its content's hash in its name, so that the
 board can let browsers keep it for good; the page (game.html) names them.
+Code and sounds get compressed twins (NAME.br, NAME.gz) for the board to send.
 The Mincho face is IPA Mincho cut down to the glyphs of the game's own
 texts (and printable ASCII), renamed as its licence asks of a derived font.
 
 usage: make_page.py --module DIR --mirt DIR --font TTF --source ROOT --out DIR
 """
 import argparse
+import gzip
 import hashlib
 import json
 import pathlib
 import shutil
 import sys
 
+import brotli
 from fontTools import subset
 
 # The folders whose sources hold every text the game draws.
 TEXT_FOLDERS = ["app", "game", "scenes", "objects", "input", "files"]
 FONT_NAME = "NerokaMincho"
+# Kinds worth compressing (pictures and the font are compressed already):
+# the board sends NAME.br or NAME.gz in their place to a browser that takes it.
+COMPRESSED = (".wasm", ".js", ".css", ".wav", ".json", ".nrp")
 
 
 def game_characters(source):
@@ -68,6 +74,11 @@ def main():
     def put(name, data):
         target = hashed_name(name, data)
         (staging / target).write_bytes(data)
+        if target.endswith(COMPRESSED):
+            for suffix, packed in ((".br", brotli.compress(data, quality=11)),
+                                   (".gz", gzip.compress(data, 9, mtime=0))):
+                if len(packed) < 0.9 * len(data):
+                    (staging / (target + suffix)).write_bytes(packed)
         return target
 
     text = game_characters(args.source)

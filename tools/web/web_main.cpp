@@ -34,7 +34,7 @@ void endProgram() {
 
 // What the page reads, one number each (see neroka-page.js).
 extern "C" EMSCRIPTEN_KEEPALIVE const int32_t* neroka_web_state() {
-  static std::array<int32_t, 12> state;
+  static std::array<int32_t, 13> state;
   const plat::web::Pacing p = plat::web::pacing();
   state = {int32_t(p.frames),
            int32_t(sceneState().SceneId),
@@ -47,7 +47,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const int32_t* neroka_web_state() {
            programEnd,
            int32_t(std::min<int64_t>(p.worstLateUs, INT32_MAX)),
            int32_t(p.jumps),
-           gameState().timeLeft};
+           gameState().timeLeft,
+           int32_t(std::clamp<int64_t>(p.lastLateUs, INT32_MIN, INT32_MAX))};
   return state.data();
 }
 

@@ -29,8 +29,8 @@
 
   const page = {
     mode: mode,
-    started: performance.now(),
-    firstFrameMs: -1,  // from the page's start to the first picture
+    firstFrameMs: -1,  // the first picture, in ms from the page's navigation
+    runtimeAt: -1,     // the module ready: everything fetched before is what the game waits for
     pictures: 0,
     uploads: [],       // the board's answers to this page's uploads
     module: null,
@@ -39,10 +39,10 @@
       const m = page.module;
       if (!m || !page.running) return null;
       const at = m._neroka_web_state() >> 2;
-      const s = m.HEAP32.subarray(at, at + 12);
+      const s = m.HEAP32.subarray(at, at + 13);
       return { frames: s[0], scene: s[1], phase: s[2], paused: s[3], score: s[4],
                watchOn: s[5], watchEnded: s[6], watchScore: s[7], ended: s[8],
-               worstLateUs: s[9], jumps: s[10], timeLeft: s[11] };
+               worstLateUs: s[9], jumps: s[10], timeLeft: s[11], lastLateUs: s[12] };
     },
   };
   window.neroka = page;
@@ -325,13 +325,16 @@
       arguments: replay ? ['--replay', '/watch.nrp'] : [],
       locateFile: function(name) { return name.endsWith('.wasm') ? '/play/' + files.wasm : name; },
       preRun: [function() { if (replay) Module.FS.writeFile('/watch.nrp', replay); }],
-      onRuntimeInitialized: function() { page.running = true; },
+      onRuntimeInitialized: function() {
+        page.running = true;
+        page.runtimeAt = performance.now();
+      },
       print: function(text) { console.log(text); },
       printErr: function(text) { console.warn(text); },
       onNerokaFrame: function(n) {
         page.pictures = n;
         if (n === 1) {
-          page.firstFrameMs = performance.now() - page.started;
+          page.firstFrameMs = performance.now();
           cover.hidden = true;
         }
       },
