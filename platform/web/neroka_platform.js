@@ -377,6 +377,20 @@ mergeInto(LibraryManager.library, {
     Neroka.measureCtx = document.createElement('canvas').getContext('2d');
     // The page's own buttons press the game's keys (its mute key).
     Module['nerokaKey'] = function(scan, down) { Neroka.keyEvents.push(scan, down ? 1 : 0); };
+    // What is sounding, for the page's tests: the context's state, and each
+    // sound with its voices playing now.
+    Module['nerokaSounds'] = function() {
+      return {
+        state: Neroka.audio ? Neroka.audio.context.state : 'none',
+        music: Neroka.audio ? Neroka.audio.music.gain.value : 0,
+        sounds: Neroka.sounds.filter(function(s) { return s; }).map(function(s) {
+          var playing = s.voices.filter(function(v) { return v.node; });
+          return { path: s.path, ready: !!s.buffer, playing: playing.length,
+                   loop: playing.some(function(v) { return v.node.loop; }),
+                   loopStart: playing.length ? playing[0].node.loopStart : -1 };
+        })
+      };
+    };
     if (!Neroka.listening) {
       Neroka.listening = true;
       window.addEventListener('keydown', function(e) { Neroka.onKey(e, true); });

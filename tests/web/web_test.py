@@ -6,10 +6,15 @@
   web_test.py play BUILD SOURCE    a scripted play ends with neroka-sim --play's score,
                                    is ranked in the browser and on the board, and its
                                    /watch/ID re-runs to the board's score: "ok"
-  web_test.py pause BUILD SOURCE   the pause key pauses and resumes; leaving the tab pauses
+  web_test.py pause BUILD SOURCE   sound starts with the first key, the play's tune loops
+                                   back to its loop point; the pause key pauses and
+                                   resumes; leaving the tab pauses
+  web_test.py pad BUILD SOURCE     the first game pad (the Gamepad API's standard mapping,
+                                   a pad the test puts in the page) starts, steers, pauses
 """
 import gzip
 import json
+import re
 import sys
 
 import webtest
@@ -195,14 +200,24 @@ def test_pause(build, source):
         ActionChains(driver).key_down(key).perform()
         ActionChains(driver).key_up(key).perform()
 
+    loop_ms = int(re.search(r"kGameMusicLoopMs = (\d+);",
+                            (source / "game" / "assets.h").read_text()).group(1))
+    sounds = lambda: driver.execute_script("return window.neroka.module.nerokaSounds()")
     with webtest.Scratch() as scratch:
         board, driver = open_game(build, scratch)
         try:
             wait_state(driver, "the title's menu",
                        lambda s: s["scene"] == TITLE and s["phase"] == TITLE_MENU)
+            check(sounds()["state"] != "running", "sound before the player's first key")
             tap("z")
             s = wait_state(driver, "the play under way",
                            lambda s: s["scene"] == GAME and 0 < s["timeLeft"] < 3500)
+            # The first key woke the sound; the play's tune loops back to its loop point.
+            tune = wait_for("the play's tune", lambda: [
+                t for t in sounds()["sounds"] if t["path"] == "mirt/bgm.mp3" and t["playing"]], 120)
+            check(sounds()["state"] == "running", "no sound after the first key")
+            check(tune[0]["loop"] and abs(tune[0]["loopStart"] - loop_ms / 1000) < 1e-6,
+                  f"the tune loops so: {tune[0]}")
             tap("v")
             paused = wait_state(driver, "the pause", lambda s: s["paused"] == 1)
             # Paused, frames still run and draw the cover, but the play stands still.
@@ -242,7 +257,62 @@ def test_pause(build, source):
             board.stop()
 
 
-TESTS = {"files": test_files, "title": test_title, "play": test_play, "pause": test_pause}
+# A pad in the standard mapping, in the page in place of the browser's: the
+# test sets which buttons are down and where the left stick leans.
+FAKE_PAD_JS = """
+const pad = { id: 'test pad', index: 0, connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
+              buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
+window.testPad = pad;
+Object.defineProperty(navigator, 'getGamepads', { value: () => [null, pad] });
+"""
+
+
+def test_pad(build, source):
+    with webtest.Scratch() as scratch:
+        board, driver = open_game(build, scratch)
+        press = lambda button, down: driver.execute_script(
+            "window.testPad.buttons[arguments[0]] = { pressed: arguments[1], value: +arguments[1] }",
+            button, down)
+        lean = lambda x, y: driver.execute_script("window.testPad.axes = [arguments[0], arguments[1], 0, 0]", x, y)
+        try:
+            driver.execute_script(FAKE_PAD_JS)
+            wait_state(driver, "the title's menu",
+                       lambda s: s["scene"] == TITLE and s["phase"] == TITLE_MENU)
+            press(0, True)  # A: button 1, the title's choice
+            wait_state(driver, "the play started by the pad", lambda s: s["scene"] == GAME)
+            press(0, False)
+            s = wait_state(driver, "the play under way", lambda s: 0 < s["timeLeft"] < 3500)
+            # Steered by the stick past its dead zone, and by the D-pad.
+            for lean_to, check_moved in (((0.9, 0), lambda a, b: b["playerX"] > a["playerX"] + 20),
+                                         ((0, -0.9), lambda a, b: b["playerY"] < a["playerY"] - 20)):
+                start = webtest.state(driver)
+                lean(*lean_to)
+                wait_state(driver, f"the spirit moved by the stick {lean_to}",
+                           lambda t: check_moved(start, t))
+                lean(0, 0)
+            # Inside the dead zone the spirit stays where it is, frame after frame.
+            settled = webtest.state(driver)
+            start = wait_state(driver, "the stick let go", lambda t: t["frames"] >= settled["frames"] + 10)
+            lean(0.2, 0.2)
+            still = wait_state(driver, "half a second of frames",
+                               lambda t: t["frames"] >= start["frames"] + 30)
+            check((still["playerX"], still["playerY"]) == (start["playerX"], start["playerY"]),
+                  f"the stick moved the spirit inside its dead zone: {start} then {still}")
+            lean(0, 0)
+            press(14, True)  # D-pad left
+            wait_state(driver, "the spirit moved left by the D-pad",
+                       lambda t: t["playerX"] < start["playerX"] - 20)
+            press(14, False)
+            press(3, True)  # Y: button 4, the pause
+            wait_state(driver, "the play paused by the pad", lambda s: s["paused"] == 1)
+            press(3, False)
+        finally:
+            driver.quit()
+            board.stop()
+
+
+TESTS = {"files": test_files, "title": test_title, "play": test_play, "pause": test_pause,
+         "pad": test_pad}
 
 if __name__ == "__main__":
     sys.exit(webtest.run(TESTS, sys.argv))

@@ -12,6 +12,7 @@
 #include "files/config_file.h"
 #include "game/assets.h"
 #include "game/play_state.h"
+#include "objects/object_state.h"
 #include "platform/platform.h"
 #include "platform/web/web.h"
 #include "scenes/replay_watch.h"
@@ -34,7 +35,7 @@ void endProgram() {
 
 // What the page reads, one number each (see neroka-page.js).
 extern "C" EMSCRIPTEN_KEEPALIVE const int32_t* neroka_web_state() {
-  static std::array<int32_t, 13> state;
+  static std::array<int32_t, 15> state;
   const plat::web::Pacing p = plat::web::pacing();
   state = {int32_t(p.frames),
            int32_t(sceneState().SceneId),
@@ -48,7 +49,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const int32_t* neroka_web_state() {
            int32_t(std::min<int64_t>(p.worstLateUs, INT32_MAX)),
            int32_t(p.jumps),
            gameState().timeLeft,
-           int32_t(std::clamp<int64_t>(p.lastLateUs, INT32_MIN, INT32_MAX))};
+           int32_t(std::clamp<int64_t>(p.lastLateUs, INT32_MIN, INT32_MAX)),
+           int32_t(objectState().PlayerSlot.x),
+           int32_t(objectState().PlayerSlot.y)};
   return state.data();
 }
 
