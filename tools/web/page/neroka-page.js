@@ -173,17 +173,20 @@
     return 'p' + h.toString(16).padStart(16, '0') + '.nrp';
   }
   let draining = false, retry = 0;
+  function nextQueued(s) {
+    for (let i = 0; i < s.length; ++i) {
+      if (s.key(i).startsWith(kOutboxPrefix)) return s.key(i);
+    }
+    return null;
+  }
   async function drainOutbox() {
     const s = storage();
-    if (draining || !s) return;
+    if (draining || !s || nextQueued(s) === null) return;
     draining = true;
     try {
       const key = await playerKey();
       for (;;) {
-        let name = null;
-        for (let i = 0; i < s.length; ++i) {
-          if (s.key(i).startsWith(kOutboxPrefix)) { name = s.key(i); break; }
-        }
+        const name = nextQueued(s);
         if (name === null) break;
         const file = fromBase64(s.getItem(name));
         let answer;
@@ -343,13 +346,12 @@
         if (mode === 'play' && path === 'sysdata/replays/last.nrp') queueUpload(bytes.slice());
       },
       onNerokaEnded: function() {
-        if (mode === 'watch') {
-          watchEnded();
-        } else {
-          cover.hidden = false;
-          cover.textContent = 'おわりました — もういちど: クリック / ended — click to play again';
-          cover.addEventListener('click', function() { location.reload(); });
-        }
+        if (mode === 'watch') watchEnded();
+        cover.hidden = false;
+        cover.textContent = mode === 'watch'
+            ? 'おわり — もういちど見る: クリック / the end — click to watch again'
+            : 'おわりました — もういちど: クリック / ended — click to play again';
+        cover.addEventListener('click', function() { location.reload(); });
         page.ended = true;
       },
     };
