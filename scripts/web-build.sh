@@ -20,6 +20,8 @@ export EM_CACHE=${EM_CACHE:-/usr/share/emscripten/cache}
 # The host compiler's flags (a package build's hardening) mean nothing to
 # emscripten's, which builds for another machine.
 unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
+# Run from the native build, this is a build of its own with its own jobs.
+unset MAKEFLAGS MFLAGS MAKELEVEL
 # Configured once; the build itself configures again when a CMakeLists.txt changes.
 if [ ! -f "$BUILD/wasm/CMakeCache.txt" ]; then
   emcmake cmake -S "$ROOT" -B "$BUILD/wasm" -DNEROKA_CORE_ONLY=ON -DNEROKA_WERROR=${NEROKA_WERROR:-ON} \

@@ -25,11 +25,14 @@ plat::GameFolders folders;
 int32_t programEnd = 0;
 
 bool runOneFrame() { return runFrame(); }
+bool noFrame() { return false; }
 
 void endProgram() {
   shutDown();
   programEnd = 1;
 }
+void endUnstarted() { programEnd = 1; }
+void endRefused() { programEnd = 2; }
 
 }  // namespace
 
@@ -64,15 +67,17 @@ int main(int argc, char** argv) {
   setDataFolder(folders.data);
   setSysdataFolder(folders.sysdata);
   resetProgramState();
+  // The page learns of an end only from the frames' end: a program that
+  // cannot run ends before its first frame.
   if (!startUp()) {
-    programEnd = 1;
-    return 1;
+    plat::web::runFrames(noFrame, endUnstarted);
+    return 0;
   }
   if (replayFile != nullptr) {
     if (!startWatching(replayFile, true)) {
       closeDown();
-      programEnd = 2;
-      return 2;
+      plat::web::runFrames(noFrame, endRefused);
+      return 0;
     }
     // What the dispatcher does after a scene step that changed the scene.
     sceneState().SceneFrames = 1;
