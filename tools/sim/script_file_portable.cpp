@@ -48,8 +48,9 @@ bool readScriptFile(const std::string& path, std::string& text, std::string& why
     why = (ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory)).message();
     return false;
   }
-  // The null device is the usual way to say "an empty script".
-  if (fs::is_character_file(st) && fs::equivalent(file, "/dev/null", ec)) {
+  // The null device is the usual way to say "an empty script" (by its name:
+  // the library will not compare devices).
+  if (fs::is_character_file(st) && fs::canonical(file, ec) == "/dev/null") {
     text.clear();
     return true;
   }

@@ -26,7 +26,10 @@ Decimal rounded(double v, int p) {
   std::snprintf(text, sizeof text, "%.*e", p - 1, v);
   Decimal d;
   const char* c = text;
-  if (*c == '-') d.negative = true, ++c;
+  if (*c == '-') {
+    d.negative = true;
+    ++c;
+  }
   for (; *c != 'e'; ++c) {
     if (*c != '.') d.digits += *c;
   }
