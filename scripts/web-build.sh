@@ -14,9 +14,13 @@ case $BUILD in /*) ;; *) BUILD=$ROOT/$BUILD ;; esac
 # Emscripten's tools run on Node; Debian keeps the modules they need here,
 # where a Node from elsewhere does not look by itself.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-# Emscripten keeps its configuration and cache beside itself; a build by
-# another user (a package build) must not need a home folder.
-export EM_CACHE=${EM_CACHE:-/usr/share/emscripten/cache}
+# Emscripten locks its cache while it builds: without write access to the
+# packaged one (not root), a copy of its own in the build folder, made once,
+# so that a package build needs no home folder either.
+if [ -z "${EM_CACHE:-}" ] && [ -d /usr/share/emscripten/cache ] && ! [ -w /usr/share/emscripten/cache ]; then
+  export EM_CACHE=$BUILD/emscripten-cache
+  [ -d "$EM_CACHE" ] || cp -a /usr/share/emscripten/cache "$EM_CACHE"
+fi
 # The host compiler's flags (a package build's hardening) mean nothing to
 # emscripten's, which builds for another machine.
 unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
