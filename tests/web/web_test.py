@@ -12,6 +12,7 @@
   web_test.py pad BUILD SOURCE     the first game pad (the Gamepad API's standard mapping,
                                    a pad the test puts in the page) starts, steers, pauses
 """
+import base64
 import gzip
 import json
 import re
@@ -154,10 +155,15 @@ def test_play(build, source):
             t = wait_for("the scripted play's end", progress, 600, every=0.2)
             check(t["score"] == want["score"],
                   f"the page's play scored {t['score']}, neroka-sim --play {want['score']}")
-            # Ranked in the browser's own ranking (the ranking file kept in its storage) ...
+            # Ranked in the browser's own ranking: the game's index of its kept
+            # replays, kept in the browser's storage, has the play's line.
             stored = driver.execute_script(
                 "return Object.keys(localStorage).filter(k => k.startsWith('neroka:sysdata/'))")
             check("neroka:sysdata/replays/last.nrp" in stored, f"no last.nrp kept: {stored}")
+            index = base64.b64decode(driver.execute_script(
+                "return localStorage.getItem('neroka:sysdata/replays/index.txt')") or "")
+            check(any(line.startswith(f"{want['score']} ".encode()) for line in index.splitlines()),
+                  f"the browser's ranking has no {want['score']}: {index!r}")
             # ... and sent to the board, signed with the browser's key.
             up = wait_for("the board's answer to the upload",
                           lambda: driver.execute_script("return window.neroka.uploads[0]"), 300)
@@ -173,6 +179,10 @@ def test_play(build, source):
             from selenium.webdriver.common.action_chains import ActionChains
             driver.get(board.url + f"/watch/{up['id']}")
             wait_state(driver, "the replay playing", lambda s: s["watchOn"] == 1)
+            # The next visit finds the game's files where the game reads them.
+            again = driver.execute_script(
+                "return Array.from(window.neroka.module.FS.readFile('/sysdata/replays/index.txt'))")
+            check(bytes(again) == index, "the kept ranking is not back in the game's files")
             ActionChains(driver).key_down("c").perform()
             wait_state(driver, "the replay well under way", lambda s: s["frames"] > 600)
             webtest.keep_screenshot("watch.png", webtest.canvas_png(driver))
