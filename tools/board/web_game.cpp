@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 
 #include "tools/board/board_text.h"
 #include "tools/board/sha256.h"
@@ -67,6 +66,14 @@ bool accepts(const std::string& header, const std::string& coding) {
   return false;
 }
 
+// NAME.0123456789ab.EXT, as make_page.py names what never changes.
+bool hashNamed(const std::string& file) {
+  const size_t ext = file.rfind('.');
+  if (ext == std::string::npos || ext < 13 || file[ext - 13] != '.') return false;
+  return std::all_of(file.begin() + long(ext - 12), file.begin() + long(ext),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 Answer notFound() {
   Answer a = errorAnswer(404, "not found");
   secure(a);
@@ -80,8 +87,6 @@ WebGame::WebGame(const std::string& folder, Store& store) : store_(store) {
   std::error_code ec;
   const fs::path root(folder);
   size_t total = 0;
-  // name.0123456789ab.ext, as make_page.py names what never changes.
-  static const std::regex kNamed(R"(.*\.[0-9a-f]{12}\.[a-z0-9]+)");
   for (auto it = fs::recursive_directory_iterator(root, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (!it->is_regular_file(ec)) continue;
@@ -101,7 +106,7 @@ WebGame::WebGame(const std::string& folder, Store& store) : store_(store) {
              sha256Hex(std::span(reinterpret_cast<const uint8_t*>(body.data()), body.size()))
                  .substr(0, 16) +
              "\"";
-    f.named = std::regex_match(fs::path(name).filename().string(), kNamed);
+    f.named = hashNamed(fs::path(name).filename().string());
     f.body = std::move(body);
     files_.emplace(name, std::move(f));
   }
