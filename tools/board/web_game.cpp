@@ -4,6 +4,8 @@
 // WebAssembly compiled but nothing evaluated from text.
 #include "tools/board/web_game.h"
 
+#include "tools/board/board_log.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "tools/board/board_log.h"
 #include "tools/board/board_text.h"
 #include "tools/board/sha256.h"
 
@@ -128,8 +131,7 @@ WebGame::WebGame(const std::string& folder, Store& store) : store_(store) {
     }
   }
   if (page_.empty()) {
-    std::fprintf(stderr, "neroka-board: no web game in %s; /play/ and /watch/ answer 404\n",
-                 logEscape(folder).c_str());
+    logInfo("no web game: /play/ and /watch/ answer 404").field("folder", folder);
   }
 }
 

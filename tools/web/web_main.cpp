@@ -9,13 +9,13 @@
 
 #include "app/frame_loop.h"
 #include "app/program_state.h"
+#include "app/replay_watch.h"
 #include "files/config_file.h"
 #include "game/assets.h"
 #include "game/play_state.h"
 #include "objects/object_state.h"
 #include "platform/platform.h"
 #include "platform/web/web.h"
-#include "scenes/replay_watch.h"
 #include "scenes/scene_state.h"
 
 namespace {
@@ -79,9 +79,6 @@ int main(int argc, char** argv) {
       plat::web::runFrames(noFrame, endRefused);
       return 0;
     }
-    // What the dispatcher does after a scene step that changed the scene.
-    sceneState().SceneFrames = 1;
-    sceneState().PhaseFrames = 1;
   }
   plat::web::runFrames(runOneFrame, endProgram);
   return 0;
