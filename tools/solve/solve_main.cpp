@@ -10,12 +10,15 @@
 //     verifier; progress on standard error once a second, a JSON summary on
 //     standard output, the best verified play written to --out.
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -26,6 +29,7 @@
 #include "tools/sim/input_script.h"
 #include "tools/sim/sim_runner.h"
 #include "tools/solve/bound.h"
+#include "tools/solve/catch_search.h"
 #include "tools/solve/search.h"
 #include "tools/verify/replay_verify.h"
 
@@ -99,85 +103,60 @@ std::vector<uint8_t> inputsOf(const std::vector<uint8_t>& bytes) {
   return replay::frameInputs(rec);
 }
 
+// The width of each run of the catch search unless --width says otherwise.
+constexpr int32_t kDrawWidth = 1000;
+
 double secondsSince(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
-int search(const std::vector<std::string>& args) {
+struct Args {
   double seconds = -1;
-  solve::SearchOptions options;
-  options.threads = int32_t(std::clamp(std::thread::hardware_concurrency(), 1u, 64u));
+  int32_t threads = int32_t(std::clamp(std::thread::hardware_concurrency(), 1u, 64u));
+  uint64_t seed = 1;
+  int32_t width = 0;  // 0: chosen from the budget
+  int32_t block = 4;
+  int32_t keep = 0;
+  int64_t runs = 0;  // 0: as many as the budget allows
+  bool blocks = false;
+  solve::CatchOptions catches;
   std::string out, from, name = "きろく";
-  int32_t keep = 0, fixedWidth = 0;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool last = i + 1 == args.size();
-    if (last) return usage();
-    const std::string& v = args[++i];
-    bool ok = true;
-    if (a == "--seconds") {
-      ok = number(v, seconds) && seconds >= 0;
-    } else if (a == "--threads") {
-      ok = number(v, options.threads) && options.threads >= 1 && options.threads <= 64;
-    } else if (a == "--seed") {
-      ok = number(v, options.seed);
-    } else if (a == "--width") {
-      ok = number(v, fixedWidth) && fixedWidth >= 1 && fixedWidth <= 65536;
-    } else if (a == "--block") {
-      ok = number(v, options.block) && options.block >= 1 && options.block <= 60;
-    } else if (a == "--keep") {
-      ok = number(v, keep) && keep >= 0;
-    } else if (a == "--out") {
-      out = v;
-    } else if (a == "--from") {
-      from = v;
-    } else if (a == "--name") {
-      ok = names::validName(v);
-    } else {
-      ok = false;
-    }
-    if (a == "--name" && ok) name = v;
-    if (!ok) {
-      std::fprintf(stderr, "neroka-solve: bad %s %s\n", a.c_str(), v.c_str());
-      return usage();
-    }
-  }
-  if (seconds < 0) return usage();
-  const std::string scratch = (out.empty() ? std::string("neroka-solve") : out) + ".tmp";
+};
 
-  const auto started = std::chrono::steady_clock::now();
+// The search's summary, printed as JSON when it ends.
+struct Outcome {
   Verified best;
-  int32_t bestWidth = 0;
-  if (!from.empty()) {
-    const std::vector<uint8_t> bytes = readAll(from);
-    best.report = replay::verifyReplay(bytes);
-    if (best.report.verdict != replay::Verdict::kOk) {
-      std::fprintf(stderr, "neroka-solve: %s does not verify (%s)\n", from.c_str(),
-                   replay::verdictName(best.report.verdict));
-      return 1;
-    }
-    best.bytes = bytes;
-    std::vector<uint8_t> inputs = inputsOf(bytes);
-    options.guide = inputs;
-    inputs.resize(std::min(inputs.size(), size_t(keep)));
-    options.prefix = inputs;
-    std::fprintf(stderr, "from %s: %d (verified)\n", from.c_str(), best.report.score);
-  }
-
   int64_t framesSearched = 0;
-  int32_t rounds = 0;
+  int64_t runs = 0;  // rounds of the block beam, or runs of the catch search
+  int32_t width = 0;
+  uint64_t seed = 0;
+};
+
+// Rounds of the block beam: a first round of width 128 measures what a unit
+// of width costs on this machine now; the next round is as wide as the rest
+// of the budget allows (a round's time grows with its width), and so on
+// while time is left. Each round depends only on its width, the seed and the
+// start, all in the summary, so `--blocks --width W --seed S` gives its play
+// again.
+void searchBlocks(const Args& args, const std::vector<uint8_t>& guide, Outcome& o) {
+  const auto started = std::chrono::steady_clock::now();
+  solve::SearchOptions options;
+  options.threads = args.threads;
+  options.seed = args.seed;
+  options.block = args.block;
+  if (!guide.empty()) {
+    options.guide = guide;
+    options.prefix.assign(
+        guide.begin(), guide.begin() + std::ptrdiff_t(std::min(guide.size(), size_t(args.keep))));
+  }
+  const std::string scratch = (args.out.empty() ? std::string("neroka-solve") : args.out) + ".tmp";
   double lastRound = 0;
   auto lastPrint = std::chrono::steady_clock::now();
-  // A first round of width 128 measures what a unit of width costs on this
-  // machine now; the next round is as wide as the rest of the budget allows
-  // (a round's time grows with its width), and so on while time is left.
-  // Each round depends only on its width, the seed and the start, all in
-  // the summary, so `--width W --seed S` gives its play again.
   constexpr int32_t kFirstWidth = 128, kMaxWidth = 65536;
-  for (int32_t width = fixedWidth > 0 ? fixedWidth : kFirstWidth;;) {
-    if (rounds > 0) {
-      if (fixedWidth > 0) break;
-      const double left = seconds - secondsSince(started);
+  for (int32_t width = args.width > 0 ? args.width : kFirstWidth;;) {
+    if (o.runs > 0) {
+      if (args.width > 0) break;
+      const double left = args.seconds - secondsSince(started);
       const double perWidth = lastRound / double(width);
       const int32_t fits = int32_t(std::min(0.9 * left / perWidth, double(kMaxWidth)));
       if (fits < 2 * width) break;
@@ -185,7 +164,7 @@ int search(const std::vector<std::string>& args) {
     }
     options.width = width;
     const auto roundStart = std::chrono::steady_clock::now();
-    int64_t framesBefore = framesSearched;
+    const int64_t framesBefore = o.framesSearched;
     bool cut = false;
     const solve::SearchResult r = solve::searchBest(options, [&](const solve::SearchProgress& p) {
       const double now = secondsSince(started);
@@ -193,45 +172,220 @@ int search(const std::vector<std::string>& args) {
         lastPrint = std::chrono::steady_clock::now();
         const double rate = double(framesBefore + p.framesSearched) / std::max(now, 1e-9);
         std::fprintf(stderr,
-                     "%6.0f s  best %d (verified)  round %d width %d: frame %d, beam best %d  "
+                     "%6.0f s  best %d (verified)  round %lld width %d: frame %d, beam best %d  "
                      "%.0f frames searched/s\n",
-                     now, best.report.score, rounds + 1, width, p.frame, p.bestScore, rate);
+                     now, o.best.report.score, static_cast<long long>(o.runs + 1), width, p.frame,
+                     p.bestScore, rate);
       }
       // Far past the budget (a slow machine): the round is dropped.
-      if (fixedWidth == 0 && rounds > 0 && now > 1.5 * seconds) cut = true;
+      if (args.width == 0 && o.runs > 0 && now > 1.5 * args.seconds) cut = true;
       return !cut;
     });
-    framesSearched += r.framesSearched;
+    o.framesSearched += r.framesSearched;
     lastRound = secondsSince(roundStart);
     if (cut) break;
-    ++rounds;
-    const Verified v = recordAndVerify(r.inputs, name, scratch);
-    std::fprintf(stderr, "round %d width %d: %d searched, %d verified (%s) in %.1f s\n", rounds,
-                 width, r.score, v.report.score, replay::verdictName(v.report.verdict), lastRound);
+    ++o.runs;
+    const Verified v = recordAndVerify(r.inputs, args.name, scratch);
+    std::fprintf(stderr, "round %lld width %d: %d searched, %d verified (%s) in %.1f s\n",
+                 static_cast<long long>(o.runs), width, r.score, v.report.score,
+                 replay::verdictName(v.report.verdict), lastRound);
     if (v.report.verdict == replay::Verdict::kOk &&
-        (best.bytes.empty() || v.report.score > best.report.score)) {
-      best = v;
-      bestWidth = width;
+        (o.best.bytes.empty() || v.report.score > o.best.report.score)) {
+      o.best = v;
+      o.width = width;
+      o.seed = args.seed;
     }
     if (width >= kMaxWidth) break;
   }
+}
 
-  if (!out.empty() && !best.bytes.empty()) {
-    std::ofstream f(out, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(best.bytes.data()), std::streamsize(best.bytes.size()));
+// Many independent runs of the catch search, run i with seed S + i, shared
+// out among the threads (one run a thread, or a single run on all of them);
+// every finished run's play is verified on this thread and the best kept. A
+// run still going when the budget is spent is dropped, so each play kept
+// depends only on its seed, the width and the start: `--runs 1 --seed S
+// --width W` gives it again.
+void searchDraws(const Args& args, const std::vector<uint8_t>& guide, Outcome& o) {
+  const auto started = std::chrono::steady_clock::now();
+  std::vector<uint8_t> prefix;
+  if (!guide.empty()) {
+    prefix.assign(guide.begin(),
+                  guide.begin() + std::ptrdiff_t(std::min(guide.size(), size_t(args.keep))));
+  }
+  const solve::CatchStart start = solve::catchStart(prefix);
+  const std::string scratch = (args.out.empty() ? std::string("neroka-solve") : args.out) + ".tmp";
+  const int32_t perRun = args.runs == 1 ? args.threads : 1;
+  const int32_t workers = std::max(1, args.threads / perRun);
+  solve::CatchOptions options = args.catches;
+  options.threads = perRun;
+  options.width = args.width > 0 ? args.width : kDrawWidth;
+
+  struct Done {
+    uint64_t seed;
+    solve::SearchResult result;
+  };
+  std::mutex lock;
+  std::condition_variable wake;
+  std::vector<Done> done;
+  std::atomic<int64_t> nextRun{0}, framesSearched{0};
+  std::atomic<bool> stop{false};
+  std::atomic<int32_t> running{0};
+  std::vector<std::thread> pool;
+  for (int32_t w = 0; w < workers; ++w) {
+    pool.emplace_back([&] {
+      for (;;) {
+        const int64_t i = nextRun++;
+        if ((args.runs > 0 && i >= args.runs) || stop) break;
+        solve::CatchOptions mine = options;
+        mine.seed = args.seed + uint64_t(i);
+        ++running;
+        const solve::SearchResult r =
+            solve::searchCatches(start, mine, [&](const solve::SearchProgress&) { return !stop; });
+        --running;
+        framesSearched += r.framesSearched;
+        if (stop) break;
+        std::lock_guard<std::mutex> hold(lock);
+        done.push_back(Done{mine.seed, r});
+        wake.notify_one();
+      }
+      std::lock_guard<std::mutex> hold(lock);
+      wake.notify_one();
+    });
+  }
+  auto lastPrint = std::chrono::steady_clock::now();
+  int32_t searchedBest = 0;
+  for (;;) {
+    std::vector<Done> fresh;
+    bool finished = false;
+    {
+      std::unique_lock<std::mutex> hold(lock);
+      wake.wait_for(hold, std::chrono::milliseconds(100));
+      fresh.swap(done);
+      finished = running == 0 && (stop || (args.runs > 0 && nextRun >= args.runs));
+    }
+    for (const Done& d : fresh) {
+      ++o.runs;
+      const Verified v = recordAndVerify(d.result.inputs, args.name, scratch);
+      searchedBest = std::max(searchedBest, d.result.score);
+      if (v.report.score != d.result.score || v.report.verdict != replay::Verdict::kOk) {
+        std::fprintf(stderr, "seed %llu: %d searched, %d verified (%s)\n",
+                     static_cast<unsigned long long>(d.seed), d.result.score, v.report.score,
+                     replay::verdictName(v.report.verdict));
+      }
+      if (v.report.verdict == replay::Verdict::kOk &&
+          (o.best.bytes.empty() || v.report.score > o.best.report.score)) {
+        o.best = v;
+        o.width = options.width;
+        o.seed = d.seed;
+        std::fprintf(stderr, "%6.0f s  seed %llu: %d (verified)\n", secondsSince(started),
+                     static_cast<unsigned long long>(d.seed), v.report.score);
+      }
+    }
+    const double now = secondsSince(started);
+    if (args.seconds >= 0 && now > args.seconds) stop = true;
+    if (secondsSince(lastPrint) >= 1.0) {
+      lastPrint = std::chrono::steady_clock::now();
+      std::fprintf(stderr, "%6.0f s  best %d (verified, seed %llu)  %lld runs done, %d running\n",
+                   now, o.best.report.score, static_cast<unsigned long long>(o.seed),
+                   static_cast<long long>(o.runs), int32_t(running));
+    }
+    if (finished && fresh.empty()) {
+      std::lock_guard<std::mutex> hold(lock);
+      if (done.empty()) break;
+    }
+  }
+  for (std::thread& th : pool) th.join();
+  o.framesSearched = framesSearched;
+}
+
+int search(const std::vector<std::string>& args) {
+  Args a;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& key = args[i];
+    if (key == "--blocks") {
+      a.blocks = true;
+      continue;
+    }
+    if (i + 1 == args.size()) return usage();
+    const std::string& v = args[++i];
+    bool ok = true;
+    if (key == "--seconds") {
+      ok = number(v, a.seconds) && a.seconds >= 0;
+    } else if (key == "--threads") {
+      ok = number(v, a.threads) && a.threads >= 1 && a.threads <= 64;
+    } else if (key == "--seed") {
+      ok = number(v, a.seed);
+    } else if (key == "--width") {
+      ok = number(v, a.width) && a.width >= 1 && a.width <= 65536;
+    } else if (key == "--block") {
+      ok = number(v, a.block) && a.block >= 1 && a.block <= 60;
+    } else if (key == "--keep") {
+      ok = number(v, a.keep) && a.keep >= 0;
+    } else if (key == "--runs") {
+      ok = number(v, a.runs) && a.runs >= 1;
+    } else if (key == "--targets") {
+      ok = number(v, a.catches.targets) && a.catches.targets >= 1 && a.catches.targets <= 16;
+    } else if (key == "--noise") {
+      ok = number(v, a.catches.noise) && a.catches.noise >= 0;
+    } else if (key == "--timing") {
+      ok = number(v, a.catches.timingFrames) && a.catches.timingFrames >= 0;
+    } else if (key == "--delay") {
+      ok = number(v, a.catches.delayFrames) && a.catches.delayFrames >= 0;
+    } else if (key == "--out") {
+      a.out = v;
+    } else if (key == "--from") {
+      a.from = v;
+    } else if (key == "--name") {
+      ok = names::validName(v);
+      if (ok) a.name = v;
+    } else {
+      ok = false;
+    }
+    if (!ok) {
+      std::fprintf(stderr, "neroka-solve: bad %s %s\n", key.c_str(), v.c_str());
+      return usage();
+    }
+  }
+  if (a.seconds < 0 && (a.blocks || a.runs == 0)) return usage();
+
+  const auto started = std::chrono::steady_clock::now();
+  Outcome o;
+  std::vector<uint8_t> guide;
+  if (!a.from.empty()) {
+    const std::vector<uint8_t> bytes = readAll(a.from);
+    o.best.report = replay::verifyReplay(bytes);
+    if (o.best.report.verdict != replay::Verdict::kOk) {
+      std::fprintf(stderr, "neroka-solve: %s does not verify (%s)\n", a.from.c_str(),
+                   replay::verdictName(o.best.report.verdict));
+      return 1;
+    }
+    o.best.bytes = bytes;
+    guide = inputsOf(bytes);
+    std::fprintf(stderr, "from %s: %d (verified)\n", a.from.c_str(), o.best.report.score);
+  }
+  if (a.blocks) {
+    searchBlocks(a, guide, o);
+  } else {
+    searchDraws(a, guide, o);
+  }
+
+  if (!a.out.empty() && !o.best.bytes.empty()) {
+    std::ofstream f(a.out, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(o.best.bytes.data()),
+            std::streamsize(o.best.bytes.size()));
     if (!f.flush()) {
-      std::fprintf(stderr, "neroka-solve: cannot write %s\n", out.c_str());
+      std::fprintf(stderr, "neroka-solve: cannot write %s\n", a.out.c_str());
       return 1;
     }
   }
   std::printf(
       "{\"score\":%d,\"verdict\":\"%s\",\"frames\":%lld,\"framesSearched\":%lld,\"seconds\":%.1f,"
-      "\"rounds\":%d,\"width\":%d,\"threads\":%d,\"seed\":%llu}\n",
-      best.report.score, replay::verdictName(best.report.verdict),
-      static_cast<long long>(best.report.frames), static_cast<long long>(framesSearched),
-      secondsSince(started), rounds, bestWidth, options.threads,
-      static_cast<unsigned long long>(options.seed));
-  return best.report.verdict == replay::Verdict::kOk ? 0 : 1;
+      "\"search\":\"%s\",\"runs\":%lld,\"width\":%d,\"threads\":%d,\"seed\":%llu}\n",
+      o.best.report.score, replay::verdictName(o.best.report.verdict),
+      static_cast<long long>(o.best.report.frames), static_cast<long long>(o.framesSearched),
+      secondsSince(started), a.blocks ? "blocks" : "catches", static_cast<long long>(o.runs),
+      o.width, a.threads, static_cast<unsigned long long>(o.seed));
+  return o.best.report.verdict == replay::Verdict::kOk ? 0 : 1;
 }
 
 }  // namespace
