@@ -156,7 +156,7 @@ int32_t nextLaunchAfter(const LeanRules& rules, int32_t frame) {
 // is up or `limit` frames are reached. No catch is made before frame
 // `catchFrom` while some input touches nothing.
 bool goCatch(const LeanRules& rules, LeanPlay& p, int32_t target, int32_t catchFrom, int32_t limit,
-             std::vector<uint8_t>& inputs, int64_t& stepped) {
+             std::vector<uint8_t>& steps, int64_t& stepped) {
   std::array<Shot, kMaxShots> test;
   while (!p.ended && p.frame < limit) {
     const int32_t n = nextTest(rules, p, test);
@@ -183,7 +183,11 @@ bool goCatch(const LeanRules& rules, LeanPlay& p, int32_t target, int32_t catchF
     // soonest (holding back: of those that catch nothing, if any do).
     int32_t clean = -1, other = -1, chase = -1, chaseAny = -1;
     double chaseBest = std::numeric_limits<double>::infinity(), anyBest = chaseBest;
-    for (int32_t a = 0; a < int32_t(kInputs.size()); ++a) {
+    // Far from the target only the fast directions can close in soonest.
+    const double far = kReach + 3 * kTopSpeed;
+    const bool closing = std::fabs(aim.x - p.px) > far || std::fabs(aim.y - p.py) > far;
+    const int32_t inputs = closing && near == 0 ? 8 : int32_t(kInputs.size());
+    for (int32_t a = 0; a < inputs; ++a) {
       const uint8_t in = kInputs[size_t(a)];
       double x = p.px, y = p.py;
       steerPlayer(x, y, in & kDirectionBits, (in & kBitButton1) != 0);
@@ -208,7 +212,7 @@ bool goCatch(const LeanRules& rules, LeanPlay& p, int32_t target, int32_t catchF
     const int32_t chosen = clean >= 0 ? clean : other >= 0 ? other : chase >= 0 ? chase : chaseAny;
     const int32_t before = p.hits;
     stepLean(rules, p, kInputs[size_t(chosen)]);
-    inputs.push_back(kInputs[size_t(chosen)]);
+    steps.push_back(kInputs[size_t(chosen)]);
     ++stepped;
     if (p.hits > before) return true;
     if (!hasSlot(p, target)) return false;

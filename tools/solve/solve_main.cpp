@@ -51,9 +51,15 @@ int printBound() {
   std::printf(
       "{\"bound\":%d,\"launches\":%d,\"launchedAfterTimeUp\":%d,\"catchFrames\":%d,"
       "\"firstCatchFrame\":%d,\"lastCatchFrame\":%d,\"endFrames\":%d,\"lostAtEnd\":%d,"
-      "\"lostByApproach\":%d}\n",
+      "\"lostByApproach\":%d,\"lostByRoute\":%d,\"route\":{",
       b.value, b.launches, b.afterTimeUp, b.catchFrames, table.firstCatchFrame,
-      table.lastCatchFrame, b.endFrames, b.lostAtEnd, b.lostByApproach);
+      table.lastCatchFrame, b.endFrames, b.lostAtEnd, b.lostByApproach, b.route.lost);
+  constexpr const char* kNames[] = {"top", "bottom", "left", "right"};
+  for (size_t e = 0; e < kEdges.size(); ++e) {
+    std::printf("%s\"%s\":{\"lastNear\":%d,\"servedUntil\":%d,\"lost\":%d}", e > 0 ? "," : "",
+                kNames[e], b.route.lastNear[e], b.route.servedUntil[e], b.route.lostFrom[e]);
+  }
+  std::printf("}}\n");
   return 0;
 }
 
@@ -253,7 +259,6 @@ void searchDraws(const Args& args, const std::vector<uint8_t>& guide, Outcome& o
     });
   }
   auto lastPrint = std::chrono::steady_clock::now();
-  int32_t searchedBest = 0;
   for (;;) {
     std::vector<Done> fresh;
     bool finished = false;
@@ -266,19 +271,15 @@ void searchDraws(const Args& args, const std::vector<uint8_t>& guide, Outcome& o
     for (const Done& d : fresh) {
       ++o.runs;
       const Verified v = recordAndVerify(d.result.inputs, args.name, scratch);
-      searchedBest = std::max(searchedBest, d.result.score);
-      if (v.report.score != d.result.score || v.report.verdict != replay::Verdict::kOk) {
-        std::fprintf(stderr, "seed %llu: %d searched, %d verified (%s)\n",
-                     static_cast<unsigned long long>(d.seed), d.result.score, v.report.score,
-                     replay::verdictName(v.report.verdict));
-      }
+      std::fprintf(stderr, "%6.0f s  run %lld, seed %llu: %d searched, %d verified (%s)\n",
+                   secondsSince(started), static_cast<long long>(o.runs),
+                   static_cast<unsigned long long>(d.seed), d.result.score, v.report.score,
+                   replay::verdictName(v.report.verdict));
       if (v.report.verdict == replay::Verdict::kOk &&
           (o.best.bytes.empty() || v.report.score > o.best.report.score)) {
         o.best = v;
         o.width = options.width;
         o.seed = d.seed;
-        std::fprintf(stderr, "%6.0f s  seed %llu: %d (verified)\n", secondsSince(started),
-                     static_cast<unsigned long long>(d.seed), v.report.score);
       }
     }
     const double now = secondsSince(started);
