@@ -10,15 +10,16 @@
 //     verifier; progress on standard error once a second, a JSON summary on
 //     standard output, the best verified play written to --out.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <mutex>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -111,6 +112,8 @@ std::vector<uint8_t> inputsOf(const std::vector<uint8_t>& bytes) {
 
 // The width of each run of the catch search unless --width says otherwise.
 constexpr int32_t kDrawWidth = 1000;
+// Where later generations cut the best play, in frames before the time-up.
+constexpr std::array<int32_t, 5> kCuts{300, 450, 200, 600, 120};
 
 double secondsSince(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
@@ -205,98 +208,134 @@ void searchBlocks(const Args& args, const std::vector<uint8_t>& guide, Outcome& 
   }
 }
 
-// Many independent runs of the catch search, run i with seed S + i, shared
-// out among the threads (one run a thread, or a single run on all of them);
-// every finished run's play is verified on this thread and the best kept. A
-// run still going when the budget is spent is dropped, so each play kept
-// depends only on its seed, the width and the start: `--runs 1 --seed S
-// --width W` gives it again.
-void searchDraws(const Args& args, const std::vector<uint8_t>& guide, Outcome& o) {
+// One run of the catch search: where it starts, with what seed and width,
+// and the play it found.
+struct Run {
+  const solve::CatchStart* start = nullptr;
+  solve::CatchOptions options;
+  int32_t keep = 0;  // frames of the play it started from
+  solve::SearchResult result;
+  bool done = false;
+};
+
+// How a kept play was found: its first run and every run that bettered it
+// from the play before (each `--from THAT --keep K --seed S --width W --runs 1`).
+struct Step {
+  uint64_t seed;
+  int32_t keep, width;
+};
+
+// The catch search's runs, many at once, one a thread (or a single run on
+// all of them with --runs 1), each depending only on its start, seed and
+// width. The first generation runs from the start (the play's, or --from's
+// first --keep frames), one run a thread; each later generation runs again
+// the end of the best play so far, cut at a few frames before the time-up,
+// since the catches are lost at the end. Runs still going when the budget is
+// spent are dropped; every run's play is verified here and the best kept.
+void searchDraws(const Args& args, const std::vector<uint8_t>& guide, Outcome& o,
+                 std::vector<Step>& lineage) {
   const auto started = std::chrono::steady_clock::now();
-  std::vector<uint8_t> prefix;
-  if (!guide.empty()) {
-    prefix.assign(guide.begin(),
-                  guide.begin() + std::ptrdiff_t(std::min(guide.size(), size_t(args.keep))));
-  }
-  const solve::CatchStart start = solve::catchStart(prefix);
   const std::string scratch = (args.out.empty() ? std::string("neroka-solve") : args.out) + ".tmp";
   const int32_t perRun = args.runs == 1 ? args.threads : 1;
   const int32_t workers = std::max(1, args.threads / perRun);
-  solve::CatchOptions options = args.catches;
-  options.threads = perRun;
-  options.width = args.width > 0 ? args.width : kDrawWidth;
 
-  struct Done {
-    uint64_t seed;
-    solve::SearchResult result;
+  // The starts, worked out here with the program's play, by frames kept.
+  std::map<int32_t, std::unique_ptr<solve::CatchStart>> starts;
+  const auto startAt = [&](const std::vector<uint8_t>& play, int32_t keep) {
+    std::unique_ptr<solve::CatchStart>& s = starts[keep];
+    const std::vector<uint8_t> prefix(play.begin(),
+                                      play.begin() + std::min<std::ptrdiff_t>(keep, play.size()));
+    s = std::make_unique<solve::CatchStart>(solve::catchStart(prefix));
+    return s.get();
   };
-  std::mutex lock;
-  std::condition_variable wake;
-  std::vector<Done> done;
-  std::atomic<int64_t> nextRun{0}, framesSearched{0};
+  const int32_t firstKeep = guide.empty() ? 0 : args.keep;
+  const solve::CatchStart* first = startAt(guide, firstKeep);
+  // Where the time is up, in the play's frames: the cuts of later generations.
+  const int32_t timeUp = int32_t(first->inputs.size()) + first->rules.lastFrame - first->play.frame;
+  const int32_t width = args.width > 0 ? args.width : kDrawWidth;
+
   std::atomic<bool> stop{false};
   std::atomic<int32_t> running{0};
-  std::vector<std::thread> pool;
-  for (int32_t w = 0; w < workers; ++w) {
-    pool.emplace_back([&] {
-      for (;;) {
-        const int64_t i = nextRun++;
-        if ((args.runs > 0 && i >= args.runs) || stop) break;
-        solve::CatchOptions mine = options;
-        mine.seed = args.seed + uint64_t(i);
-        ++running;
-        const solve::SearchResult r =
-            solve::searchCatches(start, mine, [&](const solve::SearchProgress&) { return !stop; });
-        --running;
-        framesSearched += r.framesSearched;
-        if (stop) break;
-        std::lock_guard<std::mutex> hold(lock);
-        done.push_back(Done{mine.seed, r});
-        wake.notify_one();
-      }
-      std::lock_guard<std::mutex> hold(lock);
-      wake.notify_one();
-    });
-  }
   auto lastPrint = std::chrono::steady_clock::now();
-  for (;;) {
-    std::vector<Done> fresh;
-    bool finished = false;
-    {
-      std::unique_lock<std::mutex> hold(lock);
-      wake.wait_for(hold, std::chrono::milliseconds(100));
-      fresh.swap(done);
-      finished = running == 0 && (stop || (args.runs > 0 && nextRun >= args.runs));
+  int64_t next = 0;  // runs begun, for the seeds
+  for (int32_t generation = 0;; ++generation) {
+    std::vector<Run> runs;
+    const int64_t wanted = args.runs > 0 ? std::min<int64_t>(workers, args.runs - next) : workers;
+    if (wanted <= 0) break;
+    std::vector<uint8_t> bestInputs;
+    if (generation > 0) {
+      if (o.best.bytes.empty()) break;
+      bestInputs = inputsOf(o.best.bytes);
     }
-    for (const Done& d : fresh) {
+    starts.clear();
+    if (generation == 0) first = startAt(guide, firstKeep);
+    for (int64_t i = 0; i < wanted; ++i) {
+      Run r;
+      r.options = args.catches;
+      r.options.threads = perRun;
+      r.options.width = width;
+      r.options.seed = args.seed + uint64_t(next + i);
+      if (generation == 0) {
+        r.keep = firstKeep;
+        r.start = first;
+      } else {
+        r.keep = std::max(firstKeep, timeUp - kCuts[size_t(next + i) % kCuts.size()]);
+        const auto found = starts.find(r.keep);
+        r.start = found != starts.end() ? found->second.get() : startAt(bestInputs, r.keep);
+      }
+      runs.push_back(std::move(r));
+    }
+    next += wanted;
+
+    std::atomic<size_t> taken{0};
+    std::vector<std::thread> pool;
+    for (int32_t w = 0; w < workers; ++w) {
+      pool.emplace_back([&] {
+        for (size_t i = taken++; i < runs.size() && !stop; i = taken++) {
+          ++running;
+          Run& r = runs[i];
+          r.result = solve::searchCatches(*r.start, r.options,
+                                          [&](const solve::SearchProgress&) { return !stop; });
+          r.done = !stop;
+          --running;
+        }
+      });
+    }
+    // Waits for the generation, printing progress once a second.
+    while (taken < runs.size() + size_t(workers) || running > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      const double now = secondsSince(started);
+      if (args.seconds >= 0 && now > args.seconds) stop = true;
+      if (secondsSince(lastPrint) >= 1.0) {
+        lastPrint = std::chrono::steady_clock::now();
+        std::fprintf(
+            stderr, "%6.0f s  best %d (verified)  generation %d: %lld runs done, %d running\n", now,
+            o.best.report.score, generation, static_cast<long long>(o.runs), int32_t(running));
+      }
+      if (stop && running == 0) break;
+    }
+    for (std::thread& th : pool) th.join();
+    for (const Run& r : runs) {
+      o.framesSearched += r.result.framesSearched;
+      if (!r.done) continue;
       ++o.runs;
-      const Verified v = recordAndVerify(d.result.inputs, args.name, scratch);
-      std::fprintf(stderr, "%6.0f s  run %lld, seed %llu: %d searched, %d verified (%s)\n",
+      const Verified v = recordAndVerify(r.result.inputs, args.name, scratch);
+      std::fprintf(stderr,
+                   "%6.0f s  run %lld, seed %llu, from frame %d: %d searched, %d verified (%s)\n",
                    secondsSince(started), static_cast<long long>(o.runs),
-                   static_cast<unsigned long long>(d.seed), d.result.score, v.report.score,
-                   replay::verdictName(v.report.verdict));
-      if (v.report.verdict == replay::Verdict::kOk &&
-          (o.best.bytes.empty() || v.report.score > o.best.report.score)) {
+                   static_cast<unsigned long long>(r.options.seed), r.keep, r.result.score,
+                   v.report.score, replay::verdictName(v.report.verdict));
+      if (v.report.verdict != replay::Verdict::kOk) continue;
+      if (o.best.bytes.empty() || v.report.score > o.best.report.score) {
         o.best = v;
-        o.width = options.width;
-        o.seed = d.seed;
+        o.width = r.options.width;
+        o.seed = r.options.seed;
+        if (generation == 0) lineage.clear();
+        lineage.push_back(Step{r.options.seed, r.keep, r.options.width});
       }
     }
-    const double now = secondsSince(started);
-    if (args.seconds >= 0 && now > args.seconds) stop = true;
-    if (secondsSince(lastPrint) >= 1.0) {
-      lastPrint = std::chrono::steady_clock::now();
-      std::fprintf(stderr, "%6.0f s  best %d (verified, seed %llu)  %lld runs done, %d running\n",
-                   now, o.best.report.score, static_cast<unsigned long long>(o.seed),
-                   static_cast<long long>(o.runs), int32_t(running));
-    }
-    if (finished && fresh.empty()) {
-      std::lock_guard<std::mutex> hold(lock);
-      if (done.empty()) break;
-    }
+    if (stop) break;
   }
-  for (std::thread& th : pool) th.join();
-  o.framesSearched = framesSearched;
 }
 
 int search(const std::vector<std::string>& args) {
@@ -351,6 +390,7 @@ int search(const std::vector<std::string>& args) {
 
   const auto started = std::chrono::steady_clock::now();
   Outcome o;
+  std::vector<Step> lineage;
   std::vector<uint8_t> guide;
   if (!a.from.empty()) {
     const std::vector<uint8_t> bytes = readAll(a.from);
@@ -367,7 +407,7 @@ int search(const std::vector<std::string>& args) {
   if (a.blocks) {
     searchBlocks(a, guide, o);
   } else {
-    searchDraws(a, guide, o);
+    searchDraws(a, guide, o, lineage);
   }
 
   if (!a.out.empty() && !o.best.bytes.empty()) {
@@ -381,11 +421,21 @@ int search(const std::vector<std::string>& args) {
   }
   std::printf(
       "{\"score\":%d,\"verdict\":\"%s\",\"frames\":%lld,\"framesSearched\":%lld,\"seconds\":%.1f,"
-      "\"search\":\"%s\",\"runs\":%lld,\"width\":%d,\"threads\":%d,\"seed\":%llu}\n",
+      "\"search\":\"%s\",\"runs\":%lld,\"width\":%d,\"threads\":%d,\"seed\":%llu",
       o.best.report.score, replay::verdictName(o.best.report.verdict),
       static_cast<long long>(o.best.report.frames), static_cast<long long>(o.framesSearched),
       secondsSince(started), a.blocks ? "blocks" : "catches", static_cast<long long>(o.runs),
       o.width, a.threads, static_cast<unsigned long long>(o.seed));
+  if (!a.blocks) {
+    std::printf(",\"lineage\":[");
+    for (size_t i = 0; i < lineage.size(); ++i) {
+      std::printf("%s{\"seed\":%llu,\"keep\":%d,\"width\":%d}", i > 0 ? "," : "",
+                  static_cast<unsigned long long>(lineage[i].seed), lineage[i].keep,
+                  lineage[i].width);
+    }
+    std::printf("]");
+  }
+  std::printf("}\n");
   return o.best.report.verdict == replay::Verdict::kOk ? 0 : 1;
 }
 
