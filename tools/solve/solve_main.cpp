@@ -16,10 +16,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -115,6 +117,18 @@ constexpr int32_t kDrawWidth = 1000;
 // Where later generations cut the best play, in frames before the time-up.
 constexpr std::array<int32_t, 5> kCuts{300, 450, 200, 600, 120};
 
+// Writes a play whole or not at all (a long search writes each better play
+// as it finds it, and may be stopped at any time).
+bool writePlay(const std::string& path, const std::vector<uint8_t>& bytes) {
+  const std::string part = path + ".part";
+  {
+    std::ofstream f(part, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!f.flush()) return false;
+  }
+  return std::rename(part.c_str(), path.c_str()) == 0;
+}
+
 double secondsSince(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
@@ -208,16 +222,6 @@ void searchBlocks(const Args& args, const std::vector<uint8_t>& guide, Outcome& 
   }
 }
 
-// One run of the catch search: where it starts, with what seed and width,
-// and the play it found.
-struct Run {
-  const solve::CatchStart* start = nullptr;
-  solve::CatchOptions options;
-  int32_t keep = 0;  // frames of the play it started from
-  solve::SearchResult result;
-  bool done = false;
-};
-
 // How a kept play was found: its first run and every run that bettered it
 // from the play before (each `--from THAT --keep K --seed S --width W --runs 1`).
 struct Step {
@@ -225,117 +229,152 @@ struct Step {
   int32_t keep, width;
 };
 
+// One run of the catch search: where it starts, with what seed and width,
+// and the play it found.
+struct Run {
+  std::shared_ptr<const solve::CatchStart> start;
+  solve::CatchOptions options;
+  int32_t keep = 0;        // frames of the play it started from
+  std::vector<Step> from;  // how that play was found
+  solve::SearchResult result;
+  bool done = false;
+};
+
 // The catch search's runs, many at once, one a thread (or a single run on
 // all of them with --runs 1), each depending only on its start, seed and
-// width. The first generation runs from the start (the play's, or --from's
-// first --keep frames), one run a thread; each later generation runs again
-// the end of the best play so far, cut at a few frames before the time-up,
+// width. The first runs, one a thread, start from the start (the play's, or
+// --from's first --keep frames); each run after them runs again the end of
+// the best play found so far, cut a few hundred frames before the time-up,
 // since the catches are lost at the end. Runs still going when the budget is
-// spent are dropped; every run's play is verified here and the best kept.
+// spent are dropped; every run's play is verified here, on the thread that
+// owns the program's play (as the starts are worked out), and the best kept
+// with the runs that led to it.
 void searchDraws(const Args& args, const std::vector<uint8_t>& guide, Outcome& o,
                  std::vector<Step>& lineage) {
   const auto started = std::chrono::steady_clock::now();
   const std::string scratch = (args.out.empty() ? std::string("neroka-solve") : args.out) + ".tmp";
   const int32_t perRun = args.runs == 1 ? args.threads : 1;
   const int32_t workers = std::max(1, args.threads / perRun);
-
-  // The starts, worked out here with the program's play, by frames kept.
-  std::map<int32_t, std::unique_ptr<solve::CatchStart>> starts;
-  const auto startAt = [&](const std::vector<uint8_t>& play, int32_t keep) {
-    std::unique_ptr<solve::CatchStart>& s = starts[keep];
-    const std::vector<uint8_t> prefix(play.begin(),
-                                      play.begin() + std::min<std::ptrdiff_t>(keep, play.size()));
-    s = std::make_unique<solve::CatchStart>(solve::catchStart(prefix));
-    return s.get();
-  };
-  const int32_t firstKeep = guide.empty() ? 0 : args.keep;
-  const solve::CatchStart* first = startAt(guide, firstKeep);
-  // Where the time is up, in the play's frames: the cuts of later generations.
-  const int32_t timeUp = int32_t(first->inputs.size()) + first->rules.lastFrame - first->play.frame;
   const int32_t width = args.width > 0 ? args.width : kDrawWidth;
 
+  const auto startAt = [](const std::vector<uint8_t>& play, int32_t keep) {
+    const std::vector<uint8_t> prefix(play.begin(),
+                                      play.begin() + std::min<std::ptrdiff_t>(keep, play.size()));
+    return std::make_shared<const solve::CatchStart>(solve::catchStart(prefix));
+  };
+  const int32_t firstKeep = guide.empty() ? 0 : args.keep;
+  const std::shared_ptr<const solve::CatchStart> first = startAt(guide, firstKeep);
+  // Where the time is up, in the play's frames: the cuts are counted back from it.
+  const int32_t timeUp = int32_t(first->inputs.size()) + first->rules.lastFrame - first->play.frame;
+  // The best play's starts, by frames kept (worked out again for a new best).
+  std::map<int32_t, std::shared_ptr<const solve::CatchStart>> cut;
+  std::vector<uint8_t> bestInputs;
+  std::vector<Step> bestFrom;
+
+  std::mutex lock;
+  std::deque<std::unique_ptr<Run>> ready, finished;
   std::atomic<bool> stop{false};
   std::atomic<int32_t> running{0};
-  auto lastPrint = std::chrono::steady_clock::now();
-  int64_t next = 0;  // runs begun, for the seeds
-  for (int32_t generation = 0;; ++generation) {
-    std::vector<Run> runs;
-    const int64_t wanted = args.runs > 0 ? std::min<int64_t>(workers, args.runs - next) : workers;
-    if (wanted <= 0) break;
-    std::vector<uint8_t> bestInputs;
-    if (generation > 0) {
-      if (o.best.bytes.empty()) break;
-      bestInputs = inputsOf(o.best.bytes);
-    }
-    starts.clear();
-    if (generation == 0) first = startAt(guide, firstKeep);
-    for (int64_t i = 0; i < wanted; ++i) {
-      Run r;
-      r.options = args.catches;
-      r.options.threads = perRun;
-      r.options.width = width;
-      r.options.seed = args.seed + uint64_t(next + i);
-      if (generation == 0) {
-        r.keep = firstKeep;
-        r.start = first;
-      } else {
-        r.keep = std::max(firstKeep, timeUp - kCuts[size_t(next + i) % kCuts.size()]);
-        const auto found = starts.find(r.keep);
-        r.start = found != starts.end() ? found->second.get() : startAt(bestInputs, r.keep);
-      }
-      runs.push_back(std::move(r));
-    }
-    next += wanted;
-
-    std::atomic<size_t> taken{0};
-    std::vector<std::thread> pool;
-    for (int32_t w = 0; w < workers; ++w) {
-      pool.emplace_back([&] {
-        for (size_t i = taken++; i < runs.size() && !stop; i = taken++) {
-          ++running;
-          Run& r = runs[i];
-          r.result = solve::searchCatches(*r.start, r.options,
-                                          [&](const solve::SearchProgress&) { return !stop; });
-          r.done = !stop;
-          --running;
+  std::vector<std::thread> pool;
+  for (int32_t w = 0; w < workers; ++w) {
+    pool.emplace_back([&] {
+      while (!stop) {
+        std::unique_ptr<Run> r;
+        {
+          std::lock_guard<std::mutex> hold(lock);
+          if (!ready.empty()) {
+            r = std::move(ready.front());
+            ready.pop_front();
+            ++running;
+          }
         }
-      });
-    }
-    // Waits for the generation, printing progress once a second.
-    while (taken < runs.size() + size_t(workers) || running > 0) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      const double now = secondsSince(started);
-      if (args.seconds >= 0 && now > args.seconds) stop = true;
-      if (secondsSince(lastPrint) >= 1.0) {
-        lastPrint = std::chrono::steady_clock::now();
-        std::fprintf(
-            stderr, "%6.0f s  best %d (verified)  generation %d: %lld runs done, %d running\n", now,
-            o.best.report.score, generation, static_cast<long long>(o.runs), int32_t(running));
+        if (!r) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          continue;
+        }
+        r->result = solve::searchCatches(*r->start, r->options,
+                                         [&](const solve::SearchProgress&) { return !stop; });
+        r->done = !stop;
+        std::lock_guard<std::mutex> hold(lock);
+        finished.push_back(std::move(r));
+        --running;
       }
-      if (stop && running == 0) break;
+    });
+  }
+
+  int64_t begun = 0;
+  auto lastPrint = std::chrono::steady_clock::now();
+  for (;;) {
+    // Verify what has finished, in the order it finished.
+    std::deque<std::unique_ptr<Run>> fresh;
+    size_t waiting = 0;
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      fresh.swap(finished);
+      waiting = ready.size();
     }
-    for (std::thread& th : pool) th.join();
-    for (const Run& r : runs) {
-      o.framesSearched += r.result.framesSearched;
-      if (!r.done) continue;
+    for (const std::unique_ptr<Run>& r : fresh) {
+      o.framesSearched += r->result.framesSearched;
+      if (!r->done) continue;
       ++o.runs;
-      const Verified v = recordAndVerify(r.result.inputs, args.name, scratch);
+      const Verified v = recordAndVerify(r->result.inputs, args.name, scratch);
       std::fprintf(stderr,
                    "%6.0f s  run %lld, seed %llu, from frame %d: %d searched, %d verified (%s)\n",
                    secondsSince(started), static_cast<long long>(o.runs),
-                   static_cast<unsigned long long>(r.options.seed), r.keep, r.result.score,
+                   static_cast<unsigned long long>(r->options.seed), r->keep, r->result.score,
                    v.report.score, replay::verdictName(v.report.verdict));
       if (v.report.verdict != replay::Verdict::kOk) continue;
       if (o.best.bytes.empty() || v.report.score > o.best.report.score) {
         o.best = v;
-        o.width = r.options.width;
-        o.seed = r.options.seed;
-        if (generation == 0) lineage.clear();
-        lineage.push_back(Step{r.options.seed, r.keep, r.options.width});
+        o.width = r->options.width;
+        o.seed = r->options.seed;
+        lineage = r->from;
+        lineage.push_back(Step{r->options.seed, r->keep, r->options.width});
+        bestInputs = r->result.inputs;
+        cut.clear();
+        if (!args.out.empty()) writePlay(args.out, v.bytes);
       }
     }
-    if (stop) break;
+    const double now = secondsSince(started);
+    if (args.seconds >= 0 && now > args.seconds) stop = true;
+    const bool allBegun = args.runs > 0 && begun >= args.runs;
+    if (stop || (allBegun && running == 0 && waiting == 0 && fresh.empty())) {
+      std::lock_guard<std::mutex> hold(lock);
+      if (stop || finished.empty()) break;
+    }
+    // Keep every thread busy: the first runs from the start, the rest from
+    // the best so far (or the start, while none is found).
+    while (!stop && !allBegun && int32_t(waiting) + running < workers) {
+      auto r = std::make_unique<Run>();
+      r->options = args.catches;
+      r->options.threads = perRun;
+      r->options.width = width;
+      r->options.seed = args.seed + uint64_t(begun);
+      if (begun < workers || bestInputs.empty()) {
+        r->keep = firstKeep;
+        r->start = first;
+      } else {
+        r->keep = std::max(firstKeep, timeUp - kCuts[size_t(begun) % kCuts.size()]);
+        std::shared_ptr<const solve::CatchStart>& s = cut[r->keep];
+        if (!s) s = startAt(bestInputs, r->keep);
+        r->start = s;
+        r->from = lineage;
+      }
+      ++begun;
+      std::lock_guard<std::mutex> hold(lock);
+      ready.push_back(std::move(r));
+      ++waiting;
+    }
+    if (secondsSince(lastPrint) >= 1.0) {
+      lastPrint = std::chrono::steady_clock::now();
+      std::fprintf(stderr, "%6.0f s  best %d (verified)  %lld runs done, %d running\n", now,
+                   o.best.report.score, static_cast<long long>(o.runs), int32_t(running));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  stop = true;
+  for (std::thread& th : pool) th.join();
+  for (const std::unique_ptr<Run>& r : finished) o.framesSearched += r->result.framesSearched;
 }
 
 int search(const std::vector<std::string>& args) {
@@ -410,14 +449,9 @@ int search(const std::vector<std::string>& args) {
     searchDraws(a, guide, o, lineage);
   }
 
-  if (!a.out.empty() && !o.best.bytes.empty()) {
-    std::ofstream f(a.out, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(o.best.bytes.data()),
-            std::streamsize(o.best.bytes.size()));
-    if (!f.flush()) {
-      std::fprintf(stderr, "neroka-solve: cannot write %s\n", a.out.c_str());
-      return 1;
-    }
+  if (!a.out.empty() && !o.best.bytes.empty() && !writePlay(a.out, o.best.bytes)) {
+    std::fprintf(stderr, "neroka-solve: cannot write %s\n", a.out.c_str());
+    return 1;
   }
   std::printf(
       "{\"score\":%d,\"verdict\":\"%s\",\"frames\":%lld,\"framesSearched\":%lld,\"seconds\":%.1f,"
