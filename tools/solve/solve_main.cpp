@@ -112,9 +112,16 @@ std::vector<uint8_t> inputsOf(const std::vector<uint8_t>& bytes) {
   return replay::frameInputs(rec);
 }
 
-// The width of each run of the catch search unless --width says otherwise.
-constexpr int32_t kDrawWidth = 1000;
-// Where later generations cut the best play, in frames before the time-up.
+// Unless --width says otherwise, a first run of width kProbeWidth measures
+// what a unit of width costs on this machine now; a run from the play's start
+// is then given about kWholeShare of the budget (or of kRunsBudget for --runs
+// alone), a run of a play's end kEndShare, within [kProbeWidth, kMostWidth].
+constexpr int32_t kProbeWidth = 16, kMostWidth = 4000;
+constexpr double kProbeSeconds = 10;  // less left than this: no probe
+constexpr double kWholeShare = 0.35, kEndShare = 0.1, kRunsBudget = 600;
+// Without --from, the block beam's rounds take this share of the budget.
+constexpr double kBlockShare = 0.7;
+// Where runs cut the best play, in frames before the time-up.
 constexpr std::array<int32_t, 5> kCuts{300, 450, 200, 600, 120};
 
 // Writes a play whole or not at all (a long search writes each better play
@@ -222,11 +229,13 @@ void searchBlocks(const Args& args, const std::vector<uint8_t>& guide, Outcome& 
   }
 }
 
-// How a kept play was found: its first run and every run that bettered it
-// from the play before (each `--from THAT --keep K --seed S --width W --runs 1`).
+// How a kept play was found: its first search and every run that bettered
+// it from the play before (each `--from THAT --keep K --seed S --width W
+// --runs 1`; a first round of the block beam is `--blocks --width W --seed S`).
 struct Step {
   uint64_t seed;
   int32_t keep, width;
+  bool blocks = false;
 };
 
 // One run of the catch search: where it starts, with what seed and width,
@@ -242,37 +251,85 @@ struct Run {
 
 // The catch search's runs, many at once, one a thread (or a single run on
 // all of them with --runs 1), each depending only on its start, seed and
-// width. The first runs, one a thread, start from the start (the play's, or
-// --from's first --keep frames); each run after them runs again the end of
-// the best play found so far, cut a few hundred frames before the time-up,
-// since the catches are lost at the end. Runs still going when the budget is
+// width. With a start (`start`: --from's first --keep frames, or the play's
+// own start) every run starts there; without, each run searches again the
+// end of the best play so far (o.best), cut a few hundred frames before the
+// time-up, where the catches are lost. Runs still going when the budget is
 // spent are dropped; every run's play is verified here, on the thread that
 // owns the program's play (as the starts are worked out), and the best kept
 // with the runs that led to it.
-void searchDraws(const Args& args, const std::vector<uint8_t>& guide, Outcome& o,
+void searchDraws(const Args& args, double seconds, const std::vector<uint8_t>* start, Outcome& o,
                  std::vector<Step>& lineage) {
   const auto started = std::chrono::steady_clock::now();
   const std::string scratch = (args.out.empty() ? std::string("neroka-solve") : args.out) + ".tmp";
   const int32_t perRun = args.runs == 1 ? args.threads : 1;
   const int32_t workers = std::max(1, args.threads / perRun);
-  const int32_t width = args.width > 0 ? args.width : kDrawWidth;
 
   const auto startAt = [](const std::vector<uint8_t>& play, int32_t keep) {
     const std::vector<uint8_t> prefix(play.begin(),
                                       play.begin() + std::min<std::ptrdiff_t>(keep, play.size()));
     return std::make_shared<const solve::CatchStart>(solve::catchStart(prefix));
   };
-  const int32_t firstKeep = guide.empty() ? 0 : args.keep;
-  const std::shared_ptr<const solve::CatchStart> first = startAt(guide, firstKeep);
-  // Where the time is up, in the play's frames: the cuts are counted back from it.
-  const int32_t timeUp = int32_t(first->inputs.size()) + first->rules.lastFrame - first->play.frame;
-  // The best play's starts, by frames kept (worked out again for a new best).
+  // The fixed start, or the best play's starts by frames kept (worked out
+  // again for each better play).
+  std::shared_ptr<const solve::CatchStart> fixed;
   std::map<int32_t, std::shared_ptr<const solve::CatchStart>> cut;
   std::vector<uint8_t> bestInputs;
-  std::vector<Step> bestFrom;
+  int32_t timeUp = 0;  // the play's frame the time is up in: cuts count back from it
+  if (start != nullptr) {
+    fixed = startAt(*start, args.keep);
+  } else {
+    bestInputs = inputsOf(o.best.bytes);
+    const std::shared_ptr<const solve::CatchStart> whole = startAt({}, 0);
+    timeUp = int32_t(whole->inputs.size()) + whole->rules.lastFrame;
+  }
+  const auto cutAt = [&](int64_t n) { return timeUp - kCuts[size_t(n) % kCuts.size()]; };
+  const auto startOf = [&](int32_t keep) {
+    std::shared_ptr<const solve::CatchStart>& s = cut[keep];
+    if (!s) s = startAt(bestInputs, keep);
+    return s;
+  };
 
   std::mutex lock;
   std::deque<std::unique_ptr<Run>> ready, finished;
+  int64_t begun = 0;
+  const auto newRun = [&](int32_t width, int32_t threads) {
+    auto r = std::make_unique<Run>();
+    r->options = args.catches;
+    r->options.threads = threads;
+    r->options.width = width;
+    r->options.seed = args.seed + uint64_t(begun);
+    if (fixed) {
+      r->keep = args.keep;
+      r->start = fixed;
+    } else {
+      r->keep = cutAt(begun);
+      r->start = startOf(r->keep);
+      r->from = lineage;
+    }
+    ++begun;
+    return r;
+  };
+  int32_t width = args.width;
+  if (width == 0 && seconds >= 0 && seconds < kProbeSeconds) width = kProbeWidth;
+  if (width == 0) {
+    // A probe (a run like any other, on one thread as those after it)
+    // measures what a unit of width costs on this machine now.
+    std::unique_ptr<Run> r = newRun(kProbeWidth, 1);
+    const auto probeStart = std::chrono::steady_clock::now();
+    r->result = solve::searchCatches(*r->start, r->options,
+                                     [](const solve::SearchProgress&) { return true; });
+    r->done = true;
+    const double perWidth = secondsSince(probeStart) / kProbeWidth;
+    const double share = fixed && args.keep == 0 ? kWholeShare : kEndShare;
+    const double budget = seconds >= 0 ? seconds : kRunsBudget;
+    width =
+        std::clamp(int32_t(share * budget / std::max(perWidth, 1e-6)) / kProbeWidth * kProbeWidth,
+                   kProbeWidth, kMostWidth);
+    std::fprintf(stderr, "width %d (%.3f s a unit of width)\n", width, perWidth);
+    finished.push_back(std::move(r));
+  }
+
   std::atomic<bool> stop{false};
   std::atomic<int32_t> running{0};
   std::vector<std::thread> pool;
@@ -302,7 +359,6 @@ void searchDraws(const Args& args, const std::vector<uint8_t>& guide, Outcome& o
     });
   }
 
-  int64_t begun = 0;
   auto lastPrint = std::chrono::steady_clock::now();
   for (;;) {
     // Verify what has finished, in the order it finished.
@@ -330,37 +386,23 @@ void searchDraws(const Args& args, const std::vector<uint8_t>& guide, Outcome& o
         o.seed = r->options.seed;
         lineage = r->from;
         lineage.push_back(Step{r->options.seed, r->keep, r->options.width});
-        bestInputs = r->result.inputs;
-        cut.clear();
+        if (!fixed) {
+          bestInputs = r->result.inputs;
+          cut.clear();
+        }
         if (!args.out.empty()) writePlay(args.out, v.bytes);
       }
     }
     const double now = secondsSince(started);
-    if (args.seconds >= 0 && now > args.seconds) stop = true;
+    if (seconds >= 0 && now > seconds) stop = true;
     const bool allBegun = args.runs > 0 && begun >= args.runs;
     if (stop || (allBegun && running == 0 && waiting == 0 && fresh.empty())) {
       std::lock_guard<std::mutex> hold(lock);
       if (stop || finished.empty()) break;
     }
-    // Keep every thread busy: the first runs from the start, the rest from
-    // the best so far (or the start, while none is found).
+    // Keep every thread busy.
     while (!stop && !allBegun && int32_t(waiting) + running < workers) {
-      auto r = std::make_unique<Run>();
-      r->options = args.catches;
-      r->options.threads = perRun;
-      r->options.width = width;
-      r->options.seed = args.seed + uint64_t(begun);
-      if (begun < workers || bestInputs.empty()) {
-        r->keep = firstKeep;
-        r->start = first;
-      } else {
-        r->keep = std::max(firstKeep, timeUp - kCuts[size_t(begun) % kCuts.size()]);
-        std::shared_ptr<const solve::CatchStart>& s = cut[r->keep];
-        if (!s) s = startAt(bestInputs, r->keep);
-        r->start = s;
-        r->from = lineage;
-      }
-      ++begun;
+      std::unique_ptr<Run> r = newRun(width, perRun);
       std::lock_guard<std::mutex> hold(lock);
       ready.push_back(std::move(r));
       ++waiting;
@@ -445,8 +487,23 @@ int search(const std::vector<std::string>& args) {
   }
   if (a.blocks) {
     searchBlocks(a, guide, o);
+  } else if (a.keep > 0 || (a.from.empty() && a.seconds < 0)) {
+    // From a fixed start: --from's first --keep frames, or the play's own.
+    searchDraws(a, a.seconds, &guide, o, lineage);
   } else {
-    searchDraws(a, guide, o, lineage);
+    if (a.from.empty()) {
+      // A first play from the block beam, whose wide rounds start a play
+      // better than runs of the catch search of the same cost.
+      Args first = a;
+      first.seconds = kBlockShare * a.seconds;
+      first.width = 0;
+      searchBlocks(first, {}, o);
+      if (o.best.bytes.empty()) return 1;
+      lineage.push_back(Step{o.seed, 0, o.width, true});
+      if (!a.out.empty()) writePlay(a.out, o.best.bytes);
+    }
+    searchDraws(a, a.seconds < 0 ? -1 : std::max(0.0, a.seconds - secondsSince(started)), nullptr,
+                o, lineage);
   }
 
   if (!a.out.empty() && !o.best.bytes.empty() && !writePlay(a.out, o.best.bytes)) {
@@ -463,7 +520,8 @@ int search(const std::vector<std::string>& args) {
   if (!a.blocks) {
     std::printf(",\"lineage\":[");
     for (size_t i = 0; i < lineage.size(); ++i) {
-      std::printf("%s{\"seed\":%llu,\"keep\":%d,\"width\":%d}", i > 0 ? "," : "",
+      std::printf("%s{\"search\":\"%s\",\"seed\":%llu,\"keep\":%d,\"width\":%d}", i > 0 ? "," : "",
+                  lineage[i].blocks ? "blocks" : "catches",
                   static_cast<unsigned long long>(lineage[i].seed), lineage[i].keep,
                   lineage[i].width);
     }
