@@ -178,10 +178,15 @@ bool goCatch(const LeanRules& rules, LeanPlay& p, int32_t target, int32_t catchF
         }
       }
     }
-    // Of the inputs that catch the target now, the first; else one that
-    // catches a shard in a lower slot; else the one that can touch the target
-    // soonest (holding back: of those that catch nothing, if any do).
+    // Of the inputs that catch the target now, the one that leaves the spirit
+    // soonest at the next shard (the first in input order among equals);
+    // else one that catches a shard in a lower slot; else the one that can
+    // touch the target soonest (holding back: of those that catch nothing, if
+    // any do).
     int32_t clean = -1, other = -1, chase = -1, chaseAny = -1;
+    double cleanCost = 0;
+    std::array<Flying, kMaxShots> others;
+    int32_t otherCount = -1;  // the shots but the target, once a catch is in sight
     double chaseBest = std::numeric_limits<double>::infinity(), anyBest = chaseBest;
     // Far from the target only the fast directions can close in soonest.
     const double far = kReach + 3 * kTopSpeed;
@@ -198,8 +203,19 @@ bool goCatch(const LeanRules& rules, LeanPlay& p, int32_t target, int32_t catchF
         if (circlesTouch(x, y, kPlayerRadius, s.x, s.y, kBulletRadius)) first = nearby[size_t(i)];
       }
       if (mayCatch && first == t) {
-        clean = a;
-        break;
+        if (otherCount < 0) {
+          otherCount = 0;
+          for (int32_t i = 0; i < n; ++i) {
+            const Shot& s = test[size_t(i)];
+            if (i != t) others[size_t(otherCount++)] = Flying{s.x + s.vx, s.y + s.vy, s.vx, s.vy};
+          }
+        }
+        std::array<Pick, 1> pick;
+        const bool next =
+            soonest({others.data(), size_t(otherCount)}, x, y, 0, kMacroFrames, pick) > 0;
+        const double nextCost = next ? pick[0].frames : kMacroFrames + 1;
+        if (clean < 0 || nextCost < cleanCost) clean = a, cleanCost = nextCost;
+        continue;
       }
       if (mayCatch && first < t && other < 0 &&
           circlesTouch(x, y, kPlayerRadius, aim.x, aim.y, kBulletRadius)) {
