@@ -36,27 +36,42 @@ struct System {
 System systemState;
 
 // A place asked for is taken only when the window's title bar would land on
-// one of the displays there are now (a second monitor may be gone).
-bool onSomeDisplay(int x, int y, int width) {
+// one of the displays there are now (a second monitor may be gone), and then
+// moved as far as it takes to have the whole window on that display: a window
+// grown past the screen's edge comes back whole at the next start.
+bool placeOnSomeDisplay(int& x, int& y, int width, int height) {
   const int count = SDL_GetNumVideoDisplays();
   for (int i = 0; i < count; ++i) {
     SDL_Rect bounds{};
     if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
     const int middle = x + width / 2;
-    if (middle >= bounds.x && middle < bounds.x + bounds.w && y >= bounds.y &&
-        y < bounds.y + bounds.h) {
-      return true;
+    if (middle < bounds.x || middle >= bounds.x + bounds.w || y < bounds.y ||
+        y >= bounds.y + bounds.h) {
+      continue;
     }
+    SDL_Rect usable = bounds;
+    if (SDL_GetDisplayUsableBounds(i, &usable) != 0) usable = bounds;
+    x = std::max(usable.x, std::min(x, usable.x + usable.w - width));
+    y = std::max(usable.y, std::min(y, usable.y + usable.h - height));
+    return true;
   }
   return false;
 }
 
+// The place kept is the frame's, not the picture's: a window manager puts a
+// new window's frame where it was asked to, so keeping the picture's corner
+// would move the window down by its title bar at every start.
 void noteWindowedPlace() {
   SDL_Window* window = video().window;
   if (window == nullptr || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0) return;
   WindowGeometry& w = systemState.windowed;
   SDL_GetWindowPosition(window, &w.x, &w.y);
   SDL_GetWindowSize(window, &w.width, &w.height);
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0) {
+    w.x -= left;
+    w.y -= top;
+  }
 }
 
 // Direct rendering devices are where GPUs show up on Linux.
@@ -202,7 +217,8 @@ bool init() {
   if (asked.placed && asked.width > 0 && asked.height > 0) {
     width = std::max(asked.width, kScreenWidth / 2);
     height = std::max(asked.height, kScreenHeight / 2);
-    if (onSomeDisplay(asked.x, asked.y, width)) x = asked.x, y = asked.y;
+    int placeX = asked.x, placeY = asked.y;
+    if (placeOnSomeDisplay(placeX, placeY, width, height)) x = placeX, y = placeY;
   }
   v.window = SDL_CreateWindow(
       systemState.caption.c_str(), x, y, width, height,
