@@ -119,8 +119,10 @@ std::vector<uint8_t> inputsOf(const std::vector<uint8_t>& bytes) {
 constexpr int32_t kProbeWidth = 16, kMostWidth = 4000;
 constexpr double kProbeSeconds = 10;  // less left than this: no probe
 constexpr double kWholeShare = 0.35, kEndShare = 0.1, kRunsBudget = 600;
-// Without --from, the block beam's rounds take this share of the budget.
-constexpr double kBlockShare = 0.7;
+// Without --from, the block beam's rounds take this share of the budget, or
+// all of a budget shorter than kShortBudget (its end runs would be too narrow
+// to add to it).
+constexpr double kBlockShare = 0.7, kShortBudget = 300;
 // Where runs cut the best play, in frames before the time-up.
 constexpr std::array<int32_t, 5> kCuts{300, 450, 200, 600, 120};
 
@@ -485,25 +487,33 @@ int search(const std::vector<std::string>& args) {
     guide = inputsOf(bytes);
     std::fprintf(stderr, "from %s: %d (verified)\n", a.from.c_str(), o.best.report.score);
   }
+  // The searches that ran: the block beam, the catch search or both.
+  const char* searched = "catches";
   if (a.blocks) {
+    searched = "blocks";
     searchBlocks(a, guide, o);
   } else if (a.keep > 0 || (a.from.empty() && a.seconds < 0)) {
     // From a fixed start: --from's first --keep frames, or the play's own.
     searchDraws(a, a.seconds, &guide, o, lineage);
   } else {
-    if (a.from.empty()) {
+    const bool blocksFirst = a.from.empty();
+    const bool blocksOnly = blocksFirst && a.seconds < kShortBudget;
+    if (blocksFirst) {
       // A first play from the block beam, whose wide rounds start a play
       // better than runs of the catch search of the same cost.
       Args first = a;
-      first.seconds = kBlockShare * a.seconds;
+      first.seconds = blocksOnly ? a.seconds : kBlockShare * a.seconds;
       first.width = 0;
       searchBlocks(first, {}, o);
       if (o.best.bytes.empty()) return 1;
       lineage.push_back(Step{o.seed, 0, o.width, true});
       if (!a.out.empty()) writePlay(a.out, o.best.bytes);
     }
-    searchDraws(a, a.seconds < 0 ? -1 : std::max(0.0, a.seconds - secondsSince(started)), nullptr,
-                o, lineage);
+    searched = blocksOnly ? "blocks" : blocksFirst ? "blocks, then catches" : "catches";
+    if (!blocksOnly) {
+      searchDraws(a, a.seconds < 0 ? -1 : std::max(0.0, a.seconds - secondsSince(started)), nullptr,
+                  o, lineage);
+    }
   }
 
   if (!a.out.empty() && !o.best.bytes.empty() && !writePlay(a.out, o.best.bytes)) {
@@ -515,8 +525,8 @@ int search(const std::vector<std::string>& args) {
       "\"search\":\"%s\",\"runs\":%lld,\"width\":%d,\"threads\":%d,\"seed\":%llu",
       o.best.report.score, replay::verdictName(o.best.report.verdict),
       static_cast<long long>(o.best.report.frames), static_cast<long long>(o.framesSearched),
-      secondsSince(started), a.blocks ? "blocks" : "catches", static_cast<long long>(o.runs),
-      o.width, a.threads, static_cast<unsigned long long>(o.seed));
+      secondsSince(started), searched, static_cast<long long>(o.runs), o.width, a.threads,
+      static_cast<unsigned long long>(o.seed));
   if (!a.blocks) {
     std::printf(",\"lineage\":[");
     for (size_t i = 0; i < lineage.size(); ++i) {
