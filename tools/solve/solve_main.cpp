@@ -1,14 +1,18 @@
 // neroka-solve: how high a play can go.
 //   neroka-solve --bound: the score no play can beat, as JSON, with how it was reached
-//   neroka-solve --seconds N [--threads T] [--out FILE.nrp] [--from FILE.nrp [--keep FRAMES]]
-//                [--seed S] [--width W] [--block B] [--name NAME]
-//     searches for the best play: rounds of beam search, the first of width 128,
-//     the next as wide as the time left allows (or one round of --width W),
-//     on every core unless --threads says otherwise; --from keeps a play's
-//     path in the beam (so no round ends below it) and its first --keep
-//     frames as the start. Every round's play is re-run through the board's
-//     verifier; progress on standard error once a second, a JSON summary on
-//     standard output, the best verified play written to --out.
+//   neroka-solve --seconds N | --runs R [--threads T] [--out FILE.nrp]
+//                [--from FILE.nrp [--keep FRAMES]] [--seed S] [--width W] [--name NAME]
+//     searches for the best play with the catch-to-catch search: many seeded
+//     runs at once, one a thread, from --from's first --keep frames, or each
+//     from the best play so far cut before the time-up (without --from, after
+//     the block beam's rounds have found a first play). Every run's play is
+//     re-run through the board's verifier; progress on standard error once a
+//     second, a JSON summary on standard output, each better verified play
+//     written to --out as it is found.
+//   neroka-solve --blocks --seconds N [--block B] ...: the block beam's
+//     rounds alone, the first of width 128, the next as wide as the time left
+//     allows (or one round of --width W); --from keeps a play's path in the
+//     beam (so no round ends below it) and its first --keep frames as the start.
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -41,9 +45,12 @@ namespace {
 int usage() {
   std::fputs(
       "usage: neroka-solve --bound\n"
-      "       neroka-solve --seconds N [--threads T] [--out FILE.nrp] [--from FILE.nrp [--keep "
-      "FRAMES]]\n"
-      "                    [--seed S] [--width W] [--block B] [--name NAME]\n",
+      "       neroka-solve --seconds N | --runs R [--threads T] [--out FILE.nrp]\n"
+      "                    [--from FILE.nrp [--keep FRAMES]] [--seed S] [--width W] [--name NAME]\n"
+      "                    [--targets K] [--noise X] [--timing F] [--delay D]\n"
+      "       neroka-solve --blocks --seconds N [--threads T] [--out FILE.nrp]\n"
+      "                    [--from FILE.nrp [--keep FRAMES]] [--seed S] [--width W] [--block B]\n"
+      "                    [--name NAME]\n",
       stderr);
   return 2;
 }
