@@ -239,6 +239,33 @@ TEST(SolveBound, EveryCatchOfTheSearchesIsNearItsEdge) {
   }
 }
 
+// The route the bound prints adds up: each edge loses the launches from it
+// after the last it serves, no launch after its last approach is served, and
+// routing the axes together loses no fewer than weighing them apart.
+TEST(SolveBound, TheRouteAddsUp) {
+  const Timetable table = solve::readTimetable();
+  const solve::Bound b = solve::computeBound(table);
+  int32_t lost = 0, catchable = 0;
+  for (const Edge e : kEdges) {
+    const size_t i = size_t(e);
+    int32_t after = 0;
+    for (const Launch& l : table.launches) {
+      if (l.seen && l.edge == e && l.frame > b.route.servedUntil[i] &&
+          l.frame <= table.lastCatchFrame) {
+        ++after;
+      }
+    }
+    EXPECT_EQ(b.route.lostFrom[i], after) << int(e);
+    EXPECT_LE(b.route.servedUntil[i], b.route.lastNear[i]) << int(e);
+    EXPECT_LE(b.route.lastNear[i], table.lastCatchFrame) << int(e);
+    lost += b.route.lostFrom[i];
+  }
+  for (const Launch& l : table.launches) catchable += l.frame <= table.lastCatchFrame;
+  EXPECT_EQ(b.route.lost, lost);
+  EXPECT_GE(b.route.lost, b.lostByApproach);
+  EXPECT_LE(b.value, catchable - b.route.lost);
+}
+
 // The real game's timetable: every golden play scores under the bound, which
 // is well under the launch count because the waves go on after the time-up.
 TEST(SolveBound, NoGoldenPlayBeatsIt) {
