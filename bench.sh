@@ -2,13 +2,19 @@
 # Runs the benchmarks and prints each figure beside its goal. Run ./test.sh
 # first (it installs what is needed and builds into build/); BUILD_DIR
 # chooses another build folder. Figures are medians of repeated runs (min
-# beside them): the machine may be busy with other work.
+# beside them): the machine may be busy with other work. BASE_BUILD names
+# another build of the game (bench/base_build.sh REVISION DIR makes one) that
+# the frame's step figures (10) are set beside, measured in the same run.
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
 BUILD_DIR=${BUILD_DIR:-build}
 cmake --build "$BUILD_DIR" -j2 --target neroka neroka_bench neroka_render_bench neroka_startup_probe \
-  neroka_bare_sdl_probe neroka_board_load neroka_board_abuse neroka-sim neroka-solve >/dev/null
+  neroka_bare_sdl_probe neroka_board_load neroka_board_abuse neroka-sim neroka-solve neroka-board >/dev/null
+# The game in the browser, when this build makes it (NEROKA_WEB).
+if cmake --build "$BUILD_DIR" --target help | grep -q '^\.\.\. web$'; then
+  cmake --build "$BUILD_DIR" -j2 --target web >/dev/null
+fi
 cd "$BUILD_DIR"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
@@ -31,7 +37,7 @@ le() {
 }
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
-echo "running the benchmarks (about three minutes)..."
+echo "running the benchmarks (about five minutes)..."
 
 out=$(csv neroka_bench 'BM_UpdatePoolsFullLoad')
 med=$(field "$out" _median real_time); min=$(field "$out" _min real_time); pools=$med
@@ -56,6 +62,10 @@ row "9 one copy of a Play (x a frame's logic)" "$(calc %.2f "$cmed") ($(calc %.2
 while IFS='|' read -r name figure unit goal ratio met; do
   row "$name" "$figure" "$unit" "$goal" "$ratio" "$met"
 done < <("$ROOT/bench/replay_bench.sh")
+# 10: the frame's step beside another build, and beside the least work.
+while IFS='|' read -r name figure unit goal ratio met; do
+  row "$name" "$figure" "$unit" "$goal" "$ratio" "$met"
+done < <("$ROOT/bench/step_bench.sh")
 
 out=$(csv neroka_render_bench 'BM_RenderFrameDensest|BM_PlainCopy')
 copy=$(field "$out" "PlainCopy/repeats:5_median" real_time)
@@ -152,6 +162,11 @@ done < <("$ROOT/bench/solve_bench.sh")
 while IFS='|' read -r name figure unit goal ratio met; do
   row "$name" "$figure" "$unit" "$goal" "$ratio" "$met"
 done < <("$ROOT/bench/board_load.sh")
+
+# 10: the game in the browser (headless Chromium) and its logic in WebAssembly.
+while IFS='|' read -r name figure unit goal ratio met; do
+  row "$name" "$figure" "$unit" "$goal" "$ratio" "$met"
+done < <("$ROOT/bench/web_bench.sh" "$PWD" "$ROOT")
 
 echo
 printf '%-42s %14s %-6s %-16s %8s  %s\n' figure "median (min)" unit goal ratio ""

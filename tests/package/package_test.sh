@@ -110,6 +110,15 @@ done
 # A daemon: in sbin with a page in section 8, and nothing left of the old layout.
 grep -Eq '^(usr/bin/|etc/default/|usr/share/man/man1/)' "$scratch/board.files" &&
   fail "neroka-board keeps the old layout: $(grep -E '^(usr/bin/|etc/default/|usr/share/man/man1/)' "$scratch/board.files")"
+# The game for the browser: the page and every file it names.
+web=usr/share/neroka-board/web
+for f in game.html files.json font-licence.txt; do
+  grep -qx "$web/$f" "$scratch/board.files" || fail "neroka-board lacks $web/$f"
+done
+dpkg-deb --fsys-tarfile "$board" | tar -xOf - "./$web/files.json" >"$scratch/web-files.json"
+for f in $(grep -o '"[^"]*\.[0-9a-f]\{12\}\.[a-z0-9]*"' "$scratch/web-files.json" | tr -d '"'); do
+  grep -qx "$web/$f" "$scratch/board.files" || fail "neroka-board lacks $web/$f, which the page names"
+done
 # Each program where it belongs, and nothing of the build or the tests.
 grep -q '^usr/bin/.' "$scratch/game.files" && fail "neroka puts programs in /usr/bin: $(grep '^usr/bin/.' "$scratch/game.files")"
 grep -q '^usr/games/.' "$scratch/board.files" && fail "neroka-board puts programs in /usr/games"

@@ -16,6 +16,7 @@
 #include "tools/board/board_version.h"
 #include "tools/board/store.h"
 #include "tools/board/verify_pool.h"
+#include "tools/board/web_game.h"
 
 namespace {
 
@@ -54,6 +55,8 @@ const char kHelp[] =
     "  --record FILE        the record play shown above the ranking with the bound\n"
     "                       (\"best known N of at most M\"), verified at start;\n"
     "                       default: the one the game installs; \"\" for none\n"
+    "  --web DIR            the game for the browser, served as /play/ and /watch/ID\n"
+    "                       (default: the one the package installs; \"\" for none)\n"
     "  --version            the version\n"
     "  --help               this text\n"
     "\n"
@@ -73,7 +76,7 @@ const char kHelp[] =
     "     mismatch/desync/unreadable/unwatchable/name/date/signature, 429, 503 with\n"
     "     Retry-After (busy, starting, stopping);\n"
     "     GET /api/ranking?limit=N&offset=M[&all=1], GET /api/players/NAME,\n"
-    "     GET /api/replays/ID, GET /healthz, GET /metrics, GET /\n";
+    "     GET /api/replays/ID, GET /healthz, GET /metrics, GET /, GET /play/, GET /watch/ID\n";
 
 bool parseNumber(const std::string& text, double lo, double hi, double& out) {
   char* end = nullptr;
@@ -85,15 +88,25 @@ bool parseNumber(const std::string& text, double lo, double hi, double& out) {
 
 // Every option the server takes; each takes a value.
 bool takesValue(std::string_view key) {
-  static const char* const kWithValue[] = {"--listen",          "--db",
-                                           "--workers",         "--queue",
-                                           "--threads",         "--rate",
-                                           "--burst",           "--timeout",
-                                           "--verify-timeout",  "--port-file",
-                                           "--record",          "--connections-per-address",
-                                           "--max-connections", "--db-password-file",
-                                           "--log-file",        "--log-level",
-                                           "--metrics-listen",  "--stop-timeout"};
+  static const char* const kWithValue[] = {"--listen",
+                                           "--db",
+                                           "--workers",
+                                           "--queue",
+                                           "--threads",
+                                           "--rate",
+                                           "--burst",
+                                           "--timeout",
+                                           "--verify-timeout",
+                                           "--port-file",
+                                           "--record",
+                                           "--connections-per-address",
+                                           "--max-connections",
+                                           "--db-password-file",
+                                           "--log-file",
+                                           "--log-level",
+                                           "--metrics-listen",
+                                           "--stop-timeout",
+                                           "--web"};
   for (const char* k : kWithValue) {
     if (key == k) return true;
   }
@@ -151,6 +164,8 @@ bool applyOptions(const std::vector<board::OptionArg>& args, board::ServerOption
       ok = parseNumber(value, 1, 100000, num), o.maxConnections = int(num);
     } else if (key == "--record") {
       o.record = value;
+    } else if (key == "--web") {
+      o.web = value;
     } else if (key == "--port-file") {
       o.portFile = value;
     } else if (key == "--log-file") {
@@ -172,6 +187,7 @@ bool loadOptions(const std::vector<std::string>& commandLine, board::ServerOptio
                  std::string& error) {
   board::GatheredOptions g;
   if (!board::gatherOptions(commandLine, takesValue, g, error)) return false;
+  o.web = board::kInstalledWeb;  // unless an option names another, or "" for none
   if (!applyOptions(g.args, o, error)) return false;
   o.configFile = g.configFile;
   o.warnings = g.warnings;

@@ -53,6 +53,7 @@
 #include "tools/board/store.h"
 #include "tools/board/verify_pool.h"
 #include "tools/board/verify_queue.h"
+#include "tools/board/web_game.h"
 #include "tools/solve/bound.h"
 #include "tools/verify/replay_verify.h"
 
@@ -180,6 +181,8 @@ class Server {
     phase_ = int(Phase::kReady);
   }
   BoardApi* api() const { return api_.load(); }
+  // The web game, set with the API once the store is open.
+  void setWeb(const WebGame* web) { web_ = web; }
   void setStopping() { phase_ = int(Phase::kStopping); }
   Phase phase() const { return Phase(phase_.load()); }
   // Requests taken and not yet answered (answers not yet sent), and of
@@ -475,7 +478,8 @@ class Server {
     if (path == "/api/replays") return "POST";
     if (path == "/" || path == "/healthz" || path == "/api/ranking" ||
         path.rfind("/api/replays/", 0) == 0 || path.rfind("/api/players/", 0) == 0 ||
-        (path == "/metrics" && metricsHere_))
+        (path == "/metrics" && metricsHere_) || path == "/play" || path.rfind("/play/", 0) == 0 ||
+        path.rfind("/watch/", 0) == 0)
       return "GET, HEAD";
     return "";
   }
@@ -566,6 +570,18 @@ class Server {
     if (path == "/") return readDone(c, r, api->page(q));
     if (path.rfind("/api/replays/", 0) == 0)
       return readDone(c, r, api->replayFile(path.substr(std::strlen("/api/replays/"))));
+    // The game in the browser (web_game.h).
+    if (path == "/play") {
+      Answer a = errorAnswer(301, "moved", "/play/");
+      a.headers.emplace_back("Location", "/play/");
+      return readDone(c, r, a);
+    }
+    if (const WebGame* web = web_.load(); web != nullptr && path.rfind("/play/", 0) == 0)
+      return readDone(
+          c, r,
+          web->play(path.substr(6), header(c, "If-None-Match"), header(c, "Accept-Encoding")));
+    if (const WebGame* web = web_.load(); web != nullptr && path.rfind("/watch/", 0) == 0)
+      return readDone(c, r, web->watch(path.substr(7)));
     return readDone(c, r, api->player(path.substr(std::strlen("/api/players/"))));
   }
 
@@ -667,6 +683,7 @@ class Server {
   VerifyQueue& queue_;
   const bool metricsHere_;
   std::atomic<BoardApi*> api_{nullptr};
+  std::atomic<const WebGame*> web_{nullptr};
   std::atomic<int> phase_{int(Phase::kStarting)};
   std::atomic<int> busy_{0};
   std::atomic<int> uploadsBusy_{0};
@@ -1099,6 +1116,7 @@ int runServer(const ServerOptions& given) {
   // board already answers 503 starting.
   std::unique_ptr<Store> store;
   std::unique_ptr<BoardApi> api;
+  std::unique_ptr<WebGame> web;
   try {
     OpenOptions open;
     open.onMigration = logMigration;
@@ -1106,6 +1124,7 @@ int runServer(const ServerOptions& given) {
     api = std::make_unique<BoardApi>(*store, *pool, o.rate, o.burst);
     api->leaderboard().setRecordAndBound(verifiedRecord(o.record), playBound());
     api->setQueueState([&queue] { return std::make_pair(queue.running(), queue.waiting()); });
+    web = std::make_unique<WebGame>(o.web, *store);
   } catch (const std::exception& e) {
     logError("cannot start").field("error", e.what()).field("db", maskedDbUrl(o.db));
     stopThreads();
@@ -1114,6 +1133,7 @@ int runServer(const ServerOptions& given) {
     if (side.daemon) MHD_stop_daemon(side.daemon);
     return 1;
   }
+  server.setWeb(web.get());
   server.setApi(api.get());
   logInfo("ready")
       .field("plays", api->leaderboard().plays())

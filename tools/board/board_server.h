@@ -34,6 +34,9 @@ struct ServerOptions {
   // The record play shown with the board's best ("best known N of at most
   // M"), verified at start; empty: none.
   std::string record = kInstalledRecord;
+  // The web game's files (scripts/web-build.sh), served as /play/ and
+  // /watch/ID; empty: none.
+  std::string web;
   std::string self;            // this program, started again as a worker
   std::string dbPasswordFile;  // the database password, kept off the command line
   std::string logFile;         // empty: standard error (the journal under systemd)
