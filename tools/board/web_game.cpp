@@ -7,7 +7,6 @@
 #include "tools/board/board_log.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -131,7 +130,7 @@ WebGame::WebGame(const std::string& folder, Store& store) : store_(store) {
     }
   }
   if (page_.empty()) {
-    logInfo("no web game: /play/ and /watch/ answer 404").field("folder", folder);
+    logWarn("no web game; /play/ and /watch/ answer 404").field("folder", folder);
   }
 }
 
