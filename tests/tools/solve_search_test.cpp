@@ -165,6 +165,32 @@ TEST(SolveCatches, SameSeedSamePlayOnAnyNumberOfThreads) {
   EXPECT_TRUE(std::equal(prefix.begin(), prefix.end(), a.inputs.begin()));
 }
 
+TEST(SolveCatches, AGuidedSearchEndsOnItsGuideOrAboveIt) {
+  // The guide: a wider run's play from frame 3,000 of a block beam's. A run
+  // of width 1 alone ends lower; guided, it keeps the guide's catches beside
+  // its own and ends at the guide's score at least, on a play that verifies.
+  std::vector<uint8_t> prefix;
+  {
+    const solve::SearchResult r = searchWith(2, 3);
+    prefix.assign(r.inputs.begin(), r.inputs.begin() + 3000);
+  }
+  const solve::CatchStart start = solve::catchStart(prefix);
+  const solve::SearchResult wide = catchesWith(start, 2, 5);
+  solve::CatchOptions o;
+  o.width = 1;
+  o.threads = 2;
+  o.seed = 5;
+  const auto all = [](const solve::SearchProgress&) { return true; };
+  const solve::SearchResult alone = solve::searchCatches(start, o, all);
+  ASSERT_LT(alone.score, wide.score);
+  o.guide.assign(wide.inputs.begin() + std::ptrdiff_t(start.inputs.size()), wide.inputs.end());
+  const solve::SearchResult guided = solve::searchCatches(start, o, all);
+  const replay::VerifyReport v = replay::verifyReplay(recordedBytes(guided.inputs));
+  EXPECT_EQ(v.verdict, replay::Verdict::kOk) << v.error;
+  EXPECT_EQ(v.score, guided.score);
+  EXPECT_GE(guided.score, wide.score);
+}
+
 TEST(SolveCatches, StoppingEarlyStillGivesAPlayToTheStop) {
   const solve::CatchStart start = solve::catchStart({});
   solve::CatchOptions o;

@@ -323,10 +323,38 @@ SearchResult searchCatches(const CatchStart& start, const CatchOptions& options,
   Stored bestPlay;
   pack(first, bestPlay);
 
+  // The guide's own catches, each kept in its frame's bucket whatever its
+  // value, its parent the guide's catch before it.
+  std::vector<Pending> guide;
+  {
+    LeanPlay& g = *scratch[0];
+    copyLean(g, first);
+    std::vector<uint8_t> since;
+    for (size_t at = 0; at < options.guide.size() && !g.ended; ++at) {
+      const int32_t hits = g.hits;
+      stepLean(rules, g, options.guide[at]);
+      since.push_back(options.guide[at]);
+      if (g.hits == hits) continue;
+      Pending c;
+      c.inputs.swap(since);
+      pack(g, c.play);
+      guide.push_back(std::move(c));
+    }
+  }
+  size_t nextGuide = 0;
+  int32_t guideNode = -1;
+
   for (int32_t frame = first.frame; frame <= lastFrame; ++frame) {
     std::vector<Pending>& bucket = buckets[size_t(frame)];
-    if (bucket.empty()) continue;
+    const bool guideHere = nextGuide < guide.size() && guide[nextGuide].play.frame == frame;
+    if (bucket.empty() && !guideHere) continue;
     keepBest(bucket, width);
+    bool guided = frame == first.frame;  // the start is on the guide's path
+    if (guideHere) {
+      guide[nextGuide].parent = guideNode;
+      bucket.push_back(std::move(guide[nextGuide++]));
+      guided = true;
+    }
     // Each kept play becomes a node of the paths.
     std::vector<int32_t> ids(bucket.size());
     for (size_t i = 0; i < bucket.size(); ++i) {
@@ -334,6 +362,7 @@ SearchResult searchCatches(const CatchStart& start, const CatchOptions& options,
       nodes.push_back(Node{k.parent, uint32_t(moves.size()), uint32_t(k.inputs.size())});
       moves.insert(moves.end(), k.inputs.begin(), k.inputs.end());
       ids[i] = int32_t(nodes.size() - 1);
+      if (guided && i + 1 == bucket.size()) guideNode = ids[i];
       if (k.play.hits > bestPlay.hits) {
         bestPlay = k.play;
         bestNode = ids[i];

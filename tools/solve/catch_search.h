@@ -28,6 +28,11 @@ struct CatchOptions {
   // each later shard flies depends on that count when it is launched).
   int32_t timingFrames = 120;
   int32_t delayFrames = 3;  // the next launch at most this many frames after the catch
+  // A play to improve on, one input byte a frame from the search's start:
+  // the state after each of its catches is kept in that frame's bucket
+  // beside the search's own, so the search ends on it or on a play that
+  // beats it, and every other kept play may branch off it.
+  std::vector<uint8_t> guide;
 };
 
 // Where the runs of a search start: the prefix's inputs and the play after

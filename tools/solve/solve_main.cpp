@@ -338,6 +338,9 @@ void searchDraws(const Args& args, double seconds, const std::vector<uint8_t>* s
       r->keep = cutAt(begun);
       r->start = startOf(r->keep);
       r->from = lineage;
+      // The best play's own end is kept in the run beside its own plays.
+      const size_t from = std::min(r->start->inputs.size(), bestInputs.size());
+      r->options.guide.assign(bestInputs.begin() + std::ptrdiff_t(from), bestInputs.end());
     }
     ++begun;
     return r;
