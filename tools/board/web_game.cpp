@@ -4,8 +4,6 @@
 // WebAssembly compiled but nothing evaluated from text.
 #include "tools/board/web_game.h"
 
-#include "tools/board/board_log.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
