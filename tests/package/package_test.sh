@@ -74,8 +74,9 @@ for c in "$game|games" "$board|net"; do
   grep -q 'libc6 (>= ' <<<"$(field Depends)" || fail "$name: Depends: $(field Depends)"
 done
 depends=$(dpkg-deb -f "$game" Depends)
+dependsOn=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//')
 for lib in libsdl2-2.0-0 libsdl2-mixer-2.0-0 libsdl2-ttf-2.0-0 libpng16-16 libstdc++6; do
-  tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | grep -qxF "$lib" || fail "neroka: Depends lacks $lib: $depends"
+  grep -qxF "$lib" <<<"$dependsOn" || fail "neroka: Depends lacks $lib: $depends"
 done
 # The game runs without the server's libraries, and the server without SDL.
 grep -Eq 'pqxx|sqlite|httplib|microhttpd' <<<"$depends" && fail "neroka depends on the board's libraries: $depends"
@@ -127,13 +128,17 @@ if grep -Eq 'neroka_tests|assetgen|sysdata|\.a$|\.so$|share/man/.*\.[0-9]$' "$sc
 fi
 dpkg-deb --ctrl-tarfile "$board" | tar -xOf - ./conffiles >"$scratch/conffiles"
 grep -qx /etc/neroka-board/board.conf "$scratch/conffiles" || fail "/etc/neroka-board/board.conf is no conffile"
+# Each script read whole first: grep -q stops at its first match, and under
+# pipefail the writer's broken pipe would count as a failure.
 script() { dpkg-deb --ctrl-tarfile "$board" | tar -xOf - "./$1"; }
-script postinst | grep -q deb-systemd-helper || fail "neroka-board's postinst does not enable the service"
+postinst=$(script postinst)
+postrm=$(script postrm)
+grep -q deb-systemd-helper <<<"$postinst" || fail "neroka-board's postinst does not enable the service"
 # The old options file goes on upgrade (kept as .dpkg-bak when changed), and
 # purge removes the state folder (README.Debian says so).
-script postinst | grep -q 'rm_conffile /etc/default/neroka-board' || fail "the upgrade leaves /etc/default/neroka-board"
-script postrm | grep -q 'rm -rf /var/lib/private/neroka-board' || fail "purge leaves the state folder"
-script postinst | grep -q 'install -m 0600 /dev/null /etc/neroka-board/db-password' ||
+grep -q 'rm_conffile /etc/default/neroka-board' <<<"$postinst" || fail "the upgrade leaves /etc/default/neroka-board"
+grep -q 'rm -rf /var/lib/private/neroka-board' <<<"$postrm" || fail "purge leaves the state folder"
+grep -q 'install -m 0600 /dev/null /etc/neroka-board/db-password' <<<"$postinst" ||
   fail "the install makes no password file for the unit's credential"
 
 # ---- the unpacked packages -------------------------------------------------------
@@ -146,7 +151,7 @@ dpkg-deb -x "$board" "$root"
 out=$(cd / && "$root/usr/games/neroka-settings")
 grep -qF "The game's settings folder: $XDG_DATA_HOME/neroka/sysdata (installed" <<<"$out" ||
   fail "neroka-settings does not find the installed data: $out"
-"$root/usr/sbin/neroka-board" --help | grep -q 127.0.0.1 || fail "neroka-board --help"
+grep -q 127.0.0.1 <<<"$("$root/usr/sbin/neroka-board" --help)" || fail "neroka-board --help"
 for p in usr/games/neroka-settings usr/games/neroka-sim usr/sbin/neroka-board; do
   [ "$("$root/$p" --version)" = "$(basename "$p") $version" ] || fail "$p --version: $("$root/$p" --version)"
 done
