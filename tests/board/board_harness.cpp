@@ -56,6 +56,48 @@ std::vector<uint8_t> named(const std::vector<uint8_t>& file, const std::string& 
   return replay::writeReplay(r);
 }
 
+std::vector<uint8_t> inputsOf(const std::vector<uint8_t>& file) {
+  replay::Record r;
+  std::string error;
+  if (!replay::readReplay(file, r, error)) throw std::runtime_error(error);
+  return replay::frameInputs(r);
+}
+
+std::vector<uint8_t> withInputs(const std::vector<uint8_t>& file,
+                                const std::function<uint8_t(size_t, uint8_t)>& edit) {
+  replay::Record r;
+  std::string error;
+  if (!replay::readReplay(file, r, error)) throw std::runtime_error(error);
+  const std::vector<uint8_t> inputs = replay::frameInputs(r);
+  r.runs.clear();
+  for (size_t f = 0; f < inputs.size(); ++f) {
+    const uint8_t input = edit(f, inputs[f]);
+    if (!r.runs.empty() && r.runs.back().input == input) {
+      ++r.runs.back().frames;
+    } else {
+      r.runs.push_back({input, 1});
+    }
+  }
+  return replay::writeReplay(r);
+}
+
+std::string scriptOf(const std::vector<uint8_t>& inputs) {
+  static const char kTokens[] = "URDL1234";
+  std::ostringstream s;
+  s << "# held frame by frame\n";
+  for (size_t f = 0; f < inputs.size();) {
+    size_t n = 1;
+    while (f + n < inputs.size() && inputs[f + n] == inputs[f]) ++n;
+    s << n << "*";
+    for (int bit = 0; bit < 8; ++bit) {
+      if ((inputs[f] >> bit) & 1) s << kTokens[bit];
+    }
+    s << "\n";
+    f += n;
+  }
+  return s.str();
+}
+
 plat::PlayerKey newPlayerKey() {
   if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start");
   plat::PlayerKey k;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,16 @@ std::vector<uint8_t> recordReplay(const Scratch& scratch, const std::string& scr
 
 // A replay rewritten through the file's own writer with another name.
 std::vector<uint8_t> named(const std::vector<uint8_t>& file, const std::string& name);
+
+// A replay with its input edited frame by frame (edit(frame, input) gives
+// the frame's new input), everything else, digests too, as it was.
+std::vector<uint8_t> withInputs(const std::vector<uint8_t>& file,
+                                const std::function<uint8_t(size_t, uint8_t)>& edit);
+// The replay's input, one byte a frame.
+std::vector<uint8_t> inputsOf(const std::vector<uint8_t>& file);
+// A play script holding `inputs` frame by frame (the game's default button
+// assignment makes them the play's input bits).
+std::string scriptOf(const std::vector<uint8_t>& inputs);
 
 struct SimVerdict {
   int exitCode = -1;

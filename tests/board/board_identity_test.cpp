@@ -183,13 +183,14 @@ TEST_F(BoardIdentityTest, KeysAreCanonicalAndTellPlaysApart) {
   for (const Variant& v : duplicateTable(*play_, k, k))
     EXPECT_EQ(key(v.file), key(*play_)) << v.what;
   EXPECT_NE(key(*other_), key(*play_));
-  // A held-before bit the first frame also holds is part of the play.
+  // The pause button held before a first frame that holds it too is part of
+  // the play: only a press pauses.
   auto held = rewritten(*play_, [](replay::Record& r) {
-    r.runs.front().input |= 0x01;
-    r.heldBefore = 0x01;
+    r.runs.front().input |= 0x80;
+    r.heldBefore = 0x80;
   });
   auto notHeld = rewritten(*play_, [](replay::Record& r) {
-    r.runs.front().input |= 0x01;
+    r.runs.front().input |= 0x80;
     r.heldBefore = 0x00;
   });
   EXPECT_NE(key(held), key(notHeld));

@@ -38,6 +38,7 @@
 
 #include "tools/board/board_api.h"
 #include "tools/board/board_text.h"
+#include "tools/board/play_timeline.h"
 #include "tools/board/store.h"
 #include "tools/board/verify_pool.h"
 #include "tools/board/verify_queue.h"
@@ -508,6 +509,7 @@ int runServer(const ServerOptions& o) {
   try {
     pool = std::make_unique<VerifyPool>(o.self, std::vector<std::string>{"--verify-worker"},
                                         workers, o.queue, o.verifyTimeout);
+    playTimeline();  // measured here, on one thread, before any play is keyed
     store = openStore(o.db);
     api = std::make_unique<BoardApi>(*store, *pool, o.rate, o.burst);
     api->leaderboard().setRecordAndBound(verifiedRecord(o.record), playBound());
