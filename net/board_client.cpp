@@ -268,7 +268,8 @@ void drainOutbox() {
         std::lock_guard lock(client.mutex);
         refusal.fill('\0');
         ++settled;
-      } else if (status == 422 || status == 403) {  // refused, or the name is another's
+      } else if (status == 422 || status == 403 || status == 409) {
+        // Refused, the name is another's, or the play is a copy of another's.
         reportRefusal(name, status, reply);
         plat::removeFileIn(client.outbox.data(), name);
         ++settled;

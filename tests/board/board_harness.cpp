@@ -287,7 +287,9 @@ bool onPostgres() {
 void emptyPostgres() {
   pqxx::connection c(std::getenv("NEROKA_BOARD_PG"));
   pqxx::work w(c);
-  w.exec("DROP TABLE IF EXISTS replays, plays, names, board_changes, board_schema;");
+  w.exec(
+      "DROP TABLE IF EXISTS replays, plays, names, names3, board_changes, board_schema,"
+      " change_log, copy_marks, board_secret, board_health;");
   w.commit();
 }
 

@@ -118,8 +118,8 @@ TEST(BoardRateLimit, TokenBucketsPerAddress) {
 TEST(BoardPage, TableHistogramAndEscaping) {
   board::PageData d;
   d.top = {{7, "<script>alert(1)</script>", 300, 3600, "2026-12-13T10:00:00Z",
-            "2026-12-13T10:01:00Z", false},
-           {3, "ネロカ", 120, 3600, "2026-12-12T09:00:00Z", "2026-12-12T09:01:00Z", false}};
+            "2026-12-13T10:01:00Z", false, ""},
+           {3, "ネロカ", 120, 3600, "2026-12-12T09:00:00Z", "2026-12-12T09:01:00Z", false, ""}};
   d.scores = {300, 120, 120, 5};
   d.total = 4;
   d.mine = d.top[1];

@@ -5,10 +5,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tools/board/board_api.h"
 #include "tools/board/board_server.h"
 #include "tools/board/board_text.h"
 #include "tools/board/store.h"
@@ -48,12 +51,17 @@ const char kHelp[] =
     "  neroka-board admin [--db URL] list [N]        the newest N plays (default 50)\n"
     "  neroka-board admin [--db URL] hide ID         out of the ranking, still stored\n"
     "  neroka-board admin [--db URL] unhide ID\n"
-    "  neroka-board admin [--db URL] release-name NAME   the next key to use it owns it\n"
+    "  neroka-board admin [--db URL] release-name NAME   the next key to use it (or a name\n"
+    "                       that reads as it) owns it; also a name kept from schema 1\n"
+    "  neroka-board admin [--db URL] known FILE      a play known elsewhere: the board's,\n"
+    "                       out of the ranking; it and copies of it are nobody's upload\n"
     "  neroka-board admin [--db URL] stats\n"
     "\n"
     "API: POST /api/replays (a .nrp file, at most 65536 bytes, with X-Neroka-Key and\n"
     "     X-Neroka-Signature) -> 201 {id,score,rank}, 200 with the first id for a play\n"
-    "     already stored (any name, date or encoding), 403 name-taken, 422 {error} for\n"
+    "     already stored (any name, date, encoding or input the rules never read),\n"
+    "     403 name-taken (a name that reads as another key's), 409 copy {id} (a copy of\n"
+    "     another player's play), 422 {error} for\n"
     "     mismatch/desync/unreadable/name/date/signature, 429, 503 with Retry-After;\n"
     "     GET /api/ranking?limit=N&offset=M[&all=1], GET /api/players/NAME,\n"
     "     GET /api/replays/ID, GET /healthz, GET /\n";
@@ -77,7 +85,7 @@ bool parseNumber(const std::string& text, double lo, double hi, double& out) {
 int adminUsage() {
   std::fputs(
       "usage: neroka-board admin [--db URL] list [N] | hide ID | unhide ID |"
-      " release-name NAME | stats\n",
+      " release-name NAME | known FILE | stats\n",
       stderr);
   return 2;
 }
@@ -129,15 +137,33 @@ int runAdmin(std::vector<std::string> args) {
                      board::logEscape(arg).c_str());
         return 1;
       }
-      std::printf("released %s: the next key to use it owns it\n", board::logEscape(arg).c_str());
+      std::printf("released %s: the next key to use it (or a name that reads as it) owns it\n",
+                  board::logEscape(arg).c_str());
+      return 0;
+    }
+    if (verb == "known") {
+      std::ifstream in(arg, std::ios::binary);
+      const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+      std::string why = "it cannot be read";
+      const std::optional<int64_t> id =
+          in.is_open() ? board::storeKnownPlay(*store, bytes, why) : std::nullopt;
+      if (!id) {
+        std::fprintf(stderr, "neroka-board: %s: %s\n", board::logEscape(arg).c_str(),
+                     board::logEscape(why, 512, true).c_str());
+        return 1;
+      }
+      std::printf("known %lld: the board's own play, out of the ranking\n",
+                  static_cast<long long>(*id));
       return 0;
     }
     if (verb == "stats") {
       board::StoreStats s = store->stats();
-      std::printf("plays %lld\nhidden %lld\nplayers %lld\nowned_names %lld\nschema %d\n",
-                  static_cast<long long>(s.plays), static_cast<long long>(s.hidden),
-                  static_cast<long long>(s.players), static_cast<long long>(s.ownedNames),
-                  store->schemaVersion());
+      std::printf(
+          "plays %lld\nhidden %lld\nplayers %lld\nowned_names %lld\nreserved_names %lld\n"
+          "schema %d\n",
+          static_cast<long long>(s.plays), static_cast<long long>(s.hidden),
+          static_cast<long long>(s.players), static_cast<long long>(s.ownedNames),
+          static_cast<long long>(s.reservedNames), store->schemaVersion());
       return 0;
     }
   } catch (const std::exception& e) {

@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -51,6 +52,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kReaperEvery = std::chrono::milliseconds(200);
+constexpr auto kHealthEvery = std::chrono::seconds(1);
+// Less free room than this beside the database, and the next plays may not fit.
+constexpr uint64_t kMinFreeBytes = 1 << 20;
 
 std::string addressText(const sockaddr* sa) {
   char buf[INET6_ADDRSTRLEN] = "?";
@@ -474,9 +478,10 @@ bool resolve(const std::string& host, int port, sockaddr_storage& out, bool& v6)
 
 namespace {
 
-// The record's score as the board's own verifier finds it; 0 (and a line in
-// the log) when there is none or it does not verify.
-int32_t verifiedRecord(const std::string& path) {
+// The record, stored as the board's own play (nobody's upload), and its
+// score as the board's verifier finds it; 0 (and a line in the log) when
+// there is none or it does not verify.
+int32_t knownRecord(const std::string& path, Store& store) {
   if (path.empty()) return 0;
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
@@ -484,13 +489,43 @@ int32_t verifiedRecord(const std::string& path) {
     std::fprintf(stderr, "neroka-board: no record play at %s\n", logEscape(path).c_str());
     return 0;
   }
-  const replay::VerifyReport r = replay::verifyReplay(bytes);
-  if (r.verdict != replay::Verdict::kOk) {
-    std::fprintf(stderr, "neroka-board: the record play %s does not verify (%s); not shown\n",
-                 logEscape(path).c_str(), replay::verdictName(r.verdict));
+  std::string why;
+  const std::optional<int64_t> id = storeKnownPlay(store, bytes, why);
+  const std::optional<Entry> e = id ? store.entry(*id) : std::nullopt;
+  if (!e) {
+    std::fprintf(stderr, "neroka-board: the record play %s: %s; not shown\n",
+                 logEscape(path).c_str(), logEscape(why, 512, true).c_str());
     return 0;
   }
-  return r.score;
+  return e->score;
+}
+
+// What makes the board unable to take plays now, "; " between; empty: nothing.
+std::string healthProblems(Store& store, VerifyPool& pool, const std::string& dbFolder) {
+  std::vector<std::string> problems;
+  pool.reviveDead();
+  if (pool.alive() == 0) problems.push_back("no verify worker is alive");
+  struct statvfs fs {};
+  if (!dbFolder.empty() && ::statvfs(dbFolder.c_str(), &fs) == 0 &&
+      uint64_t(fs.f_bavail) * fs.f_frsize < kMinFreeBytes) {
+    problems.push_back("the disk is full");
+  }
+  try {
+    store.probeWrite();
+  } catch (const std::exception& e) {
+    problems.push_back(std::string("the database cannot be written: ") + e.what());
+  }
+  std::string joined;
+  for (const std::string& p : problems) joined += (joined.empty() ? "" : "; ") + p;
+  return joined;
+}
+
+// The folder an SQLite database lives in ("" for PostgreSQL).
+std::string databaseFolder(const std::string& url) {
+  if (url.rfind("sqlite:", 0) != 0) return "";
+  const std::string path = url.substr(7);
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // The score no play can beat, worked out as neroka-solve --bound does (one
@@ -512,7 +547,7 @@ int runServer(const ServerOptions& o) {
     playTimeline();  // measured here, on one thread, before any play is keyed
     store = openStore(o.db);
     api = std::make_unique<BoardApi>(*store, *pool, o.rate, o.burst);
-    api->leaderboard().setRecordAndBound(verifiedRecord(o.record), playBound());
+    api->leaderboard().setRecordAndBound(knownRecord(o.record, *store), playBound());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "neroka-board: %s\n", e.what());
     return 1;
@@ -608,10 +643,21 @@ int runServer(const ServerOptions& o) {
                shownHost.c_str(), port, o.db.c_str(), workers);
 
   // Once a second: another board process or the admin tool may have changed
-  // the ranking. Five times a second: requests past their deadline.
+  // the ranking. Five times a second: requests past their deadline. On a
+  // thread of its own, as a write to the database may wait: what /healthz
+  // says is wrong.
   std::atomic<bool> done{false};
   std::mutex tickMutex;
   std::condition_variable tickWake;
+  std::thread checker([&] {
+    const std::string folder = databaseFolder(o.db);
+    std::unique_lock lock(tickMutex);
+    do {
+      lock.unlock();
+      api->setHealthProblem(healthProblems(*store, *pool, folder));
+      lock.lock();
+    } while (!tickWake.wait_for(lock, kHealthEvery, [&] { return done.load(); }));
+  });
   std::thread ticker([&] {
     auto lastRefresh = Clock::now();
     std::unique_lock lock(tickMutex);
@@ -638,6 +684,7 @@ int runServer(const ServerOptions& o) {
   }
   tickWake.notify_all();
   ticker.join();
+  checker.join();
   // Every upload set aside is answered (and its connection resumed) before
   // the daemon stops: MHD must not stop with a connection suspended.
   queue.stop();

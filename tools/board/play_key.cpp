@@ -19,9 +19,14 @@ void putLe(std::vector<uint8_t>& out, uint64_t v, int bytes) {
 // The directions steerPlayer acts on, in its order: the first held pair of
 // neighbours, else the first single direction.
 uint8_t resolvedDirections(uint8_t held) {
-  constexpr uint8_t kOrder[] = {kBitUp | kBitRight, kBitRight | kBitDown, kBitDown | kBitLeft,
-                                kBitLeft | kBitUp,  kBitUp,               kBitRight,
-                                kBitDown,           kBitLeft};
+  constexpr uint8_t kOrder[] = {kBitUp | kBitRight,
+                                kBitRight | kBitDown,
+                                kBitDown | kBitLeft,
+                                kBitLeft | kBitUp,
+                                kBitUp,
+                                kBitRight,
+                                kBitDown,
+                                kBitLeft};
   for (uint8_t d : kOrder) {
     if ((held & d) == d) return d;
   }

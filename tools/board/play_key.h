@@ -13,10 +13,10 @@
 namespace board {
 
 struct CanonicalPlay {
-  std::string playKey;        // hex SHA-256 of the rules version and the input as read
-  std::string verdictKey;     // the play plus what the file claims of it (score, digests)
-  replay::Record record;      // runs merged, held-before normalised
-  std::vector<uint8_t> file;  // the record written again: one encoding per play and name
+  std::string playKey;            // hex SHA-256 of the rules version and the input as read
+  std::string verdictKey;         // the play plus what the file claims of it (score, digests)
+  replay::Record record;          // runs merged, held-before normalised
+  std::vector<uint8_t> file;      // the record written again: one encoding per play and name
   std::vector<uint8_t> steering;  // steeringOf(record)
 };
 

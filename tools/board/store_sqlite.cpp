@@ -1,11 +1,20 @@
-// The SQLite backend: one connection in WAL mode behind a mutex. Other board
-// processes may open the same file; a busy timeout covers their writes, and
-// every write is one IMMEDIATE transaction.
+// The SQLite backend in WAL mode: one connection writes (behind a mutex, every
+// write one IMMEDIATE transaction), a few read-only connections answer reads,
+// so a read never waits for a write in progress. Other board processes may
+// open the same file; a busy timeout covers their writes, and a board that
+// starts while another migrates the file waits for it (bounded, logged).
 #include <sqlite3.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <type_traits>
 
+#include "tools/board/board_text.h"
+#include "tools/board/name_skeleton.h"
 #include "tools/board/store.h"
 
 namespace board {
@@ -43,13 +52,35 @@ const char kVersion2[] =
     "CREATE TABLE board_changes (mark INTEGER NOT NULL);"
     "INSERT INTO board_changes (mark) VALUES (0);";
 
-constexpr const char* kEntryColumns = "id, name, score, frames, played_at, received_at, hidden";
+// Names owned as read; a player's plays found by name (the planner must not
+// take the score index for it); visible plays counted as they change; the
+// changes in order, for other processes; the copy marks.
+const char kVersion3[] =
+    "CREATE TABLE names3 (skeleton TEXT PRIMARY KEY, name TEXT NOT NULL,"
+    " owner_key TEXT NOT NULL, claimed_at TEXT NOT NULL);"
+    "DROP INDEX plays_by_name;"
+    "CREATE INDEX plays_by_player ON plays (name, hidden, score DESC, id);"
+    "ALTER TABLE board_changes ADD COLUMN visible INTEGER NOT NULL DEFAULT 0;"
+    "UPDATE board_changes SET visible = (SELECT COUNT(*) FROM plays WHERE hidden = 0);"
+    "CREATE TABLE change_log (seq INTEGER PRIMARY KEY AUTOINCREMENT, play_id INTEGER NOT NULL);"
+    "CREATE TABLE copy_marks (mark INTEGER NOT NULL, play_id INTEGER NOT NULL,"
+    " PRIMARY KEY (mark, play_id)) WITHOUT ROWID;"
+    "CREATE TABLE board_secret (secret TEXT NOT NULL);"
+    "CREATE TABLE board_health (beat INTEGER NOT NULL);"
+    "INSERT INTO board_health (beat) VALUES (0);";
+
+constexpr const char* kEntryColumns =
+    "id, name, score, frames, played_at, received_at, hidden, owner_key";
+constexpr int kReaders = 4;
+constexpr int kBusyMs = 10'000;
+constexpr int64_t kKeptChanges = 100'000;
 
 class Statement {
  public:
   Statement(sqlite3* db, const char* sql) : db_(db) {
     if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK) fail("prepare");
   }
+  Statement(sqlite3* db, const std::string& sql) : Statement(db, sql.c_str()) {}
   ~Statement() { sqlite3_finalize(st_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -72,6 +103,10 @@ class Statement {
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
     fail("step");
+  }
+  void reset() {
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
   }
   int64_t integer(int col) { return sqlite3_column_int64(st_, col); }
   std::string text(int col) {
@@ -105,219 +140,392 @@ void execAll(sqlite3* db, const char* sql) {
 
 Entry readEntry(Statement& st) {
   return Entry{st.integer(0), st.text(1), int32_t(st.integer(2)), st.integer(3),
-               st.text(4),    st.text(5), st.integer(6) != 0};
+               st.text(4),    st.text(5), st.integer(6) != 0,     st.text(7)};
 }
 
 std::string select(const char* tail) { return std::string("SELECT ") + kEntryColumns + tail; }
 
+std::vector<Entry> all(Statement& st) {
+  std::vector<Entry> out;
+  while (st.step()) out.push_back(readEntry(st));
+  return out;
+}
+
+sqlite3* openConnection(const std::string& path, int flags) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+    std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    throw std::runtime_error("cannot open " + path + ": " + msg);
+  }
+  sqlite3_busy_timeout(db, kBusyMs);
+  return db;
+}
+
+bool busy(const std::exception& e) {
+  const std::string what = e.what();
+  return what.find("database is locked") != std::string::npos ||
+         what.find("database is busy") != std::string::npos;
+}
+
+void logLine(const std::string& line) { std::fprintf(stderr, "neroka-board: %s\n", line.c_str()); }
+
 class SqliteStore final : public Store {
  public:
-  explicit SqliteStore(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &db_,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-      std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
-      sqlite3_close(db_);
-      throw std::runtime_error("cannot open " + path + ": " + msg);
-    }
-    sqlite3_busy_timeout(db_, 10'000);
+  explicit SqliteStore(const std::string& path)
+      : writer_(openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) {
     try {
-      execAll(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
-      migrate();
+      openWhenMigrated();
+      for (int i = 0; i < kReaders; ++i)
+        readers_.push_back(openConnection(path, SQLITE_OPEN_READONLY));
+      Statement st(writer_, "SELECT secret FROM board_secret");
+      if (st.step()) secret_ = st.text(0);
     } catch (...) {
-      sqlite3_close(db_);
+      for (sqlite3* r : readers_) sqlite3_close(r);
+      sqlite3_close(writer_);
       throw;
     }
   }
-  ~SqliteStore() override { sqlite3_close(db_); }
+  ~SqliteStore() override {
+    for (sqlite3* r : readers_) sqlite3_close(r);
+    sqlite3_close(writer_);
+  }
 
   InsertResult insertPlay(const NewPlay& p) override {
-    std::lock_guard lock(mutex_);
-    // IMMEDIATE: the write lock first, so another process's insert of the
-    // same play or the same name waits for this one to finish.
-    execAll(db_, "BEGIN IMMEDIATE");
-    try {
-      InsertResult r = insertLocked(p);
-      execAll(db_, "COMMIT");
-      return r;
-    } catch (...) {
-      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-      throw;
-    }
+    InsertResult r;
+    write([&] {
+      r = insertLocked(p);
+      return r.created;
+    });
+    return r;
+  }
+
+  int64_t insertKnown(const NewPlay& p) override {
+    int64_t id = 0;
+    write([&] {
+      Statement found(writer_, "SELECT id, hidden, owner_key FROM plays WHERE play_key = ?");
+      found.bind(1, p.playKey);
+      if (found.step()) {
+        id = found.integer(0);
+        if (found.integer(1) != 0 && found.text(2) == kBoardOwner) return false;
+        Statement up(writer_, "UPDATE plays SET hidden = 1, owner_key = ? WHERE id = ?");
+        up.bind(1, std::string(kBoardOwner)).bind(2, id);
+        up.step();
+        logChange(id, found.integer(1) == 0 ? -1 : 0);
+        return true;
+      }
+      id = insertRow(p, kBoardOwner, true);
+      logChange(id, 0);
+      return true;
+    });
+    return id;
   }
 
   std::optional<int64_t> findPlay(const std::string& key) override {
-    std::lock_guard lock(mutex_);
-    Statement st(db_, "SELECT id FROM plays WHERE play_key = ?");
-    st.bind(1, key);
-    if (!st.step()) return std::nullopt;
-    return st.integer(0);
+    return read([&](sqlite3* db) -> std::optional<int64_t> {
+      Statement st(db, "SELECT id FROM plays WHERE play_key = ?");
+      st.bind(1, key);
+      if (!st.step()) return std::nullopt;
+      return st.integer(0);
+    });
   }
 
   std::optional<std::string> nameOwner(const std::string& name) override {
-    std::lock_guard lock(mutex_);
-    Statement st(db_, "SELECT owner_key FROM names WHERE name = ?");
-    st.bind(1, name);
-    if (!st.step()) return std::nullopt;
-    return st.text(0);
+    const std::string skeleton = nameSkeleton(name);
+    return read([&](sqlite3* db) -> std::optional<std::string> {
+      Statement st(db, "SELECT owner_key FROM names WHERE skeleton = ?");
+      st.bind(1, skeleton);
+      if (!st.step()) return std::nullopt;
+      return st.text(0);
+    });
   }
 
   std::optional<Entry> entry(int64_t id) override {
-    std::lock_guard lock(mutex_);
-    Statement st(db_, select(" FROM plays WHERE id = ?").c_str());
-    st.bind(1, id);
-    if (!st.step()) return std::nullopt;
-    return readEntry(st);
+    return read([&](sqlite3* db) -> std::optional<Entry> {
+      Statement st(db, select(" FROM plays WHERE id = ?"));
+      st.bind(1, id);
+      if (!st.step()) return std::nullopt;
+      return readEntry(st);
+    });
   }
 
   std::vector<Entry> ranking(int64_t limit, int64_t offset) override {
-    std::lock_guard lock(mutex_);
-    Statement st(
-        db_,
-        select(" FROM plays WHERE hidden = 0 ORDER BY score DESC, id LIMIT ? OFFSET ?").c_str());
-    st.bind(1, limit).bind(2, offset);
-    return all(st);
+    return read([&](sqlite3* db) {
+      Statement st(db, select(" FROM plays INDEXED BY plays_by_score WHERE hidden = 0"
+                              " ORDER BY score DESC, id LIMIT ? OFFSET ?"));
+      st.bind(1, limit).bind(2, offset);
+      return all(st);
+    });
   }
 
   std::vector<Entry> bestPerPlayer() override {
-    std::lock_guard lock(mutex_);
-    Statement st(db_, (select(" FROM (SELECT *, ROW_NUMBER() OVER (PARTITION BY name"
+    // Columns named: the files stay on disk.
+    return read([&](sqlite3* db) {
+      Statement st(db, select(" FROM (SELECT id, name, score, frames, played_at, received_at,"
+                              " hidden, owner_key, ROW_NUMBER() OVER (PARTITION BY name"
                               " ORDER BY score DESC, id) AS place FROM plays WHERE hidden = 0)"
-                              " WHERE place = 1 ORDER BY score DESC, id"))
-                          .c_str());
-    return all(st);
+                              " WHERE place = 1 ORDER BY score DESC, id"));
+      return all(st);
+    });
+  }
+
+  std::optional<Entry> bestOf(const std::string& name) override {
+    std::vector<Entry> best = plays(name, 1);
+    if (best.empty()) return std::nullopt;
+    return best.front();
   }
 
   std::vector<Entry> playerPlays(const std::string& name) override {
-    std::lock_guard lock(mutex_);
-    Statement st(
-        db_, select(" FROM plays WHERE name = ? AND hidden = 0 ORDER BY score DESC, id LIMIT 1000")
-                 .c_str());
-    st.bind(1, name);
-    return all(st);
+    return plays(name, kPlayerPlays);
   }
 
   std::optional<std::vector<uint8_t>> replayFile(int64_t id) override {
-    std::lock_guard lock(mutex_);
-    Statement st(db_, "SELECT file FROM plays WHERE id = ? AND hidden = 0");
-    st.bind(1, id);
-    if (!st.step()) return std::nullopt;
-    return st.blob(0);
+    return read([&](sqlite3* db) -> std::optional<std::vector<uint8_t>> {
+      Statement st(db, "SELECT file FROM plays WHERE id = ? AND hidden = 0");
+      st.bind(1, id);
+      if (!st.step()) return std::nullopt;
+      return st.blob(0);
+    });
+  }
+
+  std::vector<CopyCandidate> copyCandidates(std::span<const int64_t> marks, int limit) override {
+    if (marks.empty()) return {};
+    std::string sql =
+        "SELECT p.id, p.owner_key, p.file FROM (SELECT play_id, COUNT(*) AS shared"
+        " FROM copy_marks WHERE mark IN (?";
+    for (size_t i = 1; i < marks.size(); ++i) sql += ", ?";
+    sql +=
+        ") GROUP BY play_id ORDER BY shared DESC, play_id LIMIT ?) c"
+        " JOIN plays p ON p.id = c.play_id ORDER BY c.shared DESC, p.id";
+    return read([&](sqlite3* db) {
+      Statement st(db, sql);
+      int i = 0;
+      for (int64_t m : marks) st.bind(++i, m);
+      st.bind(++i, int64_t(limit));
+      std::vector<CopyCandidate> out;
+      while (st.step()) out.push_back({st.integer(0), st.text(1), st.blob(2)});
+      return out;
+    });
   }
 
   int64_t count() override {
-    std::lock_guard lock(mutex_);
-    Statement st(db_, "SELECT COUNT(*) FROM plays WHERE hidden = 0");
-    st.step();
-    return st.integer(0);
+    return read([&](sqlite3* db) {
+      Statement st(db, "SELECT visible FROM board_changes");
+      return st.step() ? st.integer(0) : int64_t(0);
+    });
   }
 
   int64_t changeMark() override {
-    std::lock_guard lock(mutex_);
-    Statement st(db_, "SELECT mark FROM board_changes");
-    return st.step() ? st.integer(0) : 0;
+    return read([&](sqlite3* db) {
+      Statement st(db, "SELECT mark FROM board_changes");
+      return st.step() ? st.integer(0) : int64_t(0);
+    });
+  }
+
+  std::vector<Change> changesSince(int64_t seq, int64_t limit, int64_t& oldest) override {
+    return read([&](sqlite3* db) {
+      {
+        Statement first(db, "SELECT COALESCE(MIN(seq), 0) FROM change_log");
+        oldest = first.step() ? first.integer(0) : 0;
+      }
+      Statement st(db, "SELECT seq, play_id FROM change_log WHERE seq > ? ORDER BY seq LIMIT ?");
+      st.bind(1, seq).bind(2, limit);
+      std::vector<Change> out;
+      while (st.step()) out.push_back({st.integer(0), st.integer(1)});
+      return out;
+    });
+  }
+
+  int64_t latestChange() override {
+    return read([&](sqlite3* db) {
+      Statement st(db, "SELECT COALESCE(MAX(seq), 0) FROM change_log");
+      return st.step() ? st.integer(0) : int64_t(0);
+    });
+  }
+
+  std::string copySecret() override { return secret_; }
+
+  void probeWrite() override {
+    write([&] {
+      execAll(writer_, "UPDATE board_health SET beat = beat + 1");
+      return false;
+    });
   }
 
   std::vector<Entry> latest(int64_t limit) override {
-    std::lock_guard lock(mutex_);
-    Statement st(db_, select(" FROM plays ORDER BY id DESC LIMIT ?").c_str());
-    st.bind(1, limit);
-    return all(st);
+    return read([&](sqlite3* db) {
+      Statement st(db, select(" FROM plays ORDER BY id DESC LIMIT ?"));
+      st.bind(1, limit);
+      return all(st);
+    });
   }
 
   bool setHidden(int64_t id, bool hidden) override {
-    return write([&] {
-      Statement st(db_, "UPDATE plays SET hidden = ? WHERE id = ?");
+    bool found = false;
+    write([&] {
+      Statement was(writer_, "SELECT hidden FROM plays WHERE id = ?");
+      was.bind(1, id);
+      if (!was.step()) return false;
+      found = true;
+      if ((was.integer(0) != 0) == hidden) return false;
+      Statement st(writer_, "UPDATE plays SET hidden = ? WHERE id = ?");
       st.bind(1, hidden ? 1 : 0).bind(2, id);
       st.step();
-      return sqlite3_changes(db_) == 1;
+      logChange(id, hidden ? -1 : 1);
+      return true;
     });
+    return found;
   }
 
   bool releaseName(const std::string& name) override {
     return write([&] {
-      Statement st(db_, "DELETE FROM names WHERE name = ?");
-      st.bind(1, name);
+      Statement st(writer_, "DELETE FROM names WHERE skeleton = ?");
+      st.bind(1, nameSkeleton(name));
       st.step();
-      return sqlite3_changes(db_) == 1;
+      if (sqlite3_changes(writer_) != 1) return false;
+      execAll(writer_, "UPDATE board_changes SET mark = mark + 1");
+      return true;
     });
   }
 
   StoreStats stats() override {
-    std::lock_guard lock(mutex_);
-    Statement st(db_,
-                 "SELECT (SELECT COUNT(*) FROM plays WHERE hidden = 0),"
-                 " (SELECT COUNT(*) FROM plays WHERE hidden = 1),"
-                 " (SELECT COUNT(DISTINCT name) FROM plays WHERE hidden = 0),"
-                 " (SELECT COUNT(*) FROM names)");
-    st.step();
-    return {st.integer(0), st.integer(1), st.integer(2), st.integer(3)};
+    return read([&](sqlite3* db) {
+      Statement st(db,
+                   "SELECT (SELECT COUNT(*) FROM plays WHERE hidden = 0),"
+                   " (SELECT COUNT(*) FROM plays WHERE hidden = 1),"
+                   " (SELECT COUNT(DISTINCT name) FROM plays WHERE hidden = 0),"
+                   " (SELECT COUNT(*) FROM names WHERE owner_key != ''),"
+                   " (SELECT COUNT(*) FROM names WHERE owner_key = '')");
+      st.step();
+      return StoreStats{st.integer(0), st.integer(1), st.integer(2), st.integer(3), st.integer(4)};
+    });
   }
 
   int schemaVersion() override {
-    std::lock_guard lock(mutex_);
-    Statement st(db_, "SELECT version FROM board_schema");
-    return st.step() ? int(st.integer(0)) : 0;
+    return read([&](sqlite3* db) {
+      Statement st(db, "SELECT version FROM board_schema");
+      return st.step() ? int(st.integer(0)) : 0;
+    });
   }
 
  private:
-  static std::vector<Entry> all(Statement& st) {
-    std::vector<Entry> out;
-    while (st.step()) out.push_back(readEntry(st));
-    return out;
+  // A read on a connection of its own, never behind the writer.
+  template <typename F>
+  auto read(F&& body) -> std::invoke_result_t<F, sqlite3*> {
+    sqlite3* db = nullptr;
+    {
+      std::unique_lock lock(readersMutex_);
+      readerFree_.wait(lock, [&] { return !readers_.empty(); });
+      db = readers_.back();
+      readers_.pop_back();
+    }
+    struct Back {
+      SqliteStore& s;
+      sqlite3* db;
+      ~Back() {
+        {
+          std::lock_guard lock(s.readersMutex_);
+          s.readers_.push_back(db);
+        }
+        s.readerFree_.notify_one();
+      }
+    } back{*this, db};
+    return body(db);
   }
 
-  void bumpChangeMark() { execAll(db_, "UPDATE board_changes SET mark = mark + 1"); }
-
-  // One write in its own IMMEDIATE transaction, the change mark moved on.
+  // One write in its own IMMEDIATE transaction: the write lock first, so
+  // another process's insert of the same play or name waits for this one.
   template <typename F>
   bool write(F&& body) {
-    std::lock_guard lock(mutex_);
-    execAll(db_, "BEGIN IMMEDIATE");
+    std::lock_guard lock(writeMutex_);
+    execAll(writer_, "BEGIN IMMEDIATE");
     try {
       bool changed = body();
-      if (changed) bumpChangeMark();
-      execAll(db_, "COMMIT");
+      execAll(writer_, "COMMIT");
       return changed;
     } catch (...) {
-      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      sqlite3_exec(writer_, "ROLLBACK", nullptr, nullptr, nullptr);
       throw;
+    }
+  }
+
+  std::vector<Entry> plays(const std::string& name, int64_t limit) {
+    return read([&](sqlite3* db) {
+      Statement st(db, select(" FROM plays INDEXED BY plays_by_player WHERE name = ? AND hidden = 0"
+                              " ORDER BY score DESC, id LIMIT ?"));
+      st.bind(1, name).bind(2, limit);
+      return all(st);
+    });
+  }
+
+  // The play's change in the log, the mark moved on, the visible count by `visible`.
+  void logChange(int64_t id, int visible) {
+    Statement log(writer_, "INSERT INTO change_log (play_id) VALUES (?)");
+    log.bind(1, id);
+    log.step();
+    const int64_t seq = sqlite3_last_insert_rowid(writer_);
+    Statement mark(writer_, "UPDATE board_changes SET mark = mark + 1, visible = visible + ?");
+    mark.bind(1, int64_t(visible));
+    mark.step();
+    if (seq % 1024 == 0) {
+      Statement prune(writer_, "DELETE FROM change_log WHERE seq <= ?");
+      prune.bind(1, seq - kKeptChanges);
+      prune.step();
+    }
+  }
+
+  int64_t insertRow(const NewPlay& p, const std::string& owner, bool hidden) {
+    Statement ins(writer_,
+                  "INSERT INTO plays (play_key, file_hash, name, owner_key, score, frames,"
+                  " played_at, received_at, hidden, file) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    ins.bind(1, p.playKey).bind(2, p.fileHash).bind(3, p.name).bind(4, owner);
+    ins.bind(5, p.score).bind(6, p.frames).bind(7, p.playedAt).bind(8, p.receivedAt);
+    ins.bind(9, hidden ? 1 : 0).bind(10, p.file);
+    ins.step();
+    const int64_t id = sqlite3_last_insert_rowid(writer_);
+    addMarks(writer_, id, p.copyMarks);
+    return id;
+  }
+
+  static void addMarks(sqlite3* db, int64_t id, std::span<const int64_t> marks) {
+    Statement st(db, "INSERT OR IGNORE INTO copy_marks (mark, play_id) VALUES (?, ?)");
+    for (int64_t m : marks) {
+      st.bind(1, m).bind(2, id);
+      st.step();
+      st.reset();
     }
   }
 
   InsertResult insertLocked(const NewPlay& p) {
     {
-      Statement st(db_, "SELECT id FROM plays WHERE play_key = ?");
+      Statement st(writer_, "SELECT id FROM plays WHERE play_key = ?");
       st.bind(1, p.playKey);
       if (st.step()) return {st.integer(0), false, false};
     }
     if (!p.ownerKey.empty()) {
-      Statement claim(db_,
-                      "INSERT INTO names (name, owner_key, claimed_at) VALUES (?, ?, ?)"
-                      " ON CONFLICT (name) DO NOTHING");
-      claim.bind(1, p.name).bind(2, p.ownerKey).bind(3, p.receivedAt);
+      const std::string skeleton = nameSkeleton(p.name);
+      Statement claim(
+          writer_,
+          "INSERT INTO names (skeleton, name, owner_key, claimed_at) VALUES (?, ?, ?, ?)"
+          " ON CONFLICT (skeleton) DO NOTHING");
+      claim.bind(1, skeleton).bind(2, p.name).bind(3, p.ownerKey).bind(4, p.receivedAt);
       claim.step();
-      Statement owner(db_, "SELECT owner_key FROM names WHERE name = ?");
-      owner.bind(1, p.name);
+      Statement owner(writer_, "SELECT owner_key FROM names WHERE skeleton = ?");
+      owner.bind(1, skeleton);
       if (owner.step() && owner.text(0) != p.ownerKey) return {0, false, true};
     }
-    Statement ins(db_,
-                  "INSERT INTO plays (play_key, file_hash, name, owner_key, score, frames,"
-                  " played_at, received_at, file) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    ins.bind(1, p.playKey).bind(2, p.fileHash).bind(3, p.name).bind(4, p.ownerKey);
-    ins.bind(5, p.score).bind(6, p.frames).bind(7, p.playedAt).bind(8, p.receivedAt);
-    ins.bind(9, p.file);
-    ins.step();
-    int64_t id = sqlite3_last_insert_rowid(db_);
-    bumpChangeMark();
+    const int64_t id = insertRow(p, p.ownerKey, false);
+    logChange(id, 1);
     return {id, true, false};
   }
 
   // Version 1 kept plays by their file's bytes: each row gets its play key
-  // and canonical file, and of rows that are one play only the earliest stays.
+  // and canonical file, and of rows that are one play only the earliest
+  // stays. Its players' names are reserved for them: no key owns them until
+  // the operator releases one.
   void migrateTo2() {
-    execAll(db_, kVersion2);
-    Statement rows(db_,
+    execAll(writer_, kVersion2);
+    Statement rows(writer_,
                    "SELECT id, name, score, frames, played_at, uploaded_at, file FROM replays"
                    " ORDER BY id");
     while (rows.step()) {
@@ -326,7 +534,7 @@ class SqliteStore final : public Store {
                     rows.blob(6)};
       std::vector<uint8_t> file;
       NewPlay p = migratedPlay(row, file);
-      Statement ins(db_,
+      Statement ins(writer_,
                     "INSERT INTO plays (id, play_key, file_hash, name, score, frames, played_at,"
                     " received_at, file) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"
                     " ON CONFLICT (play_key) DO NOTHING");
@@ -335,42 +543,148 @@ class SqliteStore final : public Store {
       ins.bind(9, p.file);
       ins.step();
     }
-    execAll(db_, "DROP TABLE replays");
+    execAll(writer_, "DROP TABLE replays");
+    Statement reserve(writer_,
+                      "INSERT INTO names (name, owner_key, claimed_at)"
+                      " SELECT DISTINCT name, '', ? FROM plays ORDER BY name");
+    reserve.bind(1, utcNow());
+    reserve.step();
+    Statement reserved(writer_, "SELECT name FROM names ORDER BY name");
+    int64_t n = 0;
+    while (reserved.step()) {
+      logLine("reserved the name " + logEscape(reserved.text(0)) +
+              " of schema 1 for its player (admin release-name frees it)");
+      ++n;
+    }
+    if (n > 0) logLine("reserved " + std::to_string(n) + " names of schema 1");
+  }
+
+  // Names go over to their skeletons (the first claim of a skeleton keeps
+  // it), every play is keyed again by what the rules read (a play that is
+  // now one with an earlier one is folded into it) and gets its copy marks.
+  void migrateTo3() {
+    execAll(writer_, kVersion3);
+    secret_ = newCopySecret();
+    {
+      Statement st(writer_, "INSERT INTO board_secret (secret) VALUES (?)");
+      st.bind(1, secret_);
+      st.step();
+    }
+    migrateNames();
+    std::vector<int64_t> ids;
+    {
+      Statement st(writer_, "SELECT id FROM plays ORDER BY id");
+      while (st.step()) ids.push_back(st.integer(0));
+    }
+    Statement file(writer_, "SELECT file, hidden FROM plays WHERE id = ?");
+    Statement rekey(writer_, "UPDATE OR IGNORE plays SET play_key = ? WHERE id = ?");
+    Statement drop(writer_, "DELETE FROM plays WHERE id = ?");
+    int64_t folded = 0, foldedVisible = 0;
+    for (int64_t id : ids) {
+      file.bind(1, id);
+      file.step();
+      const RekeyedPlay r = rekeyedPlay(file.blob(0), secret_);
+      const bool visible = file.integer(1) == 0;
+      file.reset();
+      if (r.playKey) {
+        rekey.bind(1, *r.playKey).bind(2, id);
+        rekey.step();
+        rekey.reset();
+        if (sqlite3_changes(writer_) == 0) {
+          drop.bind(1, id);
+          drop.step();
+          drop.reset();
+          ++folded;
+          foldedVisible += visible;
+          continue;
+        }
+      }
+      addMarks(writer_, id, r.copyMarks);
+    }
+    Statement count(writer_, "UPDATE board_changes SET visible = visible - ?, mark = mark + 1");
+    count.bind(1, foldedVisible);
+    count.step();
+    if (folded > 0)
+      logLine("folded " + std::to_string(folded) +
+              " stored plays into earlier ones of the same play");
+  }
+
+  void migrateNames() {
+    Statement names(writer_,
+                    "SELECT name, owner_key, claimed_at FROM names ORDER BY claimed_at, name");
+    Statement ins(writer_,
+                  "INSERT INTO names3 (skeleton, name, owner_key, claimed_at) VALUES (?, ?, ?, ?)"
+                  " ON CONFLICT (skeleton) DO NOTHING");
+    while (names.step()) {
+      ins.bind(1, nameSkeleton(names.text(0))).bind(2, names.text(0)).bind(3, names.text(1));
+      ins.bind(4, names.text(2));
+      ins.step();
+      ins.reset();
+      if (sqlite3_changes(writer_) == 0) {
+        logLine("the name " + logEscape(names.text(0)) +
+                " reads as one claimed before it; its key no longer owns it");
+      }
+    }
+    execAll(writer_, "DROP TABLE names; ALTER TABLE names3 RENAME TO names;");
   }
 
   void migrate() {
-    // IMMEDIATE takes the write lock first, so two boards starting on one
-    // file migrate one after the other.
-    execAll(db_, "BEGIN IMMEDIATE");
-    try {
-      execAll(db_, "CREATE TABLE IF NOT EXISTS board_schema (version INTEGER NOT NULL)");
-      int version = 0;
-      {
-        Statement st(db_, "SELECT version FROM board_schema");
-        if (st.step()) {
-          version = int(st.integer(0));
-        } else {
-          execAll(db_, "INSERT INTO board_schema (version) VALUES (0)");
-        }
+    execAll(writer_, "CREATE TABLE IF NOT EXISTS board_schema (version INTEGER NOT NULL)");
+    int version = 0;
+    {
+      Statement st(writer_, "SELECT version FROM board_schema");
+      if (st.step()) {
+        version = int(st.integer(0));
+      } else {
+        execAll(writer_, "INSERT INTO board_schema (version) VALUES (0)");
       }
-      if (version > kSchemaVersion) {
-        throw std::runtime_error("the database is from a newer board (schema " +
-                                 std::to_string(version) + ")");
+    }
+    if (version > kSchemaVersion) {
+      throw std::runtime_error("the database is from a newer board (schema " +
+                               std::to_string(version) + ")");
+    }
+    if (version < 1) execAll(writer_, kVersion1);
+    if (version < 2) migrateTo2();
+    if (version < 3) migrateTo3();
+    Statement up(writer_, "UPDATE board_schema SET version = ?");
+    up.bind(1, kSchemaVersion);
+    up.step();
+  }
+
+  // IMMEDIATE takes the write lock first, so two boards starting on one file
+  // migrate one after the other; the second waits as long as a migration
+  // may take, saying so.
+  void openWhenMigrated() {
+    const auto start = std::chrono::steady_clock::now();
+    bool told = false;
+    for (;;) {
+      try {
+        execAll(writer_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+        write([&] {
+          migrate();
+          return true;
+        });
+        break;
+      } catch (const std::exception& e) {
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (!busy(e) || waited > std::chrono::seconds(kMigrationWaitSeconds)) throw;
+        if (!told) logLine("the database is busy (another board migrating it?): waiting");
+        told = true;
       }
-      if (version < 1) execAll(db_, kVersion1);
-      if (version < 2) migrateTo2();
-      Statement up(db_, "UPDATE board_schema SET version = ?");
-      up.bind(1, kSchemaVersion);
-      up.step();
-      execAll(db_, "COMMIT");
-    } catch (...) {
-      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-      throw;
+    }
+    if (told) {
+      const auto waited = std::chrono::duration_cast<std::chrono::seconds>(
+          std::chrono::steady_clock::now() - start);
+      logLine("the database is free after " + std::to_string(waited.count()) + " s");
     }
   }
 
-  std::mutex mutex_;
-  sqlite3* db_ = nullptr;
+  sqlite3* writer_ = nullptr;
+  std::mutex writeMutex_;
+  std::mutex readersMutex_;
+  std::condition_variable readerFree_;
+  std::vector<sqlite3*> readers_;
+  std::string secret_;
 };
 
 }  // namespace

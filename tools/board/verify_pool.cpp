@@ -132,6 +132,52 @@ int64_t VerifyPool::restarts() const {
   return restarts_;
 }
 
+// Without reaping it: the slot's owner does that when it stops the worker.
+bool VerifyPool::running(const Slot& slot) {
+  if (slot.pid <= 0) return false;
+  siginfo_t info{};
+  return waitid(P_PID, id_t(slot.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+int VerifyPool::alive() const {
+  std::lock_guard lock(mutex_);
+  int n = 0;
+  for (const Slot& s : slots_) n += running(s) ? 1 : 0;
+  return n;
+}
+
+// A worker found dead before it is given a file is replaced first, so the
+// upload is not lost to it.
+void VerifyPool::restartIfDead(Slot& slot) {
+  if (running(slot)) return;
+  stop(slot);
+  try {
+    start(slot);
+  } catch (const std::exception&) {
+    return;  // tried again on the next look
+  }
+  std::lock_guard lock(mutex_);
+  ++restarts_;
+}
+
+void VerifyPool::reviveDead() {
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    Slot* slot = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      if (slots_[i].busy || running(slots_[i])) continue;
+      slot = &slots_[i];
+      slot->busy = true;
+    }
+    restartIfDead(*slot);
+    {
+      std::lock_guard lock(mutex_);
+      slot->busy = false;
+    }
+    freed_.notify_one();
+  }
+}
+
 void VerifyPool::start(Slot& slot) {
   int down[2], up[2];
   if (pipe2(down, O_CLOEXEC) != 0)
@@ -216,6 +262,7 @@ Verification VerifyPool::verify(std::span<const uint8_t> file) {
     slot->busy = true;
   }
 
+  restartIfDead(*slot);
   std::string reply;
   bool answered = slot->pid > 0 && exchange(*slot, file, reply);
   if (answered) {

@@ -50,6 +50,11 @@ class VerifyPool {
   int workers() const { return int(slots_.size()); }
   // Workers that died or hung and were started again since start-up.
   int64_t restarts() const;
+  // Workers whose process is running.
+  int alive() const;
+  // Starts again every idle worker whose process has ended (killed, or never
+  // started); one that cannot be started stays dead until the next try.
+  void reviveDead();
 
  private:
   struct Slot {
@@ -60,6 +65,8 @@ class VerifyPool {
   };
   void start(Slot& slot);
   void stop(Slot& slot);
+  static bool running(const Slot& slot);
+  void restartIfDead(Slot& slot);
   bool exchange(Slot& slot, std::span<const uint8_t> file, std::string& reply);
 
   std::string program_;
