@@ -22,6 +22,7 @@ inline constexpr size_t kMaxNameBytes = 63;
 // change how the text around it is shown, show nothing at all, or pass for
 // another name.
 bool allowedInName(uint32_t cp);
+bool otherSpace(uint32_t cp);
 
 // True when the name can be stored, sent and shown: well-formed UTF-8, 1 to
 // 16 characters, at most kMaxNameBytes bytes, each allowed, its only space

@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
+#include <random>
+#include <set>
+#include <thread>
 
 #include "files/replay_file.h"
 #include "tests/board/board_harness.h"
@@ -134,6 +138,127 @@ TEST_F(BoardCopyTest, EachSuchCopyUploadedByAnotherKeyIsTheFirstEntry) {
   auto all = reader.Get("/api/ranking?all=1&limit=100");
   ASSERT_TRUE(all);
   EXPECT_EQ(json::parse(all->body)["entries"].size(), plays_->size()) << all->body;
+}
+
+// Input with no pause: runs of the eight directions and standing still, at
+// both speeds, from a fixed generator.
+std::vector<uint8_t> seededInputs(uint32_t seed, size_t frames) {
+  static const uint8_t kMoves[] = {0x01, 0x03, 0x02, 0x06, 0x04, 0x0c, 0x08, 0x09, 0x00};
+  std::mt19937 rng(seed * 2654435761u + 7u);
+  std::vector<uint8_t> inputs;
+  while (inputs.size() < frames) {
+    const uint8_t move = uint8_t(kMoves[rng() % 9] | (rng() % 3 == 0 ? 0x10 : 0));
+    inputs.insert(inputs.end(), 10 + rng() % 120, move);
+  }
+  inputs.resize(frames);
+  return inputs;
+}
+
+// Another steering than `input` holds: a different direction, or the other speed.
+uint8_t otherSteering(uint8_t input, uint32_t pick) {
+  static const uint8_t kMoves[] = {0x01, 0x03, 0x02, 0x06, 0x04, 0x0c, 0x08, 0x09};
+  const uint8_t move = kMoves[pick % 8];
+  return move == (input & 0x0f) ? uint8_t(move ^ 0x10) : move;
+}
+
+// `inputs` with `count` steering frames changed, spread by a fixed
+// generator, or (count < 0) every steering frame from the last -count on
+// steered some other way.
+std::vector<uint8_t> changed(std::vector<uint8_t> inputs, int count, uint32_t seed) {
+  const size_t from = board::playTimeline().steerFrom;
+  const size_t frames = board::playTimeline().steerFrames;
+  std::mt19937 rng(seed);
+  if (count < 0) {
+    for (size_t f = from + frames - size_t(-count); f < from + frames; ++f)
+      inputs[f] = otherSteering(inputs[f], uint32_t(f / 40 + 3));
+    return inputs;
+  }
+  std::set<size_t> picked;
+  while (int(picked.size()) < count) picked.insert(from + rng() % frames);
+  for (size_t f : picked) inputs[f] = otherSteering(inputs[f], rng());
+  return inputs;
+}
+
+class BoardCopiesOfOthers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (onPostgres()) emptyPostgres();
+    board_ = std::make_unique<BoardProcess>(
+        scratch_, testDatabase(scratch_),
+        std::vector<std::string>{"--rate", "0", "--record", NEROKA_RECORD_FILE});
+  }
+  UploadReply send(const std::vector<uint8_t>& file, const plat::PlayerKey& key) {
+    httplib::Client c("127.0.0.1", board_->port());
+    c.set_read_timeout(120, 0);
+    return upload(c, file, key);
+  }
+  std::vector<uint8_t> record(const std::vector<uint8_t>& inputs, const std::string& name) {
+    return named(recordReplay(scratch_, scriptOf(inputs), "p" + std::to_string(++serial_)), name);
+  }
+  Scratch scratch_;
+  std::unique_ptr<BoardProcess> board_;
+  int serial_ = 0;
+};
+
+TEST_F(BoardCopiesOfOthers, CopiesWithSomeSteeringChangedAreRefused) {
+  const plat::PlayerKey alice = newPlayerKey(), thief = newPlayerKey();
+  const std::vector<uint8_t> mine = seededInputs(5, 4600);
+  const UploadReply first = send(record(mine, "alice"), alice);
+  ASSERT_EQ(first.status, 201) << first.body;
+  const UploadReply shipped = send(named(readFile(NEROKA_RECORD_FILE), "thief"), thief);
+  ASSERT_EQ(shipped.status, 409) << "the record is the board's: " << shipped.body;
+  const struct {
+    const char* whose;
+    std::vector<uint8_t> inputs;
+    int64_t id;
+  } originals[] = {
+      {"alice's play", mine, json::parse(first.body)["id"]},
+      {"the record", inputsOf(readFile(NEROKA_RECORD_FILE)), json::parse(shipped.body)["id"]},
+  };
+  for (const auto& o : originals) {
+    for (const int count : {1, 10, 100, -600}) {
+      SCOPED_TRACE(std::string(o.whose) + ", " +
+                   (count < 0 ? "the last 10 s steered otherwise"
+                              : std::to_string(count) + " frames changed"));
+      const std::vector<uint8_t> copy = record(changed(o.inputs, count, 11), "thief");
+      const UploadReply r = send(copy, thief);
+      EXPECT_EQ(r.status, 409) << r.body;
+      EXPECT_EQ(json::parse(r.body).value("error", ""), "copy") << r.body;
+      EXPECT_EQ(json::parse(r.body).value("id", int64_t(0)), o.id) << r.body;
+    }
+  }
+  // The owner may improve her own play.
+  const UploadReply better = send(record(changed(mine, 100, 12), "alice"), alice);
+  EXPECT_EQ(better.status, 201) << better.body;
+}
+
+TEST_F(BoardCopiesOfOthers, PlaysThatMerelyLookAlikeAreNeverCopies) {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> plays;
+  for (const auto& e : std::filesystem::directory_iterator(NEROKA_GOLDEN_DIR)) {
+    if (e.path().extension() == ".nrp") plays.emplace_back(e.path().stem(), readFile(e.path()));
+  }
+  for (uint32_t seed = 1; seed <= 6; ++seed)
+    plays.emplace_back("script" + std::to_string(seed), record(seededInputs(seed, 4600), "x"));
+  // Plays found by the solver from three seeds, searched side by side.
+  std::vector<std::thread> solvers;
+  for (int seed = 1; seed <= 3; ++seed) {
+    solvers.emplace_back([this, seed] {
+      runProcess({NEROKA_SOLVE, "--seconds", "2", "--threads", "1", "--seed", std::to_string(seed),
+                  "--out", (scratch_.path() / ("solved" + std::to_string(seed) + ".nrp")).string()},
+                 true);
+    });
+  }
+  for (std::thread& t : solvers) t.join();
+  for (int seed = 1; seed <= 3; ++seed) {
+    const auto file = readFile(scratch_.path() / ("solved" + std::to_string(seed) + ".nrp"));
+    ASSERT_FALSE(file.empty()) << "the solver wrote no play for seed " << seed;
+    plays.emplace_back("solved" + std::to_string(seed), file);
+  }
+  for (const auto& [name, file] : plays) {
+    SCOPED_TRACE(name);
+    const UploadReply r = send(named(file, name), newPlayerKey());
+    EXPECT_EQ(r.status, 201) << r.body;
+  }
 }
 
 }  // namespace

@@ -73,6 +73,7 @@ constexpr const char* kEntryColumns =
     "id, name, score, frames, played_at, received_at, hidden, owner_key";
 constexpr int kReaders = 4;
 constexpr int kBusyMs = 10'000;
+constexpr int kMigrationBusyMs = 1'000;
 constexpr int64_t kKeptChanges = 100'000;
 
 class Statement {
@@ -657,6 +658,7 @@ class SqliteStore final : public Store {
   void openWhenMigrated() {
     const auto start = std::chrono::steady_clock::now();
     bool told = false;
+    sqlite3_busy_timeout(writer_, kMigrationBusyMs);  // each try short, the wait long
     for (;;) {
       try {
         execAll(writer_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
@@ -672,6 +674,7 @@ class SqliteStore final : public Store {
         told = true;
       }
     }
+    sqlite3_busy_timeout(writer_, kBusyMs);
     if (told) {
       const auto waited = std::chrono::duration_cast<std::chrono::seconds>(
           std::chrono::steady_clock::now() - start);
