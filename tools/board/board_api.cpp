@@ -209,7 +209,16 @@ Answer BoardApi::finishUpload(const PendingUpload& p, const Verification& v) {
       return refusal;
   }
   const NewPlay play = playToStore(p.play, p.ownerKey, v.score, v.frames, secret_);
-  InsertResult r = store_.insertPlay(play);
+  InsertResult r;
+  {
+    // Counted while the database takes it (/healthz "storing").
+    struct Storing {
+      std::atomic<int>& n;
+      explicit Storing(std::atomic<int>& count) : n(count) { ++n; }
+      ~Storing() { --n; }
+    } storing(storing_);
+    r = store_.insertPlay(play);
+  }
   if (r.nameTaken) return nameTaken(false);
   if (r.created) {
     Entry e;
@@ -453,7 +462,8 @@ Answer BoardApi::health() {
             {"players", leaderboard_.players()},
             {"workers", pool_.workers()},
             {"verifying", verifying},
-            {"waiting", waiting}};
+            {"waiting", waiting},
+            {"storing", storing_.load()}};
   if (!problem.empty()) j["reason"] = problem;
   return jsonAnswer(problem.empty() ? 200 : 503, j);
 }

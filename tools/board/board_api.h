@@ -3,6 +3,7 @@
 // side (board_server.cpp) hands requests in and sends the answers out.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -119,6 +120,7 @@ class BoardApi {
   std::string secret_;  // the store's copy secret
   std::mutex healthMutex_;
   std::string healthProblem_;
+  std::atomic<int> storing_{0};  // verified uploads the database is taking
 };
 
 Answer errorAnswer(int status, const std::string& error, const std::string& detail = {});

@@ -34,7 +34,12 @@ const char kHelp[] =
     "  --threads N          event-loop threads answering requests (default 4); an\n"
     "                       upload waits for its verifier without holding one\n"
     "  --connections-per-address N   open connections one address may hold (default 16)\n"
-    "  --max-connections N  open connections in all (default 512)\n"
+    "  --max-connections N  open connections in all (default 512); past it an idle\n"
+    "                       connection of the address holding the most is closed\n"
+    "  --trusted-proxy CIDR[,CIDR...]  reverse proxies (e.g. 127.0.0.1/32): a request\n"
+    "                       from one is the rightmost X-Forwarded-For address that is\n"
+    "                       not a trusted proxy, for every limit and log line\n"
+    "  --ipv6-prefix N      IPv6 clients are counted by their first N bits (default 64)\n"
     "  --rate R             requests per second per address (default 5; 0 = no limit);\n"
     "                       an upload costs one more for each 3600 frames it re-runs\n"
     "  --burst B            requests an address may make at once (default 60)\n"
@@ -205,11 +210,14 @@ int main(int argc, char** argv) {
       std::fputs(kHelp, stdout);
       return 0;
     }
-    static const char* const kWithValue[] = {
-        "--listen",         "--db",        "--workers", "--queue",
-        "--threads",        "--rate",      "--burst",   "--timeout",
-        "--verify-timeout", "--port-file", "--record",  "--connections-per-address",
-        "--max-connections"};
+    static const char* const kWithValue[] = {"--listen",          "--db",
+                                             "--workers",         "--queue",
+                                             "--threads",         "--rate",
+                                             "--burst",           "--timeout",
+                                             "--verify-timeout",  "--port-file",
+                                             "--record",          "--connections-per-address",
+                                             "--max-connections", "--trusted-proxy",
+                                             "--ipv6-prefix"};
     bool known = false;
     for (const char* k : kWithValue) known = known || key == k;
     if (!known) {
@@ -260,6 +268,12 @@ int main(int argc, char** argv) {
       ok = parseNumber(value, 1, 100000, num), o.connectionsPerAddress = int(num);
     } else if (key == "--max-connections") {
       ok = parseNumber(value, 1, 100000, num), o.maxConnections = int(num);
+    } else if (key == "--trusted-proxy") {
+      auto list = board::parseCidrList(value);
+      ok = list.has_value();
+      if (ok) o.trustedProxies = *list;
+    } else if (key == "--ipv6-prefix") {
+      ok = parseNumber(value, 1, 128, num), o.ipv6Prefix = int(num);
     } else if (key == "--record") {
       o.record = value;
     } else if (key == "--port-file") {

@@ -39,6 +39,7 @@
 
 #include "tools/board/board_api.h"
 #include "tools/board/board_text.h"
+#include "tools/board/client_address.h"
 #include "tools/board/play_timeline.h"
 #include "tools/board/store.h"
 #include "tools/board/verify_pool.h"
@@ -53,18 +54,21 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kReaperEvery = std::chrono::milliseconds(200);
 constexpr auto kHealthEvery = std::chrono::seconds(1);
+// Room past --max-connections for newcomers while the idle connections
+// closed for them are going.
+constexpr int kSpareConnections = 64;
 // Less free room than this beside the database, and the next plays may not fit.
 constexpr uint64_t kMinFreeBytes = 1 << 20;
 
-std::string addressText(const sockaddr* sa) {
-  char buf[INET6_ADDRSTRLEN] = "?";
-  if (sa == nullptr) return buf;
-  if (sa->sa_family == AF_INET) {
-    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, buf, sizeof buf);
-  } else if (sa->sa_family == AF_INET6) {
-    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(sa)->sin6_addr, buf, sizeof buf);
+IpAddress socketAddress(const sockaddr* sa) {
+  IpAddress a{};
+  if (sa != nullptr && sa->sa_family == AF_INET) {
+    a[10] = a[11] = 0xff;
+    std::memcpy(a.data() + 12, &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, 4);
+  } else if (sa != nullptr && sa->sa_family == AF_INET6) {
+    std::memcpy(a.data(), &reinterpret_cast<const sockaddr_in6*>(sa)->sin6_addr, 16);
   }
-  return buf;
+  return a;
 }
 
 double msSince(Clock::time_point t) {
@@ -73,7 +77,11 @@ double msSince(Clock::time_point t) {
 
 // One TCP connection (one request: every answer closes it).
 struct Conn {
-  std::string address;
+  std::string address;  // the peer, as logged
+  std::string key;      // the peer as its connections are counted (client_address.h)
+  IpAddress peer{};
+  bool proxy = false;    // a trusted proxy: its requests say whose they are
+  bool evicted = false;  // closed idle to let a newcomer in (under the connection lock)
   int fd = -1;
   Clock::time_point started = Clock::now();
   // kHeader until MHD hands the request over, kBody while an upload's body
@@ -90,7 +98,9 @@ struct Conn {
 // One HTTP request on a connection.
 struct Req {
   Conn* conn = nullptr;
-  std::string uri;  // as sent, query included (for the log)
+  std::string client;     // who sent it, as logged (the peer, or the forwarded client)
+  std::string clientKey;  // and as its limits count it
+  std::string uri;        // as sent, query included (for the log)
   std::string method;
   Clock::time_point started = Clock::now();
   bool called = false;
@@ -138,26 +148,62 @@ class Server {
   }
 
   // ---- connections ----
+  // Past the cap of all connections, a newcomer is let in by closing an
+  // idle connection (no request begun) of the address holding the most, so
+  // idle sockets from many addresses cannot lock everyone out.
   MHD_Result accept(const sockaddr* addr) {
-    std::string address = addressText(addr);
+    const IpAddress peer = socketAddress(addr);
+    const std::string key = limitKey(peer, o_.ipv6Prefix);
+    const bool proxy = trustedPeer(peer, o_.trustedProxies);
+    const char* refused = nullptr;
     {
       std::lock_guard lock(connMutex_);
-      auto it = perAddress_.find(address);
-      if (it == perAddress_.end() || it->second < o_.connectionsPerAddress) return MHD_YES;
+      auto it = perAddress_.find(key);
+      if (!proxy && it != perAddress_.end() && it->second >= o_.connectionsPerAddress) {
+        refused = "too many open connections from this address";
+      } else if (int(conns_.size()) - evicting_ >= o_.maxConnections && !evictIdleLocked(key)) {
+        refused = "the board holds as many connections as it takes";
+      }
     }
-    logRefusedConnection(address, "too many open connections from this address");
+    if (refused == nullptr) return MHD_YES;
+    logRefusedConnection(addressText(peer), refused);
     return MHD_NO;
+  }
+
+  // Closes the oldest idle connection of the address holding the most
+  // connections, if that is not `newcomer` with no more than one.
+  bool evictIdleLocked(const std::string& newcomer) {
+    std::string heaviest;
+    int most = 0;
+    for (const auto& [key, n] : perAddress_) {
+      if (n > most && (key != newcomer || n > 1)) most = n, heaviest = key;
+    }
+    Conn* oldest = nullptr;
+    for (Conn* c : conns_) {
+      if (c->key != heaviest || c->reaped || c->fd < 0 || c->phase != Conn::kHeader) continue;
+      if (c->current != nullptr) continue;  // a request has begun
+      if (oldest == nullptr || c->started < oldest->started) oldest = c;
+    }
+    if (oldest == nullptr) return false;
+    oldest->reaped = oldest->evicted = true;
+    oldest->reapedWhy = "- closed idle to let another address in";
+    ++evicting_;
+    ::shutdown(oldest->fd, SHUT_RDWR);
+    return true;
   }
 
   void connectionStarted(MHD_Connection* c, void** context) {
     auto conn = new Conn;
     const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    conn->address = addressText(info ? info->client_addr : nullptr);
+    conn->peer = socketAddress(info ? info->client_addr : nullptr);
+    conn->address = addressText(conn->peer);
+    conn->key = limitKey(conn->peer, o_.ipv6Prefix);
+    conn->proxy = trustedPeer(conn->peer, o_.trustedProxies);
     info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
     conn->fd = info ? info->connect_fd : -1;
     *context = conn;
     std::lock_guard lock(connMutex_);
-    ++perAddress_[conn->address];
+    ++perAddress_[conn->key];
     conns_.insert(conn);
   }
 
@@ -168,7 +214,8 @@ class Server {
       // Out of the reaper's sight before MHD closes the descriptor.
       std::lock_guard lock(connMutex_);
       conns_.erase(conn);
-      if (--perAddress_[conn->address] <= 0) perAddress_.erase(conn->address);
+      if (--perAddress_[conn->key] <= 0) perAddress_.erase(conn->key);
+      if (conn->evicted) --evicting_;
     }
     if (conn->current != nullptr) {
       // MHD refused it while parsing (bad header, too large, cut off): it
@@ -247,9 +294,8 @@ class Server {
   void requestCompleted(void** context, MHD_RequestTerminationCode toe) {
     auto r = static_cast<Req*>(*context);
     if (r == nullptr) return;
-    std::string line = logEscape(r->conn ? r->conn->address : "?") + " " + logEscape(r->method) +
-                       " " + logEscape(r->uri) + " " +
-                       (r->status ? std::to_string(r->status) : std::string("-")) + " " +
+    std::string line = logEscape(who(*r)) + " " + logEscape(r->method) + " " + logEscape(r->uri) +
+                       " " + (r->status ? std::to_string(r->status) : std::string("-")) + " " +
                        fmtMs(msSince(r->started));
     if (r->verifyCpuMs >= 0) {
       char cpu[48];
@@ -273,6 +319,25 @@ class Server {
     }
     delete r;
     *context = nullptr;
+  }
+
+  static std::string who(const Req& r) {
+    if (!r.client.empty()) return r.client;
+    return r.conn ? r.conn->address : "?";
+  }
+
+  // The request's client: through a trusted proxy, the one it forwards for.
+  void identify(MHD_Connection* c, Req& r) {
+    if (r.conn == nullptr) {
+      r.client = r.clientKey = "?";
+      return;
+    }
+    const IpAddress client =
+        r.conn->proxy
+            ? forwardedClient(r.conn->peer, header(c, "X-Forwarded-For"), o_.trustedProxies)
+            : r.conn->peer;
+    r.client = addressText(client);
+    r.clientKey = limitKey(client, o_.ipv6Prefix);
   }
 
   MHD_Result send(MHD_Connection* c, Req& r, const Answer& a) {
@@ -351,7 +416,8 @@ class Server {
     r.called = true;
     r.method = method ? method : "";
     std::string path = url ? url : "";
-    const std::string address = r.conn ? r.conn->address : "?";
+    identify(c, r);
+    const std::string address = r.clientKey;
     const char* allow = allowed(path);
     if (allow[0] == '\0') return readDone(c, r, errorAnswer(404, "not found"));
     const bool isGet = r.method == "GET" || r.method == "HEAD";
@@ -397,7 +463,7 @@ class Server {
   MHD_Result finishBody(MHD_Connection* c, Req& r) {
     if (r.tooLarge) return MHD_YES;  // answered already
     Upload up;
-    up.address = r.conn ? r.conn->address : "?";
+    up.address = r.clientKey;
     up.key = header(c, "X-Neroka-Key");
     up.signature = header(c, "X-Neroka-Signature");
     up.body = std::move(r.body);
@@ -448,7 +514,8 @@ class Server {
   std::unordered_map<std::string, std::pair<Clock::time_point, int64_t>> refusedLogged_;
   std::mutex connMutex_;
   std::unordered_set<Conn*> conns_;
-  std::unordered_map<std::string, int> perAddress_;
+  std::unordered_map<std::string, int> perAddress_;  // by Conn::key
+  int evicting_ = 0;  // idle connections closed to make room, not yet gone
 };
 
 // MHD's own complaints, one escaped line each.
@@ -613,18 +680,18 @@ int runServer(const ServerOptions& o) {
   using LogFn = void (*)(void*, const char*, va_list);
   LogFn onLog = mhdLog;
 
-  MHD_Daemon* daemon =
-      MHD_start_daemon(flags, uint16_t(o.port), onAccept, &server, onRequest, &server,  //
-                       MHD_OPTION_EXTERNAL_LOGGER, onLog, nullptr,                      //
-                       MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&addr),        //
-                       MHD_OPTION_THREAD_POOL_SIZE, unsigned(std::max(1, o.threads)),   //
-                       MHD_OPTION_CONNECTION_LIMIT, unsigned(o.maxConnections),         //
-                       MHD_OPTION_CONNECTION_TIMEOUT, unsigned(o.readTimeout),          //
-                       MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(32 * 1024),           //
-                       MHD_OPTION_URI_LOG_CALLBACK, onUri, &server,                     //
-                       MHD_OPTION_NOTIFY_COMPLETED, onCompleted, &server,               //
-                       MHD_OPTION_NOTIFY_CONNECTION, onConnection, &server,             //
-                       MHD_OPTION_END);
+  MHD_Daemon* daemon = MHD_start_daemon(
+      flags, uint16_t(o.port), onAccept, &server, onRequest, &server,               //
+      MHD_OPTION_EXTERNAL_LOGGER, onLog, nullptr,                                   //
+      MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&addr),                     //
+      MHD_OPTION_THREAD_POOL_SIZE, unsigned(std::max(1, o.threads)),                //
+      MHD_OPTION_CONNECTION_LIMIT, unsigned(o.maxConnections + kSpareConnections),  //
+      MHD_OPTION_CONNECTION_TIMEOUT, unsigned(o.readTimeout),                       //
+      MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(32 * 1024),                        //
+      MHD_OPTION_URI_LOG_CALLBACK, onUri, &server,                                  //
+      MHD_OPTION_NOTIFY_COMPLETED, onCompleted, &server,                            //
+      MHD_OPTION_NOTIFY_CONNECTION, onConnection, &server,                          //
+      MHD_OPTION_END);
   if (daemon == nullptr) {
     std::fprintf(stderr, "neroka-board: cannot listen on %s:%d\n", o.host.c_str(), o.port);
     return 1;
