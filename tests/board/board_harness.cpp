@@ -98,6 +98,93 @@ std::string scriptOf(const std::vector<uint8_t>& inputs) {
   return s.str();
 }
 
+namespace {
+
+// A port free on 127.0.0.1 now (for a program that cannot be told to pick one).
+int freePort() {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    close(fd);
+    throw std::runtime_error("no free port");
+  }
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+bool answersOn(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(uint16_t(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  close(fd);
+  return ok;
+}
+
+}  // namespace
+
+ProxyProcess::ProxyProcess(const Scratch& scratch, int boardPort, bool tls) : tls_(tls) {
+  static int serial = 0;
+  folder_ = scratch.path() / ("nginx" + std::to_string(++serial));
+  fs::create_directories(folder_);
+  const std::string f = folder_.string();
+  if (tls) {
+    const ProcessResult made = runProcess(
+        {"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+         "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost", "-keyout",
+         f + "/key.pem", "-out", f + "/cert.pem"},
+        true);
+    if (made.status != 0) throw std::runtime_error("openssl could not make a certificate");
+  }
+  port_ = freePort();
+  std::ostringstream conf;
+  conf << "worker_processes 1;\npid " << f << "/nginx.pid;\nerror_log " << f
+       << "/error.log warn;\nevents { worker_connections 4096; }\nhttp {\n  access_log off;\n";
+  for (const char* temp : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
+    conf << "  " << temp << "_temp_path " << f << "/" << temp << ";\n";
+  // Bodies and answers in memory: nothing for the worker to write.
+  conf << "  client_body_buffer_size 128k;\n  client_max_body_size 1m;\n"
+       << "  server {\n    listen 127.0.0.1:" << port_ << (tls ? " ssl" : "") << ";\n";
+  if (tls) {
+    conf << "    ssl_certificate " << f << "/cert.pem;\n    ssl_certificate_key " << f
+         << "/key.pem;\n";
+  }
+  conf << "    location / {\n      proxy_pass http://127.0.0.1:" << boardPort << ";\n"
+       << "      proxy_buffering off;\n      proxy_request_buffering on;\n"
+       << "      proxy_read_timeout 300s;\n"
+       << "      proxy_set_header X-Forwarded-For $proxy_add_x_forwarded_for;\n    }\n  }\n}\n";
+  const std::string text = conf.str();
+  writeFile(folder_ / "nginx.conf", std::vector<uint8_t>(text.begin(), text.end()));
+  int errFd = open((f + "/stderr.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  pid_ =
+      spawn({"/usr/sbin/nginx", "-p", f, "-c", f + "/nginx.conf", "-g", "daemon off;"}, -1, errFd);
+  close(errFd);
+  if (!waitFor([&] { return answersOn(port_) || waitpid(pid_, nullptr, WNOHANG) == pid_; }) ||
+      !answersOn(port_)) {
+    const auto err = readFile(folder_ / "stderr.log");
+    throw std::runtime_error("nginx did not start: " + std::string(err.begin(), err.end()));
+  }
+}
+
+ProxyProcess::~ProxyProcess() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  if (!waitFor([&] { return waitpid(pid_, nullptr, WNOHANG) == pid_; }, 60)) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+std::string ProxyProcess::url() const {
+  return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
+}
+
 plat::PlayerKey newPlayerKey() {
   if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start");
   plat::PlayerKey k;
@@ -299,14 +386,19 @@ std::string testDatabase(const Scratch& scratch) {
 }
 
 BoardProcess::BoardProcess(const Scratch& scratch, const std::string& db,
-                           std::vector<std::string> args) {
+                           std::vector<std::string> args, const std::string& program,
+                           std::vector<std::string> prefix) {
   static int serial = 0;
   std::string tag = "board" + std::to_string(++serial);
   fs::path portFile = scratch.path() / (tag + ".port");
   logFile_ = scratch.path() / (tag + ".log");
   int logFd = open(logFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  std::vector<std::string> argv = {NEROKA_BOARD, "--listen",    "127.0.0.1:0",    "--db",
-                                   db,           "--port-file", portFile.string()};
+  std::vector<std::string> argv = std::move(prefix);
+  for (const std::string& a :
+       {program, std::string("--listen"), std::string("127.0.0.1:0"), std::string("--db"), db,
+        std::string("--port-file"), portFile.string()}) {
+    argv.push_back(a);
+  }
   argv.insert(argv.end(), args.begin(), args.end());
   pid_t pid = spawn(argv, -1, logFd);
   close(logFd);

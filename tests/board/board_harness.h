@@ -78,10 +78,12 @@ bool onPostgres();
 void emptyPostgres();
 
 // neroka-board started with `args` on a free port; stopped (SIGTERM, then
-// SIGKILL if it will not go) when destroyed.
+// SIGKILL if it will not go) when destroyed. `program` is the board's file,
+// started through `prefix` (a command that ends by running its arguments).
 class BoardProcess {
  public:
-  BoardProcess(const Scratch& scratch, const std::string& db, std::vector<std::string> args = {});
+  BoardProcess(const Scratch& scratch, const std::string& db, std::vector<std::string> args = {},
+               const std::string& program = NEROKA_BOARD, std::vector<std::string> prefix = {});
   ~BoardProcess();
   BoardProcess(const BoardProcess&) = delete;
   BoardProcess& operator=(const BoardProcess&) = delete;
@@ -99,6 +101,28 @@ class BoardProcess {
   int port_ = 0;
   int exited_ = -1;
   fs::path logFile_;
+};
+
+// Debian's nginx (nginx-light) in front of a board on 127.0.0.1, started with
+// a configuration of the test's own in the scratch folder and stopped when
+// destroyed; with `tls`, over HTTPS with a certificate for 127.0.0.1 the test
+// makes with openssl (certificate() is the file to trust). Every request goes
+// to the board with X-Forwarded-For as nginx writes it.
+class ProxyProcess {
+ public:
+  ProxyProcess(const Scratch& scratch, int boardPort, bool tls = false);
+  ~ProxyProcess();
+  ProxyProcess(const ProxyProcess&) = delete;
+  ProxyProcess& operator=(const ProxyProcess&) = delete;
+  int port() const { return port_; }
+  std::string url() const;
+  fs::path certificate() const { return folder_ / "cert.pem"; }
+
+ private:
+  fs::path folder_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+  bool tls_ = false;
 };
 
 // A player key of the test's own (the secret only in memory).
