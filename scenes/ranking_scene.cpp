@@ -37,6 +37,10 @@ net::BoardTopTen board;
 std::array<char, net::kBoardRefusalBytes> refusal{};
 std::array<char, net::kBoardRefusalBytes + 64> refusalLine{};
 constexpr double kRefusalY = 380;
+// Why the player key cannot be used, shown below while it cannot.
+std::array<char, net::kBoardRefusalBytes> keyProblem{};
+std::array<char, net::kBoardRefusalBytes + 80> keyProblemLine{};
+constexpr double kKeyProblemY = 400;
 
 bool onBoardPage() { return sceneState().rankingPage == kBoardPage; }
 int placesShown() { return onBoardPage() ? board.count : kRankPlaces; }
@@ -103,6 +107,11 @@ void showBoard() {
     std::snprintf(refusalLine.data(), refusalLine.size(), uiText(UiText::kBoardRefused),
                   refusal.data());
     spawnRef(40, kRefusalY, refusalLine.data());
+  }
+  if (keyProblem[0] != '\0') {
+    std::snprintf(keyProblemLine.data(), keyProblemLine.size(), uiText(UiText::kBoardKeyUnusable),
+                  keyProblem.data());
+    spawnRef(40, kKeyProblemY, keyProblemLine.data());
   }
   spawnRef(150, 330, uiText(UiText::kBackHint));
   spawnRef(150, 350, uiText(UiText::kPageHint));
@@ -175,6 +184,7 @@ void turnPage() {
   if (page == kBoardPage) net::boardFetchTopTen();  // asked anew: it may have failed before
   net::boardTopTen(board);
   net::boardRefusal(refusal);
+  net::boardKeyProblem(keyProblem);
   showPage();
   gameState().cueMove = 1;
 }
@@ -183,10 +193,13 @@ void turnPage() {
 void followBoard() {
   net::BoardTopTen now;
   net::boardTopTen(now);
-  std::array<char, net::kBoardRefusalBytes> refusedNow{};
+  std::array<char, net::kBoardRefusalBytes> refusedNow{}, keyNow{};
   net::boardRefusal(refusedNow);
-  bool same = now.state == board.state && now.count == board.count && refusedNow == refusal;
+  net::boardKeyProblem(keyNow);
+  bool same = now.state == board.state && now.count == board.count && refusedNow == refusal &&
+              keyNow == keyProblem;
   refusal = refusedNow;
+  keyProblem = keyNow;
   for (int i = 0; same && i < now.count; ++i) {
     const net::BoardPlace &a = now.places[size_t(i)], &b = board.places[size_t(i)];
     same = a.rank == b.rank && a.score == b.score && a.id == b.id && a.name == b.name &&
@@ -235,7 +248,10 @@ void followBoardReplay() {
 
 }  // namespace
 
-void forgetBoardPage() { board = net::BoardTopTen{}; }
+void forgetBoardPage() {
+  board = net::BoardTopTen{};
+  keyProblem.fill('\0');
+}
 
 void rankingSceneStep() {
   switch (currentPhase<RankingPhase>()) {
@@ -246,6 +262,7 @@ void rankingSceneStep() {
       net::boardFetchTopTen();
       net::boardTopTen(board);
       net::boardRefusal(refusal);
+      net::boardKeyProblem(keyProblem);
       showPage();  // back from watching: the page and place it was on
       setPhase(RankingPhase::kWaitForButton);
       break;
