@@ -397,5 +397,33 @@ TEST(PlayerKey, TheSettingsToolNamesAnUnusableKeyAndMakesANewOneWhenTold) {
       << after.out;
 }
 
+// A board behind nginx over TLS, its certificate made by the test: the game
+// sends nothing to it while the certificate is not one the system trusts
+// (the play waits in the outbox), and everything once it is (SSL_CERT_FILE,
+// as curl reads it); the settings tool asks it about names the same way.
+TEST(BoardClient, AnHttpsBoardIsUsedOnlyWithATrustedCertificate) {
+  const Scratch scratch;
+  const fs::path sysdata = scratch.path() / "sysdata";
+  BoardProcess board(scratch, testDatabase(scratch), {"--trusted-proxy", "127.0.0.1/32"});
+  ProxyProcess proxy(scratch, board.port(), true);
+  ASSERT_EQ(runProcess({NEROKA_SETTINGS, "--sysdata=" + sysdata.string(), "--board=" + proxy.url()})
+                .status,
+            0);
+  unsetenv("SSL_CERT_FILE");
+  ASSERT_EQ(boot(scratch, sysdata, bootScript(3), kBootFrames, "untrusted").status, 0);
+  EXPECT_EQ(uploadsSeen(board), 0) << board.log();
+  EXPECT_EQ(outboxFiles(sysdata), 1u);
+
+  setenv("SSL_CERT_FILE", proxy.certificate().c_str(), 1);
+  ASSERT_EQ(boot(scratch, sysdata, "30*\n", 30, "trusted").status, 0);
+  const std::string other = "--sysdata=" + (scratch.path() / "other").string();
+  ASSERT_EQ(runProcess({NEROKA_SETTINGS, other, "--board=" + proxy.url()}).status, 0);
+  const ProcessResult named = runWithErrors({NEROKA_SETTINGS, other, "--name=player1"});
+  unsetenv("SSL_CERT_FILE");
+  ASSERT_TRUE(waitFor([&] { return uploadsAnswered(board, 201) == 1; })) << board.log();
+  EXPECT_EQ(outboxFiles(sysdata), 0u);
+  EXPECT_NE(named.out.find("is taken on the board"), std::string::npos) << named.out;
+}
+
 }  // namespace
 }  // namespace board_test
