@@ -189,9 +189,8 @@ void drawRankingBackdrop() {
 }
 
 void formatDate(int64_t seconds, char* out, size_t size) {
-  const std::time_t t = std::time_t(seconds);
   std::tm local{};
-  if (localtime_r(&t, &local) == nullptr || std::strftime(out, size, "%Y-%m-%d", &local) == 0) {
+  if (!plat::localTime(seconds, local) || std::strftime(out, size, "%Y-%m-%d", &local) == 0) {
     out[0] = '\0';
   }
 }

@@ -2,7 +2,6 @@
 #include "game/play_recorder.h"
 
 #include <array>
-#include <bit>
 #include <cstring>
 
 #include "files/ranking_file.h"
@@ -28,7 +27,13 @@ struct Fnv {
       h *= 0x100000001b3ULL;
     }
   }
-  void add(double d) { add(std::bit_cast<uint64_t>(d)); }
+  // The double's bits, as std::bit_cast gives them (which emscripten's C++
+  // library lacks).
+  void add(double d) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &d, sizeof bits);
+    add(bits);
+  }
 };
 
 }  // namespace

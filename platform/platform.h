@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <span>
 
 namespace plat {
@@ -238,6 +239,9 @@ const char* lastKeptFileError();
 
 // The wall clock: seconds since 1970-01-01 00:00 UTC.
 int64_t utcNow();
+// A moment of that clock as the player's local calendar time. False when the
+// system cannot tell it.
+bool localTime(int64_t utcSeconds, std::tm& out);
 
 // ---- HTTP ------------------------------------------------------------------
 // Plain HTTP requests for the board client (net/), which calls them from its

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the game, its content tools and its tests need,
-# only those missing. Runs apt-get through sudo when not root.
+# Installs the Debian packages of the sets named (only those missing), through
+# sudo when not root:
+#   default    the game, its content tools and its tests (no argument: this)
+#   portable   the toolchains and runners of scripts/portable-check.sh: 32-bit
+#              x86, arm64 with qemu, emscripten with Node, mingw-w64 with Wine
+# usage: scripts/install-deps.sh [default] [portable]
 set -euo pipefail
 
-PACKAGES=(
+DEFAULT=(
   build-essential cmake pkg-config git ccache
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev
   libpng-dev zlib1g-dev libfontconfig-dev libfreetype-dev
@@ -18,6 +22,27 @@ PACKAGES=(
   shared-mime-info libxml2-utils libglib2.0-bin man-db
 )
 
+PORTABLE=(
+  cmake ccache
+  g++-i686-linux-gnu g++-aarch64-linux-gnu qemu-user-static
+  emscripten nodejs node-acorn
+  g++-mingw-w64-x86-64 wine wine64
+)
+
+sets=("$@")
+[ ${#sets[@]} -gt 0 ] || sets=(default)
+PACKAGES=()
+for set in "${sets[@]}"; do
+  case $set in
+    default) PACKAGES+=("${DEFAULT[@]}") ;;
+    portable) PACKAGES+=("${PORTABLE[@]}") ;;
+    *)
+      echo "install-deps.sh: unknown set '$set' (default, portable)" >&2
+      exit 2
+      ;;
+  esac
+done
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -29,5 +54,11 @@ done
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 echo "Installing: ${missing[*]}"
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# A freshly booted machine is often still updating itself: wait for the
+# package lock (up to ten minutes, saying so) rather than failing at once.
+LOCK_WAIT=(-o DPkg::Lock::Timeout=600)
+if fuser /var/lib/dpkg/lock-frontend >/dev/null 2>&1; then
+  echo "Waiting for another package manager to finish (at most 10 minutes)..."
+fi
+$SUDO apt-get "${LOCK_WAIT[@]}" update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get "${LOCK_WAIT[@]}" install -y -qq --no-install-recommends "${missing[@]}"

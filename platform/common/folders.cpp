@@ -1,8 +1,6 @@
 // Finding mirt/ and sysdata/ (see folders.h).
 #include "platform/common/folders.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -109,7 +107,8 @@ const char* describe(Layout layout) {
 }
 
 Found findForThisProgram(std::string (*userDir)()) {
-  Found found = find(workingFolder(), executableFolder(), NEROKA_INSTALLED_DATA);
+  // Qualified: std::find is a candidate too, by its std::string arguments.
+  Found found = folders::find(workingFolder(), executableFolder(), NEROKA_INSTALLED_DATA);
   if (found.layout == Layout::kInstalled) found.sysdata = userDir() + "sysdata";
   return found;
 }

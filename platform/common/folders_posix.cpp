@@ -1,9 +1,10 @@
-// Folder listing, file removal and the wall clock, shared by both platforms.
+// Folder listing, file removal and the local time, shared by both platforms.
 #include <dirent.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "platform/platform.h"
 
@@ -20,6 +21,12 @@ bool listFolder(const char* folder, void (*each)(const char* name, void* context
   }
   ::closedir(dir);
   return true;
+}
+
+// localtime_r: the board client's worker and the ghost run beside the game's thread.
+bool localTime(int64_t utcSeconds, std::tm& out) {
+  const std::time_t t = std::time_t(utcSeconds);
+  return localtime_r(&t, &out) != nullptr;
 }
 
 }  // namespace plat

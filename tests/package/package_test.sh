@@ -39,6 +39,9 @@ if ! (cd "$work/src" && CCACHE_DIR=$build/package-ccache CCACHE_BASEDIR=$work \
   tail -40 "$scratch/build.log" >&2
   fail "dpkg-buildpackage failed"
 fi
+# The build itself played the shipped record back (debian/rules), nocheck or not.
+grep -q '^{"verdict":"ok","score":' "$scratch/build.log" ||
+  fail "the package build did not play data/kiroku.nrp back to its score"
 game=$work/neroka_${version}_amd64.deb
 board=$work/neroka-board_${version}_amd64.deb
 for deb in "$game" "$board"; do [ -f "$deb" ] || fail "no $(basename "$deb") in: $(ls "$work")"; done

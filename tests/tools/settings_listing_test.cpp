@@ -2,6 +2,7 @@
 // hand-made files, short and long ones, and no file at all. Showing never
 // writes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <string>
@@ -16,7 +17,7 @@ namespace {
 const std::array<const char*, 9> kLabels{"colour depth",    "vsync",
                                          "windowed",        "page flip",
                                          "split images",    "button 1 (speed up)",
-                                         "button 2 (halo)", "button 3 (unused)",
+                                         "button 2 (halo)", "button 3 (fast-forward)",
                                          "button 4 (pause)"};
 
 using Words = std::array<std::string, 9>;
@@ -138,6 +139,29 @@ TEST(SettingsListing, ElsewhereByOption) {
   writeBytes(folder.game() / "x.hsd", storedBytes(kHandMade[2].stored));
   expectWords(show(folder, {"--sysdata=mine"}).out, kHandMade[1].words);
   expectWords(show(folder, {"--file=x.hsd"}).out, kHandMade[2].words);
+}
+
+// options.txt read as the game reads it, bounded: a FIFO there would hang a
+// plain read, a link to /dev/zero would read until memory runs out. Either
+// lists the defaults, at once.
+TEST(SettingsListing, AnOptionsFileThatIsNoFileListsTheDefaults) {
+  const struct {
+    const char* what;
+    void (*make)(const fs::path&);
+  } cases[] = {
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+  };
+  for (const auto& c : cases) {
+    GameFolder folder;
+    writeBytes(folder.configFile(), storedBytes(kHandMade[1].stored));
+    c.make(folder.configFile().parent_path() / "options.txt");
+    const ToolRun r = show(folder);
+    EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+    EXPECT_NE(r.out.find("name: player1 (the default)"), std::string::npos)
+        << c.what << ": " << r.out;
+    EXPECT_NE(r.out.find("board: off"), std::string::npos) << c.what << ": " << r.out;
+  }
 }
 
 TEST(SettingsListing, HelpNamesEveryOptionAndTouchesNothing) {

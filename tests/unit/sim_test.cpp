@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tools/sim/input_script.h"
+#include "tools/sim/shortest_double.h"
 #include "tools/sim/sim_runner.h"
 
 namespace {
@@ -195,4 +200,37 @@ TEST(SimPlay, NoInputPlayEndsOnTheTitleWithTheScoreRanked) {
   EXPECT_EQ(std::vector<int32_t>(idle.result.ranking.begin(), idle.result.ranking.end()), expected);
 }
 
+// The trace's numbers from printf and strtod (for C++ libraries without
+// floating-point to_chars) are to_chars's characters: the doubles beside every
+// power of two (where the shortest digits sit on one side), awkward ones, and
+// many of every size.
+TEST(ShortestDouble, PrintfFallbackWritesWhatToCharsWrites) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.1, 0.3, 9.5, 100.0, 123456.0, kInf};
+  values.insert(values.end(), {1e15, 1e16, 1e-4, 1e-5, 5e-324, 2.2250738585072014e-308, -kInf});
+  values.insert(values.end(), {1.7976931348623157e308, 245.58333333333334});
+  for (int k = -1074; k <= 1023; ++k) {
+    const double p = std::ldexp(1.0, k);
+    values.insert(values.end(), {p, std::nextafter(p, 0.0), std::nextafter(p, 2 * p), -p});
+  }
+  uint64_t state = 0x9E3779B97F4A7C15ULL;  // splitmix64: every exponent, every mantissa
+  for (int i = 0; i < 15000; ++i) {
+    uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    z ^= z >> 31;
+    double d = 0;
+    std::memcpy(&d, &z, sizeof d);
+    if (std::isfinite(d)) values.push_back(d);
+    values.push_back(double(z % 1000000) / 1024.0 - 100.0);  // positions on the field
+  }
+  int differ = 0;
+  for (const double v : values) {
+    char want[sim::kShortestDoubleChars], got[sim::kShortestDoubleChars];
+    const std::to_chars_result r = std::to_chars(want, want + sizeof want, v);
+    const std::string a(want, r.ptr), b(got, sim::shortestDoubleFromPrintf(v, got));
+    if (a != b && ++differ <= 10) ADD_FAILURE() << a << " written as " << b;
+  }
+  EXPECT_EQ(differ, 0) << "of " << values.size();
+}
 }  // namespace

@@ -23,7 +23,7 @@ Settings (defaults in brackets):
                           (also --button1)
   --halo=BUTTON           logical button 2 [X]: brighter halo while held
                           (also --button2)
-  --button3=BUTTON        logical button 3 [C]: not used by the game
+  --button3=BUTTON        logical button 3 [C]: fast-forward on and off while watching a replay
   --pause=BUTTON          logical button 4 [V]: pause and resume a play
                           (also --button4)
 

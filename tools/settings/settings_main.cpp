@@ -161,11 +161,14 @@ std::string optionsPathBeside(const std::string& settingsPath) {
   return ((folder.empty() ? std::filesystem::path(".") : folder) / "options.txt").string();
 }
 
+// options.txt as the game reads it: through the same bounded reader, so a
+// FIFO, a device or a huge file there reads as nothing (or its start), never
+// hanging or exhausting the tool.
 std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  std::vector<uint8_t> bytes(kOptionsFileMax);
+  const int n = plat::readFile(path.c_str(), bytes);
+  if (n <= 0) return {};
+  return std::string(reinterpret_cast<const char*>(bytes.data()), size_t(n));
 }
 
 // The name new plays get, as the game will read it from options.txt.

@@ -31,7 +31,8 @@ const std::array<FieldWords, kFields> kFieldWords{{
     {"button 1 (speed up)",
      [](const GameConfig& c) { return describeRawButton(c.buttonAssign[0]); }},
     {"button 2 (halo)", [](const GameConfig& c) { return describeRawButton(c.buttonAssign[1]); }},
-    {"button 3 (unused)", [](const GameConfig& c) { return describeRawButton(c.buttonAssign[2]); }},
+    {"button 3 (fast-forward)",
+     [](const GameConfig& c) { return describeRawButton(c.buttonAssign[2]); }},
     {"button 4 (pause)", [](const GameConfig& c) { return describeRawButton(c.buttonAssign[3]); }},
 }};
 

@@ -4,11 +4,6 @@
 //   neroka-sim --play SCRIPT --record FILE [--name NAME]: also writes the play's replay
 //   neroka-sim --verify FILE: re-runs a replay; exit 0 ok, 1 mismatch or desync, 2 unreadable
 // SCRIPT is a file, /dev/null or "-" for standard input. Prints one JSON object.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +15,7 @@
 #include "files/player_name.h"
 #include "files/replay_file.h"
 #include "tools/sim/input_script.h"
+#include "tools/sim/script_file.h"
 #include "tools/sim/sim_runner.h"
 
 namespace {
@@ -32,54 +28,6 @@ int usage() {
       "       neroka-sim --verify REPLAY\n",
       stderr);
   return 2;
-}
-
-// No script of ours comes near this; anything larger is a mistake (a device,
-// a log) and is refused rather than read without end.
-constexpr size_t kMaxScriptBytes = size_t(64) << 20;
-
-// Reads the whole script: a regular file or "-" (standard input). False with
-// the reason.
-bool readScript(const std::string& path, std::string& text, std::string& why) {
-  int fd = STDIN_FILENO;
-  if (path != "-") {
-    // O_NONBLOCK: a FIFO must not block the open; it is refused just below.
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-      why = std::strerror(errno);
-      return false;
-    }
-    // The null device is the usual way to say "an empty script".
-    struct stat st {};
-    const bool ok = ::fstat(fd, &st) == 0 &&
-                    (S_ISREG(st.st_mode) || (S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3)));
-    if (!ok) {
-      why = "not a regular file (a script is a file, or - for standard input)";
-      ::close(fd);
-      return false;
-    }
-  }
-  text.clear();
-  char chunk[65536];
-  bool ok = true;
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      why = std::strerror(errno);
-      ok = false;
-      break;
-    }
-    if (n == 0) break;
-    if (text.size() + size_t(n) > kMaxScriptBytes) {
-      why = "longer than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
-      ok = false;
-      break;
-    }
-    text.append(chunk, size_t(n));
-  }
-  if (fd != STDIN_FILENO) ::close(fd);
-  return ok;
 }
 
 // Digits only, and no larger than a long long: anything else is refused.
@@ -149,7 +97,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string text, unread;
-  if (!readScript(scriptPath, text, unread)) {
+  if (!sim::readScriptFile(scriptPath, text, unread)) {
     std::fprintf(stderr, "%s: cannot read: %s\n", scriptPath.c_str(), unread.c_str());
     return 2;
   }
@@ -166,7 +114,8 @@ int main(int argc, char** argv) {
   options.utc = utc;
   std::FILE* trace = nullptr;
   if (!tracePath.empty()) {
-    trace = std::fopen(tracePath.c_str(), "w");
+    // Binary: the same bytes on every system (no CR before each LF on Windows).
+    trace = std::fopen(tracePath.c_str(), "wb");
     if (trace == nullptr) {
       std::fprintf(stderr, "%s: cannot write\n", tracePath.c_str());
       return 2;

@@ -1,7 +1,6 @@
 // Runs plays headless for neroka-sim: traces, results and replays.
 #include "tools/sim/sim_runner.h"
 
-#include <charconv>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -26,6 +25,7 @@
 #include "platform/platform.h"
 #include "scenes/game_scene.h"
 #include "scenes/scene_state.h"
+#include "tools/sim/shortest_double.h"
 #include "tools/verify/replay_verify.h"
 
 namespace sim {
@@ -66,9 +66,8 @@ void writeTraceHeader(std::FILE* trace) {
 
 // Shortest text that reads back as the same double.
 void putDouble(std::FILE* out, double v) {
-  char buf[32];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v);
-  std::fwrite(buf, 1, size_t(res.ptr - buf), out);
+  char buf[kShortestDoubleChars];
+  std::fwrite(buf, 1, shortestDouble(v, buf), out);
 }
 
 void writeTraceRow(std::FILE* trace, int64_t frame) {
