@@ -101,6 +101,7 @@ int retryAfter(const RawReply& r) {
 struct Phase {
   std::vector<double> health, ranking, uploads;
   int accepted = 0, tried = 0, readFailures = 0, honestRetries = 0;
+  std::map<int, int> readFailureStatuses;
   double attackerCpuMs = 0, honestCpuMs = 0, wallMs = 0;
   int attackerUploads = 0, attackerRefusedAtOnce = 0;
   std::map<int, int> attackerStatuses;
@@ -195,6 +196,7 @@ Phase runPhase(const Scratch& scratch, const std::string& db, Attack attack,
             out->push_back(took);
           } else {
             ++ph.readFailures;
+            ++ph.readFailureStatuses[r.status];
           }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
@@ -330,9 +332,8 @@ void fillBoard(const std::string& path, int count) {
     sqlite3_reset(st);
   }
   sqlite3_finalize(st);
-  const std::string done =
-      "UPDATE board_changes SET mark = mark + 1, visible = visible + " + std::to_string(count) +
-      "; COMMIT";
+  const std::string done = "UPDATE board_changes SET mark = mark + 1, visible = visible + " +
+                           std::to_string(count) + "; COMMIT";
   sqlite3_exec(db, done.c_str(), nullptr, nullptr, nullptr);
   sqlite3_close(db);
 }
@@ -345,15 +346,26 @@ void printPhase(const char* name, const Phase& ph) {
               ph.health.size(), name, ph.ranking.size(), name, ph.readFailures);
   std::printf("%s_honest_accepted %d/%d\n%s_honest_retries %d\n%s_wall_ms %.0f\n", name,
               ph.accepted, ph.tried, name, ph.honestRetries, name, ph.wallMs);
+  std::printf("%s_read_failure_statuses", name);
+  for (const auto& [status, n] : ph.readFailureStatuses) std::printf(" %d:%d", status, n);
+  std::printf("\n");
 }
 
 // Each copy of one play by another key, and each look-alike of another
 // key's name: how many entries and refusals they make.
-void copyAndNameTables(const Scratch& scratch, const std::vector<uint8_t>& play) {
+void copyAndNameTables(const Scratch& scratch) {
   BoardProcess board(scratch, "sqlite:" + (scratch.path() / "tables.db").string(),
                      {"--rate", "0", "--record", ""});
   const int port = board.port();
-  const std::vector<uint8_t> original = named(play, "hon1");
+  // A play with no pause: runs of the eight directions at both speeds.
+  std::vector<uint8_t> steered;
+  std::mt19937 moves(5);
+  static const uint8_t kMoves[] = {0x01, 0x03, 0x02, 0x06, 0x04, 0x0c, 0x08, 0x09};
+  while (steered.size() < 4600)
+    steered.insert(steered.end(), 10 + moves() % 100,
+                   uint8_t(kMoves[moves() % 8] | (moves() % 3 == 0 ? 0x10 : 0)));
+  const std::vector<uint8_t> original =
+      named(recordReplay(scratch, scriptOf(steered), "tables"), "hon1");
   uploadFrom("127.0.0.1", port, original, newPlayerKey());
   const board::PlayTimeline& t = board::playTimeline();
   const size_t frames = inputsOf(original).size();
@@ -361,7 +373,9 @@ void copyAndNameTables(const Scratch& scratch, const std::vector<uint8_t>& play)
     return withInputs(original, f);
   };
   // Another steering: a different direction on the frame.
-  const auto steer = [](uint8_t in) { return uint8_t((in & 0x0f) == 0x02 ? 0x08 : 0x02); };
+  const auto steer = [](uint8_t in) {
+    return uint8_t((in & ~0x0f) | ((in & 0x0f) == 0x02 ? 0x08 : 0x02));
+  };
   const auto changed = [&](size_t count, uint32_t seed) {
     std::mt19937 rng(seed);
     std::vector<uint8_t> in = inputsOf(original);
@@ -393,10 +407,11 @@ void copyAndNameTables(const Scratch& scratch, const std::vector<uint8_t>& play)
   const RawReply all = httpFrom("127.0.0.1", port, "GET", "/api/ranking?all=1&limit=100");
   std::printf("copy_table_uploads %zu\ncopy_table_entries %zu\n", copies.size() + 1,
               nlohmann::json::parse(all.body)["entries"].size());
-  const char* const looks[] = {"HON1",        "\uff48\uff4f\uff4e\uff11", "h\u043en1",
-                               "hon1\u0300",  "hon1 ",       " hon1",
-                               "hon1\u00a0",  "hon1\u2800",  "hon1\u3000",
-                               "hon1\u202f"};
+  const char* const looks[] = {"HON1",       "\uff48\uff4f\uff4e\uff11",
+                               "h\u043en1",  "hon1\u0300",
+                               "hon1 ",      " hon1",
+                               "hon1\u00a0", "hon1\u2800",
+                               "hon1\u3000", "hon1\u202f"};
   int refused = 0;
   const std::vector<uint8_t> other = recordReplay(scratch, playScript(77), "other");
   for (const char* name : looks) {
@@ -516,8 +531,7 @@ int main() {
       return "sqlite:" + copy.string();
     };
     std::fprintf(stderr, "board_abuse: the honest client alone, before the floods...\n");
-    Phase quiet =
-        runPhase(scratch, floodStore("quiet.db"), Attack::kNone, honest, costly, workers);
+    Phase quiet = runPhase(scratch, floodStore("quiet.db"), Attack::kNone, honest, costly, workers);
     std::fprintf(stderr, "board_abuse: the honest client beside the floods...\n");
     Phase flooded =
         runPhase(scratch, floodStore("flooded.db"), Attack::kFloods, honest, costly, workers);
@@ -530,7 +544,7 @@ int main() {
           "every honest upload accepted beside the floods");
     check(flooded.readFailures == 0, "every read answered beside the floods");
   }
-  if (!onPostgres()) copyAndNameTables(scratch, honest.front());
+  if (!onPostgres()) copyAndNameTables(scratch);
   std::printf("checks %s\n", ok ? "passed" : "FAILED");
   return ok ? 0 : 1;
 }

@@ -159,17 +159,13 @@ BoardApi::Prepared BoardApi::prepareUpload(const Upload& up, int64_t nowUtc) {
   pending->address = up.address;
   pending->play = canonicalPlay(record);
   pending->ownerKey = lowerHex(key);
-  // Already stored, under whatever name, date or encoding: the first entry,
-  // if the file claims of it what the board found.
-  if (auto id = store_.findPlay(pending->play.playKey)) {
-    if (auto refused = knownRefused(*id)) return {*refused, nullptr};
-    if (auto refused = claimRefused(*id, pending->play.record)) return {*refused, nullptr};
-    return {stored(200, *id, ""), nullptr};
-  }
+  if (auto answer = storedAnswer(pending->play)) return {*answer, nullptr};
   if (auto owner = store_.nameOwner(record.name); owner && *owner != pending->ownerKey) {
     return {nameTaken(owner->empty()), nullptr};
   }
   if (auto original = copyOf(pending->play, pending->ownerKey)) {
+    // Another board may have stored this very play since the look above.
+    if (auto answer = storedAnswer(pending->play)) return {*answer, nullptr};
     return {copyAnswer(*original), nullptr};
   }
   if (auto remembered = refusals_.find(pending->play.verdictKey)) return {*remembered, nullptr};
@@ -277,6 +273,16 @@ Answer BoardApi::copyAnswer(int64_t original) {
                           {"id", original},
                           {"detail", "this play repeats play " + std::to_string(original) +
                                          ", which is not yours"}});
+}
+
+// Already stored, under whatever name, date or encoding: the first entry,
+// if the file claims of it what the board found.
+std::optional<Answer> BoardApi::storedAnswer(const CanonicalPlay& play) {
+  const std::optional<int64_t> id = store_.findPlay(play.playKey);
+  if (!id) return std::nullopt;
+  if (auto refused = knownRefused(*id)) return refused;
+  if (auto refused = claimRefused(*id, play.record)) return refused;
+  return stored(200, *id, "");
 }
 
 // A play the board owns (the record, a known play) is nobody's upload.

@@ -104,6 +104,7 @@ class BoardApi {
   Answer stored(int status, int64_t id, const std::string& name);
   std::optional<Answer> claimRefused(int64_t id, const replay::Record& claim);
   std::optional<Answer> knownRefused(int64_t id);
+  std::optional<Answer> storedAnswer(const CanonicalPlay& play);
   std::optional<int64_t> copyOf(const CanonicalPlay& play, const std::string& owner);
   static Answer nameTaken(bool reserved);
   static Answer copyAnswer(int64_t original);

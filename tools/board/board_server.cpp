@@ -171,24 +171,32 @@ class Server {
   }
 
   // Closes the oldest idle connection of the address holding the most
-  // connections, if that is not `newcomer` with no more than one.
+  // connections not yet closed (`newcomer` only when it holds more than one).
   bool evictIdleLocked(const std::string& newcomer) {
-    std::string heaviest;
-    int most = 0;
-    for (const auto& [key, n] : perAddress_) {
-      if (n > most && (key != newcomer || n > 1)) most = n, heaviest = key;
-    }
-    Conn* oldest = nullptr;
+    struct Holding {
+      int open = 0;
+      Conn* oldestIdle = nullptr;
+    };
+    std::unordered_map<std::string, Holding> held;
     for (Conn* c : conns_) {
-      if (c->key != heaviest || c->reaped || c->fd < 0 || c->phase != Conn::kHeader) continue;
-      if (c->current != nullptr) continue;  // a request has begun
-      if (oldest == nullptr || c->started < oldest->started) oldest = c;
+      if (c->reaped || c->fd < 0) continue;
+      Holding& h = held[c->key];
+      ++h.open;
+      const bool idle = c->phase == Conn::kHeader && c->current == nullptr;
+      if (idle && (h.oldestIdle == nullptr || c->started < h.oldestIdle->started)) h.oldestIdle = c;
     }
-    if (oldest == nullptr) return false;
-    oldest->reaped = oldest->evicted = true;
-    oldest->reapedWhy = "- closed idle to let another address in";
+    Conn* victim = nullptr;
+    int most = 0;
+    for (const auto& [key, h] : held) {
+      if (h.oldestIdle == nullptr || h.open <= most || (key == newcomer && h.open <= 1)) continue;
+      most = h.open;
+      victim = h.oldestIdle;
+    }
+    if (victim == nullptr) return false;
+    victim->reaped = victim->evicted = true;
+    victim->reapedWhy = "- closed idle to let another address in";
     ++evicting_;
-    ::shutdown(oldest->fd, SHUT_RDWR);
+    ::shutdown(victim->fd, SHUT_RDWR);
     return true;
   }
 
@@ -462,6 +470,9 @@ class Server {
 
   MHD_Result finishBody(MHD_Connection* c, Req& r) {
     if (r.tooLarge) return MHD_YES;  // answered already
+    // A full line this upload could not take a place in: refused before
+    // the file is read at all.
+    if (!queue_.mightTake(r.clientKey)) return send(c, r, busyAnswer());
     Upload up;
     up.address = r.clientKey;
     up.key = header(c, "X-Neroka-Key");
@@ -491,12 +502,16 @@ class Server {
                                   MHD_resume_connection(c);
                                 });
     if (!queued) {
-      Answer a = errorAnswer(503, "busy", "every verifier is busy; try again shortly");
-      a.headers.emplace_back("Retry-After", "1");
-      r.answer = std::move(a);
+      r.answer = busyAnswer();
       MHD_resume_connection(c);
     }
     return MHD_YES;
+  }
+
+  static Answer busyAnswer() {
+    Answer a = errorAnswer(503, "busy", "every verifier is busy; try again shortly");
+    a.headers.emplace_back("Retry-After", "1");
+    return a;
   }
 
   static std::string fmtMs(double ms) {

@@ -30,17 +30,36 @@ int VerifyQueue::running() {
   return running_;
 }
 
+// Whether the line takes an upload from `address`: free, or (`displacing`)
+// full with an address holding more of it.
+bool VerifyQueue::takesLocked(const std::string& address, bool& displacing) {
+  // Free workers take an upload at once; past them, maxWaiting may wait.
+  const int idle = int(threads_.size()) - running_;
+  auto mine = waitingFrom_.find(address);
+  const int waiting = mine == waitingFrom_.end() ? 0 : mine->second;
+  if (stopping_ || waiting >= maxPerAddress_) return false;
+  displacing = int(jobs_.size()) >= maxWaiting_ + std::max(0, idle);
+  if (!displacing) return true;
+  for (const auto& [other, n] : waitingFrom_) {
+    if (n > waiting) return true;
+  }
+  return false;
+}
+
+bool VerifyQueue::mightTake(const std::string& address) {
+  std::lock_guard lock(mutex_);
+  bool displacing = false;
+  return takesLocked(address, displacing);
+}
+
 bool VerifyQueue::submit(const std::string& address, int64_t frames, std::vector<uint8_t> file,
                          Done done) {
   Job displaced;
   {
     std::lock_guard lock(mutex_);
-    // Free workers take an upload at once; past them, maxWaiting may wait.
-    const int idle = int(threads_.size()) - running_;
-    auto mine = waitingFrom_.find(address);
-    if (stopping_ || (mine != waitingFrom_.end() && mine->second >= maxPerAddress_)) return false;
-    if (int(jobs_.size()) >= maxWaiting_ + std::max(0, idle) && !displaceLocked(address, displaced))
-      return false;
+    bool displacing = false;
+    if (!takesLocked(address, displacing)) return false;
+    if (displacing && !displaceLocked(address, displaced)) return false;
     ++waitingFrom_[address];
     framesFrom_[address] += frames;
     jobs_.push_back(Job{address, frames, std::move(file), std::move(done)});

@@ -37,6 +37,9 @@ class VerifyQueue {
   // Otherwise `done` is called once, on a queue thread, or here with kBusy
   // for an upload another one took the place of.
   bool submit(const std::string& address, int64_t frames, std::vector<uint8_t> file, Done done);
+  // Whether submit would take an upload from `address` now (it may still
+  // refuse one a moment later): a cheap look before the file is read.
+  bool mightTake(const std::string& address);
   // Ends the threads; uploads still waiting are answered kBusy.
   void stop();
   int waiting();
@@ -52,6 +55,7 @@ class VerifyQueue {
   void run();
   bool takeNext(Job& job);
   bool displaceLocked(const std::string& newcomer, Job& displaced);
+  bool takesLocked(const std::string& address, bool& displacing);
   void forget(const Job& job);
 
   VerifyPool& pool_;
