@@ -455,8 +455,8 @@ void BoardApi::setHealthProblem(const std::string& problem) {
 }
 
 Answer BoardApi::health() {
-  // The database asked (its change mark: one row), the rest from memory.
-  store_.changeMark();
+  // From memory: the server's checks write to the database once a second
+  // (setHealthProblem), so a flood of these never queues for it.
   auto [verifying, waiting] = queueState_ ? queueState_() : std::make_pair(0, 0);
   std::string problem;
   {
