@@ -75,7 +75,7 @@ std::string select(const char* tail) { return std::string(kEntryColumns) + tail;
 // Any fixed number: taken while migrating so boards starting together
 // migrate one at a time.
 constexpr int64_t kMigrationLock = 0x4e524b42;  // "NRKB"
-constexpr int kConnections = 4;
+constexpr int kConnections = 8;
 
 constexpr int64_t kKeptChanges = 100'000;
 
