@@ -430,6 +430,18 @@ void boardStart(const char* url, const char* outboxFolder) {
   client.running = true;
 }
 
+void resetBoardClient() {
+  boardStop();
+  topTen = BoardTopTen{};
+  replayState = BoardFetch::kOff;
+  replayId = 0;
+  replaySize = 0;
+  refusal.fill('\0');
+  keyProblem.fill('\0');
+  playerKey = PlayerKey{};
+  haveKey = false;
+}
+
 void boardSubmit(std::span<const uint8_t> replay) {
   if (!client.running) return;
   // Named after the bytes: the same play queued twice is one file.
@@ -521,6 +533,12 @@ bool boardKeyProblem(std::span<char> into) {
   std::memcpy(into.data(), keyProblem.data(), n);
   into[n] = '\0';
   return true;
+}
+
+BoardFetch boardReplayState() {
+  if (!client.running) return BoardFetch::kOff;
+  std::lock_guard lock(client.mutex);
+  return replayState;
 }
 
 BoardFetch boardReplay(std::span<uint8_t> into, size_t& size) {

@@ -17,10 +17,21 @@ void setPhase(int32_t phase) {
 
 namespace {
 constexpr int kPauseButton = 4;  // logical
+
+// The scenes where the pause button pauses: the play alone.
+bool pauseWorksIn(SceneCode scene) {
+  switch (scene) {
+    case SceneCode::kLogo:
+    case SceneCode::kTitle:
+    case SceneCode::kRanking: return false;
+    case SceneCode::kGame: return true;
+  }
+  return false;
 }
+}  // namespace
 
 void runScene() {
-  if (sceneState().SceneId >= SceneCode::kGame &&
+  if (pauseWorksIn(sceneState().SceneId) &&
       inputState().pressLogical[kPauseButton - 1] == kButtonPressed) {
     gameState().paused = !gameState().paused;
   }

@@ -61,14 +61,6 @@ std::string readAll(int fd, int seconds = 120) {
   return answer;
 }
 
-// True once the server has closed `fd` (read end of file or a reset).
-bool closedByServer(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  if (poll(&p, 1, 0) <= 0) return false;
-  char c;
-  return recv(fd, &c, 1, MSG_DONTWAIT) <= 0;
-}
-
 std::string rawExchange(int port, const std::string& request, bool stopSending = false,
                         const char* from = "127.0.0.1") {
   int fd = connectFrom(from, port);
@@ -186,26 +178,49 @@ TEST(BoardHttp, MethodsListenAddressesAndCutShortBodies) {
   EXPECT_NE(six.log().find("::1 GET /healthz 200"), std::string::npos) << six.log();
 }
 
-// Idle sockets past the per-address cap are refused at once; a request
-// fed a byte at a time is cut off at the whole-request deadline however
-// often a byte comes; another address is answered all the while.
-TEST(BoardHttp, ConnectionCapAndWholeRequestDeadline) {
+// The per-address cap at its edge, alone: a request deadline longer than the
+// test (so nothing but the cap closes a socket) and one event-loop thread
+// (which takes connections in the order they came, each counted before the
+// next is looked at). Eight idle connections from one address are all taken
+// and answered; a ninth is closed unanswered while another address is
+// served; once the eight are done, the address is served again.
+TEST(BoardHttp, ThePerAddressCapTakesItsLimitAndRefusesOneMore) {
+  Scratch scratch;
+  BoardProcess board(
+      scratch, "sqlite:" + (scratch.path() / "cap.db").string(),
+      {"--rate", "0", "--connections-per-address", "8", "--timeout", "600", "--threads", "1"});
+  const std::string ask = "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n";
+  // The answer to `ask` on a connection already open ("" when it was closed
+  // unanswered); the board closes it after one request.
+  const auto answerOn = [&](int fd) {
+    send(fd, ask.data(), ask.size(), MSG_NOSIGNAL);
+    std::string answer = readAll(fd);
+    close(fd);
+    return answer.substr(0, 12);
+  };
+  std::vector<int> idle;
+  for (int i = 0; i < 8; ++i) {
+    idle.push_back(connectFrom("127.0.0.1", board.port()));
+    ASSERT_GE(idle.back(), 0);
+  }
+  const int ninth = connectFrom("127.0.0.1", board.port());
+  ASSERT_GE(ninth, 0);
+  EXPECT_EQ(answerOn(ninth), "") << "the ninth connection was taken";
+  EXPECT_EQ(httpFrom("127.0.0.2", board.port(), "GET", "/healthz").status, 200);
+  for (const int fd : idle) EXPECT_EQ(answerOn(fd), "HTTP/1.1 200") << "one of the eight was not";
+  // Each of the eight is forgotten as the board sees it close.
+  EXPECT_TRUE(waitFor([&] {
+    const int fd = connectFrom("127.0.0.1", board.port());
+    return fd >= 0 && answerOn(fd) == "HTTP/1.1 200";
+  })) << board.log();
+}
+
+// A request fed a byte at a time is cut off at the whole-request deadline
+// however often a byte comes.
+TEST(BoardHttp, ARequestMustArriveWholeWithinTheDeadline) {
   Scratch scratch;
   BoardProcess board(scratch, "sqlite:" + (scratch.path() / "c.db").string(),
-                     {"--rate", "0", "--connections-per-address", "8", "--timeout", "3"});
-  std::vector<int> idle;
-  for (int i = 0; i < 40; ++i) idle.push_back(connectFrom("127.0.0.1", board.port()));
-  int refused = 0;
-  ASSERT_TRUE(waitFor([&] {
-    refused = 0;
-    for (int fd : idle) refused += fd < 0 || closedByServer(fd);
-    return refused >= 32;
-  })) << refused;
-  EXPECT_EQ(httpFrom("127.0.0.2", board.port(), "GET", "/healthz").status, 200);
-  for (int fd : idle) {
-    if (fd >= 0) close(fd);
-  }
-
+                     {"--rate", "0", "--timeout", "3"});
   // One byte of a header every 200 ms: a per-read timeout would never fire.
   int drip = connectFrom("127.0.0.2", board.port());
   ASSERT_GE(drip, 0);
@@ -280,10 +295,15 @@ TEST(BoardHttp, CostlyReplaysArePaidForAndRememberedAndReadsNeverWait) {
     return replay::writeReplay(k);
   };
   auto state = [&] {
-    auto h = c.Get("/healthz");
-    return h && h->status == 200 ? json::parse(h->body) : json();
+    auto h = c.Get("/healthz");  // 200, or 503 with the reason: the line either way
+    return h && (h->status == 200 || h->status == 503) ? json::parse(h->body) : json();
   };
   kill(workers[0], SIGSTOP);
+  // Going on again whatever happens here, so no stopped worker outlives the test.
+  struct Resume {
+    pid_t pid;
+    ~Resume() { kill(pid, SIGCONT); }
+  } resume{workers[0]};
   std::vector<int> statuses(3, -1);
   std::vector<std::thread> senders;
   senders.emplace_back([&] {

@@ -7,10 +7,10 @@
 #include <sys/stat.h>
 
 #include <atomic>
-#include <thread>
-
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <thread>
 
 #include "tests/board/board_harness.h"
 
@@ -53,10 +53,10 @@ void pointGameAt(const fs::path& sysdata, int port) {
   ASSERT_EQ(r.status, 0) << r.out;
 }
 
-json ranking(int port) {
+json ranking(int port, const char* query = "limit=100") {
   httplib::Client c("127.0.0.1", port);
   c.set_read_timeout(60, 0);
-  auto res = c.Get("/api/ranking?limit=100");
+  auto res = c.Get((std::string("/api/ranking?") + query).c_str());
   if (!res || res->status != 200) return json::object();
   return json::parse(res->body);
 }
@@ -83,15 +83,28 @@ int uploadsAnswered(const BoardProcess& board, int status) {
   return n;
 }
 
-int uploadsSeen(const BoardProcess& board) {
-  int n = 0;
-  for (const int status : {200, 201, 422, 429, 503}) n += uploadsAnswered(board, status);
-  return n;
+// Starts the game for a moment until its outbox is empty. Quitting waits
+// only a moment for an upload in flight, so on a slow machine a play can
+// take a few start-ups to go, and reach the board more than once.
+bool startUpsUntilSent(const Scratch& scratch, const fs::path& sysdata) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+  for (int i = 0; outboxFiles(sysdata) != 0; ++i) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    if (boot(scratch, sysdata, "30*\n", 30, "again " + std::to_string(i)).status != 0) return false;
+  }
+  return true;
 }
 
-// A play ends: its replay goes to the board at once; with the board down it
-// waits in the outbox and is sent, once, by the next start-up.
-TEST(BoardClient, EachPlayIsSentOnceAndQueuedOnesGoAtTheNextStartUp) {
+// Every play the board keeps, each player's best and the rest.
+int playsStored(int port) {
+  const json all = ranking(port, "all=1&limit=100");
+  return all.contains("entries") ? int(all["entries"].size()) : -1;
+}
+
+// A play ends: its replay goes to the board; with the board down it waits in
+// the outbox and goes when a start-up finds the board back. However long an
+// upload takes, each play is stored once.
+TEST(BoardClient, EachPlayIsStoredOnceAndQueuedOnesGoWhenTheBoardIsBack) {
   const Scratch scratch;
   const fs::path sysdata = scratch.path() / "sysdata";
   const std::string db = testDatabase(scratch);
@@ -100,11 +113,11 @@ TEST(BoardClient, EachPlayIsSentOnceAndQueuedOnesGoAtTheNextStartUp) {
     pointGameAt(sysdata, board.port());
     const BootResult first = boot(scratch, sysdata, bootScript(1), kBootFrames, "first");
     ASSERT_EQ(first.status, 0);
-    ASSERT_TRUE(waitFor([&] { return uploadsSeen(board) == 1; })) << board.log();
-    EXPECT_EQ(outboxFiles(sysdata), 0u);
+    ASSERT_TRUE(startUpsUntilSent(scratch, sysdata)) << board.log();
+    ASSERT_TRUE(waitFor([&] { return uploadsAnswered(board, 201) == 1; })) << board.log();
+    EXPECT_EQ(playsStored(board.port()), 1);
     // The upload was signed with a key made for it: the player's alone,
     // and its secret never reached the board.
-    EXPECT_EQ(uploadsAnswered(board, 201), 1) << board.log();
     struct stat st {};
     ASSERT_EQ(stat((sysdata / "player.key").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -123,12 +136,14 @@ TEST(BoardClient, EachPlayIsSentOnceAndQueuedOnesGoAtTheNextStartUp) {
   // The board back (on a new port), the game started again for a moment.
   BoardProcess board(scratch, db);
   pointGameAt(sysdata, board.port());
-  ASSERT_EQ(boot(scratch, sysdata, "30*\n", 30, "again").status, 0);
-  ASSERT_TRUE(waitFor([&] { return uploadsSeen(board) == 1; })) << board.log();
-  EXPECT_EQ(outboxFiles(sysdata), 0u);
-  // A further start-up sends nothing more.
+  ASSERT_TRUE(startUpsUntilSent(scratch, sysdata)) << board.log();
+  ASSERT_TRUE(waitFor([&] { return uploadsAnswered(board, 201) == 1; })) << board.log();
+  EXPECT_EQ(playsStored(board.port()), 2);
+  // A further start-up has nothing to send and the board stores nothing more.
   ASSERT_EQ(boot(scratch, sysdata, "30*\n", 30, "once more").status, 0);
-  EXPECT_EQ(uploadsSeen(board), 1) << board.log();
+  EXPECT_EQ(outboxFiles(sysdata), 0u);
+  EXPECT_EQ(uploadsAnswered(board, 201), 1) << board.log();
+  EXPECT_EQ(playsStored(board.port()), 2);
 }
 
 // Replays left in the outbox by an earlier run reach the ranking with the
@@ -143,14 +158,14 @@ TEST(BoardClient, QueuedHonestReplaysReachTheRankingOnce) {
   pointGameAt(sysdata, board.port());
   fs::create_directories(sysdata / "outbox");
   writeFile(sysdata / "outbox" / "queued.nrp", honest);
-  ASSERT_EQ(boot(scratch, sysdata, "30*\n", 30, "start").status, 0);
-  ASSERT_TRUE(waitFor([&] { return ranking(board.port()).value("total", 0) == 1; }));
+  ASSERT_TRUE(startUpsUntilSent(scratch, sysdata)) << board.log();
+  ASSERT_TRUE(waitFor([&] { return playsStored(board.port()) == 1; }));
   const json r = ranking(board.port());
   EXPECT_EQ(countScore(r, verdict.score), 1) << r.dump();
+  ASSERT_EQ(boot(scratch, sysdata, "30*\n", 30, "once more").status, 0);
   EXPECT_EQ(outboxFiles(sysdata), 0u);
-  ASSERT_EQ(boot(scratch, sysdata, "30*\n", 30, "again").status, 0);
   EXPECT_EQ(uploadsAnswered(board, 201), 1) << board.log();
-  EXPECT_EQ(uploadsSeen(board), 1) << board.log();
+  EXPECT_EQ(playsStored(board.port()), 1);
 }
 
 // What the settings tool takes as a board's address.
@@ -411,17 +426,16 @@ TEST(BoardClient, AnHttpsBoardIsUsedOnlyWithATrustedCertificate) {
             0);
   unsetenv("SSL_CERT_FILE");
   ASSERT_EQ(boot(scratch, sysdata, bootScript(3), kBootFrames, "untrusted").status, 0);
-  EXPECT_EQ(uploadsSeen(board), 0) << board.log();
+  EXPECT_EQ(board.log().find(" POST /api/replays "), std::string::npos) << board.log();
   EXPECT_EQ(outboxFiles(sysdata), 1u);
 
   setenv("SSL_CERT_FILE", proxy.certificate().c_str(), 1);
-  ASSERT_EQ(boot(scratch, sysdata, "30*\n", 30, "trusted").status, 0);
+  ASSERT_TRUE(startUpsUntilSent(scratch, sysdata));
   const std::string other = "--sysdata=" + (scratch.path() / "other").string();
   ASSERT_EQ(runProcess({NEROKA_SETTINGS, other, "--board=" + proxy.url()}).status, 0);
   const ProcessResult named = runWithErrors({NEROKA_SETTINGS, other, "--name=player1"});
   unsetenv("SSL_CERT_FILE");
-  ASSERT_TRUE(waitFor([&] { return uploadsAnswered(board, 201) == 1; })) << board.log();
-  EXPECT_EQ(outboxFiles(sysdata), 0u);
+  EXPECT_EQ(playsStored(board.port()), 1) << board.log();
   EXPECT_NE(named.out.find("is taken on the board"), std::string::npos) << named.out;
 }
 

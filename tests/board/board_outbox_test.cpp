@@ -336,6 +336,76 @@ TEST_F(OutboxTest, AnUnusableKeyIsShownAndHoldsNothing) {
   EXPECT_EQ(queued(outbox()), 1u) << "the play waits for a key";
 }
 
+// The cap alone, at its edge: young files only (none near the expiry) and a
+// busy board, so nothing but the cap removes a file. 256 queued plays all
+// stay; with 257 the oldest goes before anything is sent.
+TEST_F(OutboxTest, AFullOutboxHolds256PlaysAndDropsTheOldestPastThem) {
+  const auto now = std::chrono::system_clock::now();
+  for (const int files : {256, 257}) {
+    SCOPED_TRACE(std::to_string(files) + " files");
+    resetProgramState();
+    plat::headless::reset();
+    setSysdataFolder(sysdata().c_str());
+    fs::remove_all(sysdata());
+    fs::create_directories(outbox());
+    StandInBoard board;
+    board.answer(503, R"({"error":"busy"})");
+    for (int i = 0; i < files; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "q%03d.nrp", i);
+      writeFile(outbox() / name, honest_);
+      // A second apart, an hour old at most: the oldest is q000.
+      const timespec t{std::chrono::system_clock::to_time_t(now - std::chrono::hours(1) +
+                                                            std::chrono::seconds(i)),
+                       0};
+      const timespec times[2] = {t, t};
+      ASSERT_EQ(::utimensat(AT_FDCWD, (outbox() / name).c_str(), times, 0), 0);
+    }
+    start(board);
+    // The first upload comes after the outbox was looked at and trimmed.
+    ASSERT_TRUE(framesUntil([&] { return !board.bodies().empty(); }));
+    closeDown();
+    EXPECT_EQ(queued(outbox()), 256u);
+    EXPECT_EQ(fs::exists(outbox() / "q000.nrp"), files == 256);
+    EXPECT_TRUE(fs::exists(outbox() / "q001.nrp"));
+  }
+}
+
+// What each answer of the board does to a queued play: an acceptance or a
+// refusal (bad replay, a name another player's key owns, or a copy of another
+// player's play) settles it and it
+// goes; a busy or failing board, or none, leaves it for the next try.
+TEST_F(OutboxTest, AnAcceptanceOrARefusalSettlesAQueuedPlayAndNothingElseDoes) {
+  const struct {
+    int status;
+    bool settled;
+  } cases[] = {
+      {201, true},  {200, true},  {422, true},  {403, true},  {409, true},
+      {503, false}, {500, false}, {429, false}, {404, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("answered " + std::to_string(c.status));
+    resetProgramState();
+    plat::headless::reset();
+    setSysdataFolder(sysdata().c_str());
+    fs::remove_all(sysdata());
+    fs::create_directories(outbox());
+    writeFile(outbox() / "a.nrp", honest_);
+    StandInBoard board;
+    board.answer(c.status, R"({"error":"x","id":1,"rank":1,"score":1})");
+    start(board);
+    if (c.settled) {
+      EXPECT_TRUE(framesUntil([&] { return queued(outbox()) == 0; })) << "the play was kept";
+    } else {
+      ASSERT_TRUE(framesUntil([&] { return board.answered() == 1; }));
+      closeDown();
+      EXPECT_EQ(queued(outbox()), 1u) << "the play was dropped";
+    }
+    EXPECT_EQ(board.bodies(), std::vector<std::string>{honestText()});
+    closeDown();
+  }
+}
+
 // 62 queued plays and a board that takes a second over each: the board's
 // page asked for again is answered after at most the upload in flight, not
 // after the queue; quitting lets at most that upload finish, and what was not

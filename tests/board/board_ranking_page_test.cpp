@@ -3,20 +3,27 @@
 // the ranking opens, shown when it comes, and each place watched by fetching
 // its replay; without a board, or with one that does not answer, the page
 // says so.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <signal.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/frame_loop.h"
+#include "app/replay_watch.h"
 #include "objects/object_state.h"
 #include "objects/text_objects.h"
-#include "scenes/replay_watch.h"
 #include "scenes/scene_state.h"
 #include "tests/board/board_harness.h"
 #include "tests/support/program.h"
@@ -32,6 +39,90 @@ using test_support::textsShown;
 using nlohmann::json;
 
 constexpr const char* kHeading = "ボードの成績です。";
+
+// A board's address held by the test itself: it takes connections and
+// answers none until open(), then passes each new one through to a board.
+// Nothing but this process can answer there, whatever else the machine runs.
+class BoardGate {
+ public:
+  BoardGate() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), n) != 0 || ::listen(fd_, 64) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) != 0) {
+      throw std::runtime_error("cannot listen on 127.0.0.1");
+    }
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~BoardGate() {
+    stopping_ = true;
+    thread_.join();
+    for (std::thread& t : relays_) t.join();
+    ::close(fd_);
+  }
+  BoardGate(const BoardGate&) = delete;
+  BoardGate& operator=(const BoardGate&) = delete;
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  // From now on each connection goes through to the board on `port`.
+  void open(int port) { target_ = port; }
+
+ private:
+  void serve() {
+    while (!stopping_) {
+      pollfd p{fd_, POLLIN, 0};
+      // Closed: the connections wait in the queue, taken by the system, unanswered.
+      if (target_ == 0 || ::poll(&p, 1, 50) <= 0) {
+        if (target_ == 0) sleepMs(20);
+        continue;
+      }
+      const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client >= 0) relays_.emplace_back([this, client] { relay(client, target_); });
+    }
+  }
+  // Bytes both ways until the board has answered and closed (or is gone).
+  void relay(int client, int port) {
+    const int upstream = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(upstream, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+      pollfd p[2] = {{client, POLLIN, 0}, {upstream, POLLIN, 0}};
+      char buffer[65536];
+      bool clientOpen = true;
+      while (!stopping_) {
+        if (::poll(p, 2, 100) < 0) break;
+        if (clientOpen && (p[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+          const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+          if (n <= 0) {
+            clientOpen = false;
+            p[0].fd = -1;
+            ::shutdown(upstream, SHUT_WR);
+          } else if (::send(upstream, buffer, size_t(n), MSG_NOSIGNAL) != n) {
+            break;
+          }
+        }
+        if ((p[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+          const ssize_t n = ::recv(upstream, buffer, sizeof buffer, 0);
+          if (n <= 0 || ::send(client, buffer, size_t(n), MSG_NOSIGNAL) != n) break;
+        }
+      }
+    }
+    ::close(upstream);
+    ::close(client);
+  }
+
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<int> target_{0};
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+  std::vector<std::thread> relays_;
+};
 
 class BoardPageTest : public test_support::ProgramTest {
  protected:
@@ -142,22 +233,22 @@ TEST_F(BoardPageTest, SaysWhenThereIsNoBoardOrItDoesNotAnswer) {
     closeDown();
   }
 
-  const Scratch scratch;
-  BoardProcess board(scratch, testDatabase(scratch));
-  ASSERT_EQ(kill(board.pid(), SIGSTOP), 0);  // listening, never answering
+  BoardGate gate;  // takes the connection, never answers
   resetProgramState();
   plat::headless::reset();
-  startWithBoard("http://127.0.0.1:" + std::to_string(board.port()));
+  startWithBoard(gate.url());
   press(sim::kRight);
   EXPECT_TRUE(showing("読み込んでいます…")) << screenDump();
   ASSERT_TRUE(framesUntil([] { return showing("ボードにつながりません。"); })) << screenDump();
-  ASSERT_EQ(kill(board.pid(), SIGCONT), 0);
 
-  // Answering again, with one place: turning to the page asks anew. Its
+  // Answering now, with one place: turning to the page asks anew. Its
   // replay then asked for from a board that has gone: the page says it
   // cannot be loaded, and nothing is watched.
+  const Scratch scratch;
+  BoardProcess board(scratch, testDatabase(scratch));
   const json ranking = boardWithPlays(board, scratch, 1);
   ASSERT_EQ(ranking["entries"].size(), 1u) << ranking.dump();
+  gate.open(board.port());
   press(sim::kLeft);
   press(sim::kRight);
   char line[64];

@@ -8,6 +8,7 @@
 #include "tests/board/board_harness.h"
 #include "tools/board/board_text.h"
 #include "tools/board/page.h"
+#include "tools/board/play_key.h"
 #include "tools/board/rate_limit.h"
 #include "tools/board/sha256.h"
 #include "tools/board/store.h"
@@ -35,6 +36,45 @@ TEST(BoardSha256, KnownDigests) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(board::sha256Hex(bytesOf(c.input)), c.hex) << c.input.size();
+}
+
+// A refusal is remembered by the verdict key: the play and every claim of
+// the file a re-run checks (score, frames, the incomplete flag, digests),
+// so the same play claiming anything else gets a re-run of its own; names,
+// dates and input the rules never read (buttons 2 and 3) change neither key.
+TEST(BoardPlayKey, TheVerdictKeyHoldsEveryClaimAReRunChecks) {
+  replay::Record base;
+  base.rulesVersion = 3;
+  base.name = "alice";
+  base.utcSeconds = 1'786'000'000;
+  base.score = 40;
+  // Past the frames before the player steers (about 380), so the last run's
+  // steering is read.
+  base.runs = {{0, 600}, {0x12, 30}};
+  base.frames = 630;
+  base.digests = {11, 22};
+  const struct {
+    const char* what;
+    void (*edit)(replay::Record&);
+    bool samePlay, sameVerdict;
+  } cases[] = {
+      {"the score", [](replay::Record& r) { r.score += 1; }, true, false},
+      {"the incomplete flag", [](replay::Record& r) { r.incomplete = true; }, true, false},
+      {"a digest", [](replay::Record& r) { r.digests.back() ^= 1; }, true, false},
+      {"the input", [](replay::Record& r) { r.runs.back().input = 0x14; }, false, false},
+      {"input the rules never read", [](replay::Record& r) { r.runs.back().input |= 0x60; }, true,
+       true},
+      {"the name", [](replay::Record& r) { r.name = "bob"; }, true, true},
+      {"the date", [](replay::Record& r) { r.utcSeconds += 86400; }, true, true},
+  };
+  const board::CanonicalPlay original = board::canonicalPlay(base);
+  for (const auto& c : cases) {
+    replay::Record r = base;
+    c.edit(r);
+    const board::CanonicalPlay edited = board::canonicalPlay(r);
+    EXPECT_EQ(edited.playKey == original.playKey, c.samePlay) << c.what;
+    EXPECT_EQ(edited.verdictKey == original.verdictKey, c.sameVerdict) << c.what;
+  }
 }
 
 TEST(BoardText, PlayerNames) {

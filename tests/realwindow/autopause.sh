@@ -22,13 +22,6 @@ cd "$run"
 
 root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
 
-# The pause cover: "きゅうけい" in white over the darkened field (the field's
-# mean is about 0.09 in a play and 0.018 under the cover).
-pausedShown() {
-  shot "$1"
-  above "$(mean "$1" 90x24+275+196 '-threshold 80%')" 0.005 &&
-    ! above "$(mean "$1" 356x316+141+81)" 0.05
-}
 # The seconds the same over six screenshots in a row, the cover on each.
 standsStill() {
   pausedShown still_0 || return 1
@@ -39,7 +32,6 @@ standsStill() {
     [ "$(seconds "still_$i")" = "$first" ] || return 1
   done
 }
-running() { playing "$1" && ! pausedShown "$1_p"; }
 # The seconds differ from $mark (taken while paused).
 movedFromMark() { playing move_b && [ "$(seconds move_b)" != "$mark" ]; }
 

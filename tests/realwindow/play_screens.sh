@@ -18,6 +18,15 @@ playing() {
     above "$(mean "$1" 356x316+141+81 '-threshold 70%')" 0.0005 &&
     above "$(mean "$1" 40x40+300+300)" 0.05 && above "$(mean "$1" 130x400+5+40)" 0.02
 }
+# The pause cover: "きゅうけい" in white over the darkened field (the field's
+# mean is about 0.09 in a play and 0.018 under the cover).
+pausedShown() {
+  shot "$1"
+  above "$(mean "$1" 90x24+275+196 '-threshold 80%')" 0.005 &&
+    ! above "$(mean "$1" 356x316+141+81)" 0.05
+}
+# The play going on: on screen and not under the pause cover.
+running() { playing "$1" && ! pausedShown "$1_p"; }
 # The panel's seconds, as a signature of their pixels (of a shot taken already).
 seconds() { convert "$run/$1.png" -crop 40x32+576+331 +repage -format '%#' info:; }
 secondsChanged() { playing play_b && [ "$(seconds play_b)" != "$secs_a" ]; }

@@ -23,6 +23,9 @@ rm -rf "$shots" && mkdir -p "$shots"
 # The game runs in a folder of its own, beside a link to the data: its
 # settings and ranking never touch the player's (nor build/sysdata).
 game_folder "$(dirname "$neroka")"
+# A step that fails outright (a window gone under xdotool, say) says whether
+# the program it drove is still there.
+trap 'if [ -n "$watch_pid" ] && gone; then fail "the program under test ended early (line $LINENO)"; fi' ERR
 
 # findWindow CLASS: the first window of this X class, in $win.
 findWindow() {
@@ -36,7 +39,12 @@ size() { eval "$(xdotool getwindowgeometry --shell "$1")"; echo "${WIDTH}x${HEIG
 sizeIs() { [ "$(size "$1")" = "$2" ]; }
 waitForSize() { wait_for "the window at $2" sizeIs "$1" "$2"; }
 
-shoot() { import -window "$1" "$shots/$2.png" 2>/dev/null; echo "$shots/$2.png"; }
+# shoot WINDOW NAME: the window's picture in $shots/NAME.png, named on
+# standard output; fails (and leaves no file) when it cannot be taken.
+shoot() {
+  rm -f "$shots/$2.png"
+  import -window "$1" "$shots/$2.png" 2>/dev/null && echo "$shots/$2.png"
+}
 
 # "r g b" of one pixel, and the channel maxima and mean brightness of a region.
 pixel() { convert "$1" -format "%[fx:int(255*p{$2,$3}.r+.5)] %[fx:int(255*p{$2,$3}.g+.5)] %[fx:int(255*p{$2,$3}.b+.5)]" info:; }
@@ -74,21 +82,30 @@ pressKeys() {
 # unseen); fails unless it ends with 0.
 quitWithEscape() {
   wid=$1
+  watch_pid=""
   quit_with "$2" Escape
 }
 
 # expectShot WINDOW NAME CHECK ARGS...: screenshots the window until CHECK
 # FILE ARGS passes on the picture; after the bound, fails with its message.
-# (A window's new size comes before its new picture.)
+# (A window's new size comes before its new picture.) Fails at once when the
+# watched program has ended.
 expectShot() {
-  local win=$1 name=$2 check=$3 start=$SECONDS file
+  local win=$1 name=$2 check=$3 start=$SECONDS file=""
   shift 3
   while :; do
-    file=$(shoot "$win" "$name")
-    ("$check" "$file" "$@") 2>/dev/null && return
+    if file=$(shoot "$win" "$name"); then
+      ("$check" "$file" "$@") 2>/dev/null && return
+    fi
+    if [ -n "$watch_pid" ] && gone; then
+      local status=0
+      wait "$watch_pid" || status=$?
+      fail "the program ended (status $status) before its picture $name was right"
+    fi
     ((SECONDS - start < bound)) || break
     sleep 0.2
   done
+  [ -n "$file" ] || fail "no screenshot of the window for $name within $bound s"
   "$check" "$file" "$@"
 }
 
@@ -96,6 +113,7 @@ expectShot() {
 (cd "$run" && exec "$neroka") >"$shots/neroka.log" 2>&1 &
 game=$!
 started "$game"
+watch_pid=$game
 findWindow neroka
 title=$(xprop -id "$win" _NET_WM_NAME)
 [[ $title == *'"ネロカ V1.00"'* ]] || fail "window title is $title"
@@ -115,7 +133,7 @@ labelAndPicture() {
 }
 fail_log=$shots/label.txt
 wait_for "the frame-rate label and picture" labelAndPicture
-fail_log=""
+fail_log=$shots/neroka.log
 expectColour "$seen" 2 2 black
 echo "game picture ok: $(basename "$seen")"
 
@@ -144,9 +162,19 @@ openbox --sm-disable >"$shots/openbox.log" 2>&1 &
 started "$!"
 wmRunning() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
 wait_for "a window manager" wmRunning
-"$probe" >"$shots/probe.log" 2>&1 &
-probePid=$!
-started "$probePid"
+# Each probe is watched: one that ends early fails the test at once with its
+# log and exit status (it ends with 0 on Escape: a key left held by the
+# last quit would end it as soon as it opened).
+startProbe() {
+  local log=$1
+  shift
+  "$probe" "$@" >"$shots/$log" 2>&1 &
+  probePid=$!
+  started "$probePid"
+  watch_pid=$probePid
+  fail_log=$shots/$log
+}
+startProbe probe.log
 findWindow neroka_window_probe
 waitForSize "$win" 640x480
 
@@ -211,9 +239,7 @@ quitWithEscape "$win" "$probePid"
 
 # Started in full screen, as the game's settings can ask; Alt+Enter gives
 # the 640 x 480 window.
-"$probe" --full-screen >"$shots/probe-full-screen.log" 2>&1 &
-probePid=$!
-started "$probePid"
+startProbe probe-full-screen.log --full-screen
 findWindow neroka_window_probe
 waitForSize "$win" 1024x768
 expectShot "$win" probe-started-full-screen expectPicture 0 0 1024 768

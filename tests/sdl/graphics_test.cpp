@@ -30,28 +30,32 @@ int loadSolid(uint32_t argb, const char* name) {
   return image;
 }
 
-// Quadrant colours found around (cx, cy), `d` pixels out.
+// Colours of the four corners of a square.
 struct Quadrants {
   uint32_t topLeft, topRight, bottomLeft, bottomRight;
 };
-Quadrants quadrantsAround(int cx, int cy, int d) {
-  const auto pixels = screen();
-  return {at(pixels, cx - d, cy - d), at(pixels, cx + d - 1, cy - d),
-          at(pixels, cx - d, cy + d - 1), at(pixels, cx + d - 1, cy + d - 1)};
+// The corner pixels of the square around (cx, cy) reaching `d` pixels out,
+// with the colours they should have.
+std::vector<Pixel> quadrantsAround(int cx, int cy, int d, const Quadrants& q) {
+  return {{cx - d, cy - d, q.topLeft},
+          {cx + d - 1, cy - d, q.topRight},
+          {cx - d, cy + d - 1, q.bottomLeft},
+          {cx + d - 1, cy + d - 1, q.bottomRight}};
 }
 
 using GraphicsTest = PlatformTest;
 
 TEST_F(GraphicsTest, ImageGoesTopLeftAtItsOwnSize) {
   plat::drawImage(10, 20, loadQuadrants(), true);
-  const auto pixels = screen();
-  EXPECT_TRUE(near(at(pixels, 10, 20), kRed));
-  EXPECT_TRUE(near(at(pixels, 14, 20), kGreen));
-  EXPECT_TRUE(near(at(pixels, 10, 24), kBlue));
-  EXPECT_TRUE(near(at(pixels, 17, 27), kWhite));
-  EXPECT_TRUE(near(at(pixels, 9, 20), kBlack));
-  EXPECT_TRUE(near(at(pixels, 18, 27), kBlack));
-  EXPECT_TRUE(near(at(pixels, 17, 28), kBlack));
+  EXPECT_TRUE(pixelsAre(screen(), {
+                                      {10, 20, kRed},
+                                      {14, 20, kGreen},
+                                      {10, 24, kBlue},
+                                      {17, 27, kWhite},
+                                      {9, 20, kBlack},
+                                      {18, 27, kBlack},
+                                      {17, 28, kBlack},
+                                  }));
 }
 
 TEST_F(GraphicsTest, PngAlphaIsHonouredWithoutBlending) {
@@ -61,9 +65,7 @@ TEST_F(GraphicsTest, PngAlphaIsHonouredWithoutBlending) {
   const int image = plat::loadImage(writePng("half.png", 4, 4, pixels).c_str());
   plat::drawFilledBox(0, 0, 100, 100, kWhite);
   plat::drawImage(10, 10, image, true);
-  const auto shot = screen();
-  EXPECT_TRUE(near(at(shot, 11, 11), kGreen));
-  EXPECT_TRUE(near(at(shot, 12, 11), kWhite));
+  EXPECT_TRUE(pixelsAre(screen(), {{11, 11, kGreen}, {12, 11, kWhite}}));
 }
 
 // Source (0, 100, 200) over background (100, 50, 0).
@@ -98,9 +100,8 @@ TEST_P(BlendTest, ImagesAndBoxesMixByModeAndValue) {
   plat::setBlend(c.mode, c.value);
   plat::drawImage(10, 10, image, true);
   plat::drawFilledBox(50, 50, 60, 60, 0x0064C8);
-  const auto pixels = screen();
-  EXPECT_TRUE(near(at(pixels, 11, 11), c.expected)) << "image";
-  EXPECT_TRUE(near(at(pixels, 55, 55), c.expected)) << "box";
+  // The image at (11, 11), the box at (55, 55).
+  EXPECT_TRUE(pixelsAre(screen(), {{11, 11, c.expected}, {55, 55, c.expected}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, BlendTest, ::testing::ValuesIn(kBlendCases),
@@ -111,7 +112,7 @@ TEST_F(GraphicsTest, AddingTwiceAddsUp) {
   plat::setBlend(plat::kBlendAdd, 255);
   plat::drawImage(0, 0, image, true);
   plat::drawImage(0, 0, image, true);
-  EXPECT_TRUE(near(at(screen(), 1, 1), 0x4080C0));
+  EXPECT_TRUE(pixelsAre(screen(), {{1, 1, 0x4080C0}}));
 }
 
 TEST_F(GraphicsTest, OneImageDrawnTwiceInAFrameKeepsEachDrawsBlend) {
@@ -123,20 +124,23 @@ TEST_F(GraphicsTest, OneImageDrawnTwiceInAFrameKeepsEachDrawsBlend) {
   plat::drawImage(10, 0, image, true);
   plat::setBlend(plat::kBlendNone, 0);
   plat::drawImage(20, 0, image, true);
-  const auto pixels = screen();
-  EXPECT_TRUE(near(at(pixels, 1, 1), rgb(200 * 64 / 255.0, 200 * 64 / 255.0, 200 * 64 / 255.0)));
-  EXPECT_TRUE(near(at(pixels, 11, 1), 0xFFFFFF));
-  EXPECT_TRUE(near(at(pixels, 21, 1), 0xC8C8C8));
+  EXPECT_TRUE(
+      pixelsAre(screen(), {
+                              {1, 1, rgb(200 * 64 / 255.0, 200 * 64 / 255.0, 200 * 64 / 255.0)},
+                              {11, 1, 0xFFFFFF},
+                              {21, 1, 0xC8C8C8},
+                          }));
 }
 
 TEST_F(GraphicsTest, FilledBoxExcludesRightAndBottomEdges) {
   plat::drawFilledBox(10, 20, 30, 25, kBlue);
-  const auto pixels = screen();
-  EXPECT_TRUE(near(at(pixels, 10, 20), kBlue));
-  EXPECT_TRUE(near(at(pixels, 29, 24), kBlue));
-  EXPECT_TRUE(near(at(pixels, 30, 24), kBlack));
-  EXPECT_TRUE(near(at(pixels, 29, 25), kBlack));
-  EXPECT_TRUE(near(at(pixels, 9, 20), kBlack));
+  EXPECT_TRUE(pixelsAre(screen(), {
+                                      {10, 20, kBlue},
+                                      {29, 24, kBlue},
+                                      {30, 24, kBlack},
+                                      {29, 25, kBlack},
+                                      {9, 20, kBlack},
+                                  }));
 }
 
 TEST_F(GraphicsTest, ClipKeepsDrawingInsideAndSurvivesPresent) {
@@ -146,14 +150,15 @@ TEST_F(GraphicsTest, ClipKeepsDrawingInsideAndSurvivesPresent) {
   const int red =
       plat::loadImage(writePng("red.png", 16, 16, std::vector<uint32_t>(256, 0xFFFF0000)).c_str());
   plat::drawStretched(0, 0, 32, 32, red, true);
-  const auto pixels = screen();
-  EXPECT_TRUE(near(at(pixels, 10, 10), kRed));
-  EXPECT_TRUE(near(at(pixels, 19, 29), kRed));
-  EXPECT_TRUE(near(at(pixels, 20, 29), kBlack));
-  EXPECT_TRUE(near(at(pixels, 9, 15), kBlack));
-  EXPECT_TRUE(near(at(pixels, 20, 15), kBlack));
-  EXPECT_TRUE(near(at(pixels, 15, 30), kBlack));
-  EXPECT_TRUE(near(at(pixels, 15, 9), kBlack));
+  EXPECT_TRUE(pixelsAre(screen(), {
+                                      {10, 10, kRed},
+                                      {19, 29, kRed},
+                                      {20, 29, kBlack},
+                                      {9, 15, kBlack},
+                                      {20, 15, kBlack},
+                                      {15, 30, kBlack},
+                                      {15, 9, kBlack},
+                                  }));
 }
 
 TEST_F(GraphicsTest, EmptyClipDrawsNothingAndFullClipEverything) {
@@ -161,26 +166,22 @@ TEST_F(GraphicsTest, EmptyClipDrawsNothingAndFullClipEverything) {
   plat::setClip(50, 50, 50, 60);
   plat::drawFilledBox(0, 0, 640, 480, kWhite);
   plat::drawStretched(0, 0, 640, 480, image, true);
-  EXPECT_TRUE(near(at(screen(), 50, 55), kBlack));
+  EXPECT_TRUE(pixelsAre(screen(), {{50, 55, kBlack}}));
   plat::setClip(0, 0, 640, 480);
   plat::drawFilledBox(0, 0, 640, 480, kWhite);
-  const auto pixels = screen();
-  EXPECT_TRUE(near(at(pixels, 0, 0), kWhite));
-  EXPECT_TRUE(near(at(pixels, 639, 479), kWhite));
+  EXPECT_TRUE(pixelsAre(screen(), {{0, 0, kWhite}, {639, 479, kWhite}}));
 }
 
 TEST_F(GraphicsTest, StretchedFillsTheGivenCorners) {
   plat::drawStretched(100, 100, 116, 132, loadQuadrants(), true);
-  const Quadrants q = quadrantsAround(108, 116, 8);
-  EXPECT_TRUE(near(q.topLeft, kRed));
-  EXPECT_TRUE(near(q.topRight, kGreen));
-  EXPECT_TRUE(near(q.bottomLeft, kBlue));
-  EXPECT_TRUE(near(q.bottomRight, kWhite));
   const auto pixels = screen();
-  EXPECT_TRUE(near(at(pixels, 107, 115), kRed));
-  EXPECT_TRUE(near(at(pixels, 108, 116), kWhite));
-  EXPECT_TRUE(near(at(pixels, 116, 131), kBlack));
-  EXPECT_TRUE(near(at(pixels, 115, 132), kBlack));
+  EXPECT_TRUE(pixelsAre(pixels, quadrantsAround(108, 116, 8, {kRed, kGreen, kBlue, kWhite})));
+  EXPECT_TRUE(pixelsAre(pixels, {
+                                    {107, 115, kRed},
+                                    {108, 116, kWhite},
+                                    {116, 131, kBlack},
+                                    {115, 132, kBlack},
+                                }));
 }
 
 TEST_F(GraphicsTest, FilterChoosesSharpOrSmoothPerDraw) {
@@ -195,8 +196,7 @@ TEST_F(GraphicsTest, FilterChoosesSharpOrSmoothPerDraw) {
   const uint32_t smooth = at(pixels, 32, 4);
   EXPECT_GT(red(smooth), 50);
   EXPECT_GT(blue(smooth), 50);
-  EXPECT_TRUE(near(at(pixels, 31, 14), kRed));
-  EXPECT_TRUE(near(at(pixels, 32, 14), kBlue));
+  EXPECT_TRUE(pixelsAre(pixels, {{31, 14, kRed}, {32, 14, kBlue}}));
 }
 
 struct RotationCase {
@@ -220,14 +220,10 @@ const RotationCase kRotationCases[] = {
 TEST_P(RotationTest, TurnsClockwiseAboutTheCentreAtScale) {
   const RotationCase& c = GetParam();
   plat::drawRotated(200, 200, 2.0, c.angle, loadQuadrants(), true, c.flipped);
-  const Quadrants q = quadrantsAround(200, 200, 8);  // the 16 x 16 result fills 192 ... 207
-  EXPECT_TRUE(near(q.topLeft, c.expected.topLeft));
-  EXPECT_TRUE(near(q.topRight, c.expected.topRight));
-  EXPECT_TRUE(near(q.bottomLeft, c.expected.bottomLeft));
-  EXPECT_TRUE(near(q.bottomRight, c.expected.bottomRight));
-  const Quadrants outside = quadrantsAround(200, 200, 10);
-  EXPECT_TRUE(near(outside.topLeft, kBlack));
-  EXPECT_TRUE(near(outside.bottomRight, kBlack));
+  const auto pixels = screen();
+  // The 16 x 16 result fills 192 ... 207; around it, nothing.
+  EXPECT_TRUE(pixelsAre(pixels, quadrantsAround(200, 200, 8, c.expected)));
+  EXPECT_TRUE(pixelsAre(pixels, {{190, 190, kBlack}, {209, 209, kBlack}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Angles, RotationTest, ::testing::ValuesIn(kRotationCases),
@@ -241,15 +237,16 @@ TEST_F(GraphicsTest, SubImagesShowTheirRectangleOfTheSheet) {
   plat::drawImage(100, 100, rightHalf, true);
   plat::drawImage(200, 100, bottomOfRight, true);
   plat::drawImage(300, 100, overhanging, true);
-  const auto pixels = screen();
-  EXPECT_TRUE(near(at(pixels, 100, 100), kGreen));
-  EXPECT_TRUE(near(at(pixels, 103, 107), kWhite));
-  EXPECT_TRUE(near(at(pixels, 104, 100), kBlack));
-  EXPECT_TRUE(near(at(pixels, 200, 100), kWhite));
-  EXPECT_TRUE(near(at(pixels, 203, 103), kWhite));
-  EXPECT_TRUE(near(at(pixels, 204, 100), kBlack));
-  EXPECT_TRUE(near(at(pixels, 301, 101), kWhite));
-  EXPECT_TRUE(near(at(pixels, 302, 100), kBlack));
+  EXPECT_TRUE(pixelsAre(screen(), {
+                                      {100, 100, kGreen},
+                                      {103, 107, kWhite},
+                                      {104, 100, kBlack},
+                                      {200, 100, kWhite},
+                                      {203, 103, kWhite},
+                                      {204, 100, kBlack},
+                                      {301, 101, kWhite},
+                                      {302, 100, kBlack},
+                                  }));
   EXPECT_EQ(plat::deriveImage(8, 8, 4, 4, sheet), plat::kInvalidHandle);
 }
 
@@ -265,11 +262,12 @@ TEST_F(GraphicsTest, DeletingTheSheetInvalidatesItsSubImages) {
   plat::drawImage(60, 0, part, true);
   plat::deleteImage(part);  // already invalid: nothing happens
   EXPECT_EQ(plat::deriveImage(0, 0, 1, 1, sheet), plat::kInvalidHandle);
-  const auto pixels = screen();
-  EXPECT_TRUE(near(at(pixels, 0, 0), kRed));
-  EXPECT_TRUE(near(at(pixels, 20, 0), kBlack));
-  EXPECT_TRUE(near(at(pixels, 40, 0), kBlack));
-  EXPECT_TRUE(near(at(pixels, 60, 0), kBlack));
+  EXPECT_TRUE(pixelsAre(screen(), {
+                                      {0, 0, kRed},
+                                      {20, 0, kBlack},
+                                      {40, 0, kBlack},
+                                      {60, 0, kBlack},
+                                  }));
 }
 
 TEST_F(GraphicsTest, BadFilesAndHandlesDrawNothing) {

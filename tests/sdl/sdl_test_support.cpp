@@ -104,6 +104,21 @@ std::vector<uint32_t> screen() {
   return ::testing::AssertionFailure() << text;
 }
 
+::testing::AssertionResult pixelsAre(const std::vector<uint32_t>& pixels,
+                                     const std::vector<Pixel>& expected) {
+  std::string wrong;
+  for (const Pixel& p : expected) {
+    const uint32_t actual = at(pixels, p.x, p.y);
+    if (near(actual, p.colour)) continue;
+    char text[96];
+    std::snprintf(text, sizeof text, "\n  pixel (%d, %d): expected %06X, actual %06X", p.x, p.y,
+                  p.colour, actual);
+    wrong += text;
+  }
+  if (wrong.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << wrong;
+}
+
 void PlatformTest::SetUp() {
   plat::setClip(0, 0, plat::kScreenWidth, plat::kScreenHeight);
   plat::setBlend(plat::kBlendNone, 255);

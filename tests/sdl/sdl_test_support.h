@@ -36,6 +36,17 @@ inline int blue(uint32_t p) { return int(p) & 255; }
 // Colours equal within rounding of SDL's blenders.
 ::testing::AssertionResult near(uint32_t actual, uint32_t expected, int tolerance = 2);
 
+// A pixel of the picture and the colour it should have.
+struct Pixel {
+  int x, y;
+  uint32_t colour;
+};
+// Every pixel of the table near its colour in `pixels` (as screen() gives
+// them); a failure lists each pixel that is not, with the colour expected
+// and the colour found.
+::testing::AssertionResult pixelsAre(const std::vector<uint32_t>& pixels,
+                                     const std::vector<Pixel>& expected);
+
 // Each test starts on a black picture with no clip, no blending, nearest filter.
 class PlatformTest : public ::testing::Test {
  protected:

@@ -2,6 +2,7 @@
 // writes what the device would play into a file, which we read back.
 #include <SDL.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 
@@ -48,7 +49,12 @@ TEST_F(SoundDeviceTest, LoopingPlayReachesTheDeviceWithoutAGap) {
   for (int i = 0; i < kFrames; ++i) ramp.insert(ramp.end(), {int16_t(i + 1), int16_t(-i - 1)});
   const std::string wav = writeWav("ramp.wav", plat::sdl::soundFrequency(), 2, ramp);
   const std::string output = (scratchFolder() / "device.raw").string();
-  const size_t wantedFrames = 40000;  // the ramp, then several loops, after some silence
+  // The ramp, then several loops. The device plays silence until the sound
+  // starts and may write one more buffer of it as it closes: only the frames
+  // waited for, counted from the first sound, are checked.
+  const size_t wantedFrames = 40000;
+  std::vector<int16_t> played;
+  size_t first = 0;
   {
     DiskAudio disk(output);
     ASSERT_TRUE(disk.started);
@@ -56,19 +62,25 @@ TEST_F(SoundDeviceTest, LoopingPlayReachesTheDeviceWithoutAGap) {
     ASSERT_NE(sound, plat::kInvalidHandle);
     plat::setLoopPositionMs(sound, kLoopMs);
     plat::playSound(sound, plat::kPlayLoop);
-    for (int tries = 0; tries < 10000 && std::filesystem::file_size(output) < wantedFrames * 4;
-         ++tries) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    uintmax_t seen = 0;
+    for (;;) {
+      std::error_code missing;
+      const uintmax_t size = std::filesystem::file_size(output, missing);
+      if (!missing && size != seen) {
+        seen = size;
+        played = readSamples(output);
+        first = 0;
+        while (first < played.size() && played[first] == 0) ++first;
+        if (played.size() >= first + wantedFrames * 2) break;
+      }
+      ASSERT_LT(std::chrono::steady_clock::now(), end)
+          << "the device wrote " << seen << " bytes and no more";
       SDL_Delay(1);
     }
   }
-  const std::vector<int16_t> played = readSamples(output);
-  ASSERT_GE(played.size(), wantedFrames * 2);
-  size_t first = 0;
-  while (first < played.size() && played[first] == 0) ++first;
   ASSERT_EQ(first % 2, 0u);
-  const size_t playedFrames = (played.size() - first) / 2;
-  ASSERT_GT(playedFrames, size_t(kFrames * 3));
-  for (size_t n = 0; n < playedFrames; ++n) {
+  for (size_t n = 0; n < wantedFrames; ++n) {
     const size_t frame = n < kFrames ? n : kLoopFrame + (n - kFrames) % (kFrames - kLoopFrame);
     ASSERT_EQ(played[first + 2 * n], int(frame) + 1) << "frame " << n << " of the play";
     ASSERT_EQ(played[first + 2 * n + 1], -int(frame) - 1) << "frame " << n << " of the play";

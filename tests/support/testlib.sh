@@ -127,10 +127,15 @@ find_window() {
   wait_for "$what" window_found "$@"
 }
 
-# let_go KEY: lets KEY up on window $wid, or everywhere once the window has
-# gone (else the key would stay held for the next program to start).
+# let_go KEY: lets KEY up on window $wid and everywhere. A key pressed on a
+# window that had the focus is held by the server itself; once that window
+# is hidden or gone, a key-up sent to the window no longer reaches the
+# server's keyboard, and the key would stay held for the next program to
+# start (which then sees Escape down and quits at once). A key-up of a key
+# that is up does nothing.
 let_go() {
-  xdotool keyup --window "$wid" "$1" 2>/dev/null || xdotool keyup "$1" 2>/dev/null || true
+  xdotool keyup --window "$wid" "$1" 2>/dev/null || true
+  xdotool keyup "$1" 2>/dev/null || true
   held=""
 }
 

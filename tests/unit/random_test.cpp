@@ -46,6 +46,23 @@ TEST(Random, IntAndRealScaleOneOutputEach) {
   EXPECT_EQ(randomDrawCount(), 4);
 }
 
+// randomInt(n) gives each of 0 ... n and nothing else: n = 0 always gives 0,
+// and the top value is reached (a range one too short or too long shows).
+TEST(Random, IntGivesEveryValueFromZeroToItsBound) {
+  seedRandom(4357);
+  for (const int32_t n : {0, 1, 2, 5}) {
+    std::array<int, 7> seen{};
+    for (int i = 0; i < 6000; ++i) {
+      const int32_t v = randomInt(n);
+      ASSERT_GE(v, 0) << "randomInt(" << n << ")";
+      ASSERT_LE(v, n) << "randomInt(" << n << ")";
+      seen[size_t(v)] += 1;
+    }
+    for (int32_t v = 0; v <= n; ++v)
+      EXPECT_GT(seen[size_t(v)], 0) << v << " of randomInt(" << n << ")";
+  }
+}
+
 TEST(Random, RealReachesSlightlyAboveItsBound) {
   seedRandom(1);
   double most = 0.0;

@@ -235,6 +235,28 @@ TEST(ReplayFile, RefusesWhatNoWriterWrites) {
   EXPECT_EQ(readError(good), "accepted");
 }
 
+// An hour of frames (60 x 60 x 60), pauses included, is the longest play a
+// file may hold: a whole, well-formed file one frame longer is refused for
+// that alone. (Written out: the limit itself is what is tested.)
+TEST(ReplayFile, AnHourOfFramesIsTheLongestPlay) {
+  const struct {
+    uint32_t frames;
+    const char* error;
+  } cases[] = {
+      {215999, "accepted"},
+      {216000, "accepted"},
+      {216001, "a play longer than one hour"},
+      {216060, "a play longer than one hour"},
+  };
+  for (const auto& c : cases) {
+    Record r = sampleRecord();
+    r.runs = {{0, c.frames - 1}, {0x80, 1}};
+    r.frames = c.frames;
+    r.digests.assign(c.frames / replay::kDigestEvery, 7);
+    EXPECT_EQ(readError(replay::writeReplay(r)), c.error) << c.frames << " frames";
+  }
+}
+
 TEST(ReplayFile, NamesAreShortPrintableUtf8) {
   const struct {
     std::string name;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -282,6 +283,50 @@ TEST_F(SceneTest, QuitEntryChimesAndEndsTheLoopOnTheNextFrame) {
   EXPECT_FALSE(frame());
   shutDown();
   EXPECT_EQ(plat::timeMs() - before, 1000) << "the chime gets its second";
+}
+
+// The pause button on each scene, pressed once there: it pauses the play
+// and nothing else, and a scene it does not pause goes on.
+TEST_F(SceneTest, PauseButtonPausesThePlayAndNoOtherScene) {
+  const struct {
+    SceneCode scene;
+    std::function<void()> reach;
+    bool pauses;
+  } cases[] = {
+      {SceneCode::kLogo, [] {}, false},
+      {SceneCode::kTitle, [this] { toMenu(); }, false},
+      {SceneCode::kRanking,
+       [this] {
+         toMenu();
+         ASSERT_TRUE(frame(sim::kDown));
+         ASSERT_TRUE(frame());
+         ASSERT_TRUE(frame(sim::kButton1));
+         until(SceneCode::kRanking);
+         while (currentPhase<RankingPhase>() != RankingPhase::kWaitForButton) ASSERT_TRUE(frame());
+       },
+       false},
+      {SceneCode::kGame,
+       [this] {
+         toMenu();
+         ASSERT_TRUE(frame(sim::kButton1));
+         ASSERT_TRUE(frame());
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.scene));
+    TearDown();
+    SetUp();
+    c.reach();
+    ASSERT_EQ(sceneState().SceneId, c.scene);
+    ASSERT_EQ(gameState().paused, 0);
+    const int32_t sceneFrames = sceneState().SceneFrames;
+    ASSERT_TRUE(frame(sim::kButton4));
+    EXPECT_EQ(gameState().paused, c.pauses ? 1 : 0);
+    if (!c.pauses && sceneState().SceneId == c.scene) {
+      EXPECT_EQ(sceneState().SceneFrames, sceneFrames + 1) << "the scene stood still";
+    }
+  }
 }
 
 TEST_F(SceneTest, PauseButtonWorksOnlyInTheGame) {

@@ -442,6 +442,60 @@ TEST_F(ScoreFile, ScoresWhoseSaveFailedAreMergedWhenTheNextSaveWorks) {
   EXPECT_EQ(readBytes(file()), scoreBytes(expected));
 }
 
+// While saves fail, the run's scores wait in memory for the next save that
+// works, ten at most: an eleventh drops the one that would rank last of them
+// all (the lowest, the later of equals), and a score no better than that one
+// does not wait. The next save merges the ten into another copy's ranking,
+// so the file shows which ten waited.
+TEST_F(ScoreFile, ATenthUnsavedScoreFillsTheQueueAndTheOneThatWouldRankLastGoes) {
+  const Entry early{"early", 20, 1}, late{"late", 20, 1};
+  Ranking nineties;
+  for (const char* name : {"a", "b", "c", "d", "e", "f", "g", "h"})
+    nineties.push_back({name, 90, 1});
+  const auto with = [&](std::initializer_list<Entry> tail) {
+    Ranking r = nineties;
+    r.insert(r.end(), tail);
+    return r;
+  };
+  const struct {
+    const char* what;
+    Entry eleventh;
+    Ranking expected;  // the merged ranking
+  } cases[] = {
+      // Waiting: early, a ... h, late. The later of the two lowest goes.
+      {"a better score",
+       {"new", 95, 1},
+       [&] {
+         Ranking r = with({early});
+         r.insert(r.begin(), {"new", 95, 1});
+         return r;
+       }()},
+      // Equal to the lowest: it would rank below both, so it goes itself.
+      {"a score equal to the lowest", {"tie", 20, 1}, with({early, late})},
+      {"a lower score", {"low", 15, 1}, with({early, late})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(sysdata());
+    resetProgramState();
+    readScoreFile();
+    fs::create_directories(temp() / "in-the-way");  // no save can be made
+    std::vector<Entry> waiting{early};
+    waiting.insert(waiting.end(), nineties.begin(), nineties.end());
+    waiting.push_back(late);
+    for (const Entry& e : waiting) {
+      setPlayerName(e.name.c_str());
+      enterScore(e.score);
+    }
+    fs::remove_all(temp());
+    // Meanwhile another copy saved a ranking of its own.
+    writeBytes(file(), scoreBytes(enteredInto(kDefaults, {{"other", 5, 1}})));
+    setPlayerName(c.eleventh.name.c_str());
+    enterScore(c.eleventh.score);
+    EXPECT_EQ(readAsAtStartUp(), c.expected);
+  }
+}
+
 // A link planted where the temporary file goes must not make the save write
 // through it: the file it points at stays as it was, and the ranking is a
 // file of its own.

@@ -17,9 +17,8 @@ struct PlayTimeline {
   }
 };
 
-// Runs one play with nothing held, headless, the first time it is asked
-// (a fraction of a second); the same answer after. Uses the game's global
-// state: call it first before other threads run plays in this process.
+// Runs one play with nothing held, on a Play of its own, the first time it
+// is asked (a fraction of a second); the same answer after.
 const PlayTimeline& playTimeline();
 
 }  // namespace board
