@@ -10,7 +10,11 @@ cd "$(dirname "$0")"
 ROOT=$PWD
 BUILD_DIR=${BUILD_DIR:-build}
 cmake --build "$BUILD_DIR" -j2 --target neroka neroka_bench neroka_render_bench neroka_startup_probe \
-  neroka_bare_sdl_probe neroka_board_load neroka_board_abuse neroka-board neroka-sim neroka-solve >/dev/null
+  neroka_bare_sdl_probe neroka_board_load neroka_board_abuse neroka-sim neroka-solve neroka-board >/dev/null
+# The game in the browser, when this build makes it (NEROKA_WEB).
+if cmake --build "$BUILD_DIR" --target help | grep -q '^\.\.\. web$'; then
+  cmake --build "$BUILD_DIR" -j2 --target web >/dev/null
+fi
 cd "$BUILD_DIR"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
@@ -33,7 +37,7 @@ le() {
 }
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')"
-echo "running the benchmarks (about three minutes)..."
+echo "running the benchmarks (about five minutes)..."
 
 out=$(csv neroka_bench 'BM_UpdatePoolsFullLoad')
 med=$(field "$out" _median real_time); min=$(field "$out" _min real_time); pools=$med
@@ -158,6 +162,11 @@ done < <("$ROOT/bench/solve_bench.sh")
 while IFS='|' read -r name figure unit goal ratio met; do
   row "$name" "$figure" "$unit" "$goal" "$ratio" "$met"
 done < <("$ROOT/bench/board_load.sh")
+
+# 10: the game in the browser (headless Chromium) and its logic in WebAssembly.
+while IFS='|' read -r name figure unit goal ratio met; do
+  row "$name" "$figure" "$unit" "$goal" "$ratio" "$met"
+done < <("$ROOT/bench/web_bench.sh" "$PWD" "$ROOT")
 
 echo
 printf '%-42s %14s %-6s %-16s %8s  %s\n' figure "median (min)" unit goal ratio ""

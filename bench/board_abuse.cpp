@@ -115,8 +115,8 @@ void cpuByAddress(const std::string& log, double& honest, double& attacker) {
     size_t at = line.find(" verify_cpu_ms=");
     if (at == std::string::npos) continue;
     double ms = std::atof(line.c_str() + at + 15);
-    if (line.rfind("127.0.0.2 ", 0) == 0) attacker += ms;
-    if (line.rfind("127.0.0.1 ", 0) == 0) honest += ms;
+    if (line.find(" addr=127.0.0.2 ") != std::string::npos) attacker += ms;
+    if (line.find(" addr=127.0.0.1 ") != std::string::npos) honest += ms;
   }
 }
 

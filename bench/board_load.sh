@@ -2,10 +2,11 @@
 # The board's load test against SQLite and against a PostgreSQL started for
 # it (tests/board/with_postgres.sh), as rows for ./bench.sh:
 #   name|figure|unit|goal|ratio|met (1/0)
-# Then the board under a bounded attack beside the same honest client alone,
-# reads at 300,000 stored plays, the floods beside the honest client alone on
-# 300,000 plays, the copy and name tables (neroka_board_abuse, SQLite), and
-# the attack and the floods against PostgreSQL.
+# Then start-up at 1,000,000 stored plays (neroka_board_startup), the board
+# under a bounded attack beside the same honest client alone, reads at
+# 300,000 stored plays, the floods beside the honest client alone on 300,000
+# plays, the copy and name tables (neroka_board_abuse, SQLite), and the
+# attack and the floods against PostgreSQL.
 # Run from the build folder; bounded (2,000 + 200 uploads a backend, two
 # attack phases of about 30 s each a backend).
 set -uo pipefail
@@ -67,6 +68,18 @@ abuse() {
   echo "7 board 300,000 plays: GET / p99|$pp|ms|<= 20|$(awk "BEGIN{printf \"%.2f\", $pp/20}")|$(awk "BEGIN{print ($pp <= 20)}")"
   echo "7 board 300,000 plays: GET /api/ranking p99|$rp|ms|<= 20|$(awk "BEGIN{printf \"%.2f\", $rp/20}")|$(awk "BEGIN{print ($rp <= 20)}")"
 }
+# Start-up at 1,000,000 stored plays: the first answer (503 starting) and
+# readiness, the best of three starts.
+out=$(./neroka_board_startup 2>/dev/null)
+if [ "$(val checks "$out")" = passed ]; then
+  best() { grep -E "^run[0-9]_$1 " <<<"$out" | awk 'NR == 1 || $2 < m { m = $2 } END { print m }'; }
+  first=$(best first_answer_ms); ready=$(best ready_ms)
+  echo "7 board 1,000,000 plays: first answer after start (503 starting)|$first|ms|<= 1000|$(awk "BEGIN{printf \"%.2f\", $first/1000}")|$(awk "BEGIN{print ($first <= 1000)}")"
+  echo "7 board 1,000,000 plays: start to ready (/healthz 200)|$ready|ms|-|-|1"
+else
+  echo "7 board 1,000,000 plays: start-up checks|FAILED|-|all pass|-|0"
+fi
+
 out=$(./neroka_board_abuse 2>/dev/null)
 abuse sqlite "$out"
 out=$("$here/../tests/board/with_postgres.sh" ./neroka_board_abuse 2>/dev/null)

@@ -2,10 +2,12 @@
 //
 // Game code (app/, input/, objects/, scenes/, game/) reaches window, drawing,
 // sound, input, time, fonts and files only through these plain functions.
-// Two implementations exist and one is chosen at link time:
+// Three implementations exist and one is chosen at link time:
 //   platform/sdl/       the real game: SDL2, SDL2_mixer, SDL2_ttf, libpng
 //   platform/headless/  tests and tools: virtual clock, scripted input,
 //                       a record of every draw call and sound play
+//   platform/web/       the game in a browser page (emscripten): canvas,
+//                       Web Audio, keys and pad, frames from the page
 //
 // Image, sound and font handles are plain ints. Anything that fails to load
 // yields kInvalidHandle, and drawing, playing or deleting an invalid handle

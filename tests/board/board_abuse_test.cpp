@@ -98,25 +98,28 @@ TEST(BoardHttp, LogLinesAreEscapedAndNameTheAddress) {
   rawExchange(board.port(), "GET /a\x1b[2J HTTP/1.1\r\nHost: x\r\n\r\n");
   rawExchange(board.port(), "GARBAGE\r\n\r\n");
   rawExchange(board.port(), "GET / HTTP/1.1\r\n" + std::string(40000, 'h') + "\r\n\r\n");
-  ASSERT_TRUE(waitFor([&] { return countLines(board.log(), "\n127.0.0.1 ") >= 4; })) << board.log();
+  ASSERT_TRUE(waitFor([&] { return countLines(board.log(), " addr=127.0.0.1 ") >= 4; }))
+      << board.log();
   board.stop();
   const std::string log = board.log();
   for (char c : log) {
     const auto u = static_cast<unsigned char>(c);
     EXPECT_FALSE(u < 0x20 && c != '\n') << "a control byte in the log: " << int(u);
   }
-  // Every line is the board's own or begins with the client's address.
+  // Every line is one of the board's own: time, level and message first.
   size_t start = 0;
   while (start < log.size()) {
     size_t end = log.find('\n', start);
     if (end == std::string::npos) end = log.size();
     std::string line = log.substr(start, end - start);
     if (!line.empty()) {
-      EXPECT_TRUE(line.rfind("127.0.0.1 ", 0) == 0 || line.rfind("neroka-board:", 0) == 0) << line;
+      EXPECT_TRUE(line.rfind("time=", 0) == 0 && line.find(" level=") == 29 &&
+                  line.find(" msg=") != std::string::npos)
+          << line;
     }
     start = end + 1;
   }
-  EXPECT_EQ(log.find("\n127.0.0.1 GET /forged"), std::string::npos);
+  EXPECT_EQ(log.find("path=/forged"), std::string::npos);
   EXPECT_NE(log.find("\\x1b"), std::string::npos) << "the escape is shown escaped";
 }
 
@@ -155,7 +158,8 @@ TEST(BoardHttp, MethodsListenAddressesAndCutShortBodies) {
   // sending; when the server library sees the end first, it closes the
   // connection itself, unanswered. Never a verdict on a replay, nor 408.
   EXPECT_TRUE(cut.empty() || cut.substr(0, 12) == "HTTP/1.1 400") << cut;
-  EXPECT_EQ(board.log().find("POST /api/replays 422"), std::string::npos) << board.log();
+  EXPECT_EQ(board.log().find("method=POST path=/api/replays status=422"), std::string::npos)
+      << board.log();
   const std::string badChunk = rawExchange(board.port(),
                                            "POST /api/replays HTTP/1.1\r\nHost: x\r\n"
                                            "Transfer-Encoding: chunked\r\n\r\nzz\r\n");
@@ -175,7 +179,8 @@ TEST(BoardHttp, MethodsListenAddressesAndCutShortBodies) {
   std::string health = readAll(fd);
   close(fd);
   EXPECT_EQ(health.substr(0, 12), "HTTP/1.1 200") << health;
-  EXPECT_NE(six.log().find("::1 GET /healthz 200"), std::string::npos) << six.log();
+  EXPECT_NE(six.log().find("addr=::1 method=GET path=/healthz status=200"), std::string::npos)
+      << six.log();
 }
 
 // The per-address cap at its edge, alone: a request deadline longer than the
@@ -280,7 +285,8 @@ TEST(BoardHttp, CostlyReplaysArePaidForAndRememberedAndReadsNeverWait) {
   ASSERT_TRUE(again);
   EXPECT_EQ(again->status, 422);
   EXPECT_EQ(again->body, first->body);
-  ASSERT_TRUE(waitFor([&] { return countLines(board.log(), "POST /api/replays 422") == 2; }));
+  ASSERT_TRUE(waitFor(
+      [&] { return countLines(board.log(), "method=POST path=/api/replays status=422") == 2; }));
   EXPECT_EQ(countLines(board.log(), "verify_cpu_ms="), 1) << board.log();
 
   // The line full: the one worker held stopped on an upload, one more

@@ -77,7 +77,7 @@ size_t outboxFiles(const fs::path& sysdata) {
 // How many uploads the board has answered with `status`, by its log.
 int uploadsAnswered(const BoardProcess& board, int status) {
   const std::string log = board.log();
-  const std::string line = " POST /api/replays " + std::to_string(status) + " ";
+  const std::string line = " method=POST path=/api/replays status=" + std::to_string(status) + " ";
   int n = 0;
   for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
   return n;
@@ -426,7 +426,7 @@ TEST(BoardClient, AnHttpsBoardIsUsedOnlyWithATrustedCertificate) {
             0);
   unsetenv("SSL_CERT_FILE");
   ASSERT_EQ(boot(scratch, sysdata, bootScript(3), kBootFrames, "untrusted").status, 0);
-  EXPECT_EQ(board.log().find(" POST /api/replays "), std::string::npos) << board.log();
+  EXPECT_EQ(board.log().find("method=POST path=/api/replays"), std::string::npos) << board.log();
   EXPECT_EQ(outboxFiles(sysdata), 1u);
 
   setenv("SSL_CERT_FILE", proxy.certificate().c_str(), 1);

@@ -148,6 +148,20 @@ class CountingStore final : public board::Store {
   bool releaseName(const std::string& n) override { return s_.releaseName(n); }
   board::StoreStats stats() override { return s_.stats(); }
   int schemaVersion() override { return s_.schemaVersion(); }
+  void forEachPlay(const std::function<void(const board::StoredPlay&)>& visit) override {
+    s_.forEachPlay(visit);
+  }
+  std::vector<board::NameClaim> names() override { return s_.names(); }
+  void importAll(const std::function<void(const PlaySink&)>& produce,
+                 const std::vector<board::NameClaim>& claims) override {
+    s_.importAll(produce, claims);
+  }
+  bool deletePlay(int64_t id) override { return s_.deletePlay(id); }
+  board::DeletedPlayer deletePlayer(const std::string& name) override {
+    return s_.deletePlayer(name);
+  }
+  std::vector<std::string> integrityCheck() override { return s_.integrityCheck(); }
+  int64_t backupTo(const std::string& path) override { return s_.backupTo(path); }
 
  private:
   board::Store& s_;
@@ -208,7 +222,7 @@ TEST(BoardHealth, AFullDiskIsReportedUntilThereIsRoomAgain) {
   const fs::path small = scratch.path() / "small";
   fs::create_directories(small);
   // A mount namespace of the board's own with a 4 MiB file system there.
-  BoardProcess board(scratch, "sqlite:" + (small / "board.db").string(), {}, NEROKA_BOARD,
+  BoardProcess board(scratch, "sqlite:" + (small / "board.db").string(), {}, true, NEROKA_BOARD,
                      {"/usr/bin/unshare", "-rm", "/bin/sh", "-c",
                       "mount -t tmpfs -o size=4m none \"$0\" && exec \"$@\"", small.string()});
   ASSERT_TRUE(waitFor([&] { return health(board.port()).value("status", "") == "ok"; }));
@@ -235,7 +249,7 @@ TEST(BoardHealth, NoLiveVerifierIsReportedAndTheNextUploadStillGoesIn) {
   if (onPostgres()) emptyPostgres();
   const fs::path program = scratch.path() / "neroka-board";
   fs::copy_file(NEROKA_BOARD, program);
-  BoardProcess board(scratch, testDatabase(scratch), {"--workers", "2", "--rate", "0"},
+  BoardProcess board(scratch, testDatabase(scratch), {"--workers", "2", "--rate", "0"}, true,
                      program.string());
   const auto killWorkers = [&] {
     for (pid_t w : childrenOf(board.pid())) kill(w, SIGKILL);

@@ -306,6 +306,36 @@ ProcessResult runProcess(const std::vector<std::string>& argv, bool quiet) {
   return r;
 }
 
+ProcessResult runCaptured(const std::vector<std::string>& argv) {
+  // Standard error into a file of the test's own folder (the current one),
+  // standard output through the pipe.
+  char name[] = "stderr-XXXXXX";
+  int errFd = mkstemp(name);
+  if (errFd < 0) throw std::runtime_error("mkstemp failed");
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  pid_t pid = spawn(argv, fds[1], errFd);
+  close(fds[1]);
+  close(errFd);
+  ProcessResult r;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    r.out.append(buf, size_t(n));
+  }
+  close(fds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  r.status = exitCodeOf(status);
+  std::vector<uint8_t> err = readFile(name);
+  r.err.assign(err.begin(), err.end());
+  unlink(name);
+  return r;
+}
+
 std::vector<uint8_t> readFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
@@ -386,17 +416,19 @@ std::string testDatabase(const Scratch& scratch) {
 }
 
 BoardProcess::BoardProcess(const Scratch& scratch, const std::string& db,
-                           std::vector<std::string> args, const std::string& program,
-                           std::vector<std::string> prefix) {
+                           std::vector<std::string> args, bool waitUntilReady,
+                           const std::string& program, std::vector<std::string> prefix) {
   static int serial = 0;
   std::string tag = "board" + std::to_string(++serial);
   fs::path portFile = scratch.path() / (tag + ".port");
   logFile_ = scratch.path() / (tag + ".log");
   int logFd = open(logFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // No configuration file: a test's board takes only what the test gives it.
   std::vector<std::string> argv = std::move(prefix);
   for (const std::string& a :
-       {program, std::string("--listen"), std::string("127.0.0.1:0"), std::string("--db"), db,
-        std::string("--port-file"), portFile.string()}) {
+       {program, std::string("--config"), std::string(""), std::string("--listen"),
+        std::string("127.0.0.1:0"), std::string("--db"), db, std::string("--port-file"),
+        portFile.string()}) {
     argv.push_back(a);
   }
   argv.insert(argv.end(), args.begin(), args.end());
@@ -408,6 +440,14 @@ BoardProcess::BoardProcess(const Scratch& scratch, const std::string& db,
     std::ifstream in(portFile);
     return bool(in >> port_);
   });
+  // The board listens at once and answers 503 "starting" until its ranking
+  // is loaded: a test begins once it is ready.
+  up = up && waitFor([&] {
+         if (!waitUntilReady) return true;
+         if (!running() || log().find(" msg=ready ") != std::string::npos) return true;
+         const int health = httpFrom("127.0.0.1", port_, "GET", "/healthz").status;
+         return health != 503 && health != -1;
+       });
   if (!up || !running() || port_ <= 0) {
     stop();
     throw std::runtime_error("neroka-board did not start:\n" + log());

@@ -29,11 +29,14 @@ using Scratch = test_support::Scratch;
 struct ProcessResult {
   int status = -1;  // exit code, or -1 when killed by a signal
   std::string out;
+  std::string err;  // standard error, when captured
 };
 
 // Runs a program to its end, standard output captured, standard error passed
 // on (or thrown away when quiet).
 ProcessResult runProcess(const std::vector<std::string>& argv, bool quiet = false);
+// The same with standard error captured too (in `err`).
+ProcessResult runCaptured(const std::vector<std::string>& argv);
 
 std::vector<uint8_t> readFile(const fs::path& file);
 void writeFile(const fs::path& file, const std::vector<uint8_t>& bytes);
@@ -77,13 +80,16 @@ bool onPostgres();
 // Drops the board's tables from $NEROKA_BOARD_PG, for a test of its own.
 void emptyPostgres();
 
-// neroka-board started with `args` on a free port; stopped (SIGTERM, then
-// SIGKILL if it will not go) when destroyed. `program` is the board's file,
-// started through `prefix` (a command that ends by running its arguments).
+// neroka-board started with `args` on a free port, once it is ready (its
+// ranking loaded), or as soon as it listens when told not to wait; stopped
+// (SIGTERM, then SIGKILL if it will not go) when destroyed. `program` is the
+// board's file, started through `prefix` (a command that ends by running
+// its arguments).
 class BoardProcess {
  public:
   BoardProcess(const Scratch& scratch, const std::string& db, std::vector<std::string> args = {},
-               const std::string& program = NEROKA_BOARD, std::vector<std::string> prefix = {});
+               bool waitUntilReady = true, const std::string& program = NEROKA_BOARD,
+               std::vector<std::string> prefix = {});
   ~BoardProcess();
   BoardProcess(const BoardProcess&) = delete;
   BoardProcess& operator=(const BoardProcess&) = delete;

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <pqxx/pqxx>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "files/replay_file.h"
@@ -433,7 +434,9 @@ TEST_F(BoardIdentityTest, NamesThatReadAsAnotherKeysAreTaken) {
 TEST_F(BoardIdentityTest, MigratedNamesAreKeptForTheirPlayersUntilReleased) {
   makeVersion1(url_, {named(*play_, "bob")});
   BoardProcess board(*db_, url_, {"--rate", "0"});
-  EXPECT_NE(board.log().find("reserved the name bob"), std::string::npos) << board.log();
+  EXPECT_NE(board.log().find("schema-1 player until admin release-name\" name=bob"),
+            std::string::npos)
+      << board.log();
   httplib::Client c("127.0.0.1", board.port());
   c.set_read_timeout(120, 0);
   const plat::PlayerKey newcomer = newPlayerKey();
@@ -491,6 +494,58 @@ TEST_F(BoardIdentityTest, ABoardStartingDuringAMigrationWaitsForIt) {
   if (board) {
     EXPECT_TRUE(board->running()) << board->log();
   }
+}
+
+// The board says what a migration did, and on SQLite keeps the database as
+// it was beside it (board.db.v1-backup) before changing anything.
+TEST_F(BoardIdentityTest, MigrationIsLoggedAndTheOldDatabaseKeptAside) {
+  makeVersion1(url_, {*play_, rewritten(*play_, [](replay::Record& r) { r.name = "bob"; }),
+                      rewritten(*play_, splitRun), *other_, rewritten(*play_, heldBeforeNoise)});
+  std::string log;
+  {
+    BoardProcess board(*db_, url_, {"--rate", "0"});
+    board.stop();
+    log = board.log();
+  }
+  auto line = [&](const std::string& log, const char* what) {
+    std::istringstream in(log);
+    for (std::string l; std::getline(in, l);) {
+      if (l.find(what) != std::string::npos) return l;
+    }
+    return std::string();
+  };
+  const std::string done = line(log, "msg=\"migrated the database\"");
+  for (const char* part : {" from=1 ", " to=3 ", " rows=5 ", " plays=2 ", " duplicates_folded=3 ",
+                           " names_reserved=2 "})
+    EXPECT_NE(done.find(part), std::string::npos) << part << "\n" << log;
+  EXPECT_LT(log.find("msg=\"migrating the database\""), log.find("msg=\"migrated the database\""));
+  EXPECT_LT(log.find("msg=\"migrated the database\""), log.find(" msg=ready "));
+  if (onPostgres()) {
+    EXPECT_NE(line(log, "msg=\"migrating the database\"").find("pg_dump"), std::string::npos)
+        << log;
+  } else {
+    const std::string copy = url_.substr(7) + ".v1-backup";
+    EXPECT_NE(done.find("backup=" + copy), std::string::npos) << done;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    auto one = [&](const char* sql) {
+      sqlite3_stmt* st = nullptr;
+      int64_t v = -1;
+      if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK &&
+          sqlite3_step(st) == SQLITE_ROW)
+        v = sqlite3_column_int64(st, 0);
+      sqlite3_finalize(st);
+      return v;
+    };
+    EXPECT_EQ(one("SELECT version FROM board_schema"), 1);
+    EXPECT_EQ(one("SELECT COUNT(*) FROM replays"), 5);
+    sqlite3_close(db);
+  }
+  // Once migrated, a start neither migrates nor copies again.
+  BoardProcess again(*db_, url_, {"--rate", "0"});
+  again.stop();
+  EXPECT_EQ(again.log().find("migrat"), std::string::npos) << again.log();
+  EXPECT_FALSE(fs::exists(url_.substr(7) + ".v1-backup.2"));
 }
 
 }  // namespace

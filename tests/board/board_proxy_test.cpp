@@ -29,7 +29,8 @@ TEST(BoardBehindProxy, EveryLimitFollowsTheForwardedClient) {
       refused += httpFrom(client(i), proxy.port(), "GET", "/api/ranking").status != 200;
   }
   EXPECT_EQ(refused, 0);
-  EXPECT_NE(board.log().find(client(49) + " GET /api/ranking 200"), std::string::npos)
+  EXPECT_NE(board.log().find("addr=" + client(49) + " method=GET path=/api/ranking status=200"),
+            std::string::npos)
       << "the log names the client, not the proxy";
   // One player past its share, each time claiming to be someone else.
   int limited = 0;
@@ -45,7 +46,9 @@ TEST(BoardBehindProxy, EveryLimitFollowsTheForwardedClient) {
       httpFrom("127.0.0.5", board.port(), "GET", "/healthz", {}, {{"X-Forwarded-For", "10.1.1.1"}})
           .status,
       200);
-  EXPECT_NE(board.log().find("127.0.0.5 GET /healthz 200"), std::string::npos) << board.log();
+  EXPECT_NE(board.log().find("addr=127.0.0.5 method=GET path=/healthz status=200"),
+            std::string::npos)
+      << board.log();
 }
 
 TEST(BoardBehindProxy, UploadsFromManyClientsAreEachTheirOwn) {

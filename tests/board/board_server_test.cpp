@@ -354,7 +354,8 @@ TEST(BoardFlood, RateLimitGivesExactStatusCodes) {
   auto health = c.Get("/healthz");
   ASSERT_TRUE(health);
   EXPECT_EQ(health->status, 200);
-  EXPECT_NE(board.log().find("GET /api/ranking 429"), std::string::npos) << board.log();
+  EXPECT_NE(board.log().find("method=GET path=/api/ranking status=429"), std::string::npos)
+      << board.log();
 }
 
 }  // namespace

@@ -12,6 +12,10 @@
 #include "tools/assetgen/sound_effects.h"
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::printf("assetgen %s\n", NEROKA_VERSION);
+    return 0;
+  }
   if (argc == 3 && std::string(argv[1]) == "--icons") return assetgen::writeIcons(argv[2]) ? 0 : 1;
   if (argc != 2) {
     std::fprintf(stderr, "usage: assetgen OUTPUT_DIR | assetgen --icons DIR\n");

@@ -96,6 +96,8 @@ class BoardApi {
   // Where /healthz reads the verify line: uploads re-running, and waiting.
   void setQueueState(std::function<std::pair<int, int>()> state) { queueState_ = std::move(state); }
   RefusalMemory& refusals() { return refusals_; }
+  // The per-address rate from now on (a reloaded configuration).
+  void setRateLimit(double rate, double burst) { limiter_.setLimits(rate, burst); }
   // What /healthz reports as wrong (empty: nothing); set by the server's
   // health checks.
   void setHealthProblem(const std::string& problem);

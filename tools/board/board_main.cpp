@@ -5,17 +5,18 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "tools/board/board_api.h"
+#include "tools/board/admin.h"
+#include "tools/board/board_config.h"
 #include "tools/board/board_server.h"
 #include "tools/board/board_text.h"
+#include "tools/board/board_version.h"
 #include "tools/board/store.h"
 #include "tools/board/verify_pool.h"
+#include "tools/board/web_game.h"
 
 namespace {
 
@@ -24,10 +25,14 @@ const char kHelp[] =
     "An online ranking for ネロカ: players upload replay files, the board re-runs\n"
     "each one and stores it only when it scores what it claims.\n"
     "\n"
+    "  --config FILE        options read from FILE first (default %s\n"
+    "                       when it exists; \"\" for none)\n"
     "  --listen HOST:PORT   where to listen (default 127.0.0.1:8077; port 0 picks\n"
     "                       a free one; 0.0.0.0 only if you mean every interface)\n"
     "  --db URL             sqlite:FILE (default sqlite:board.db) or\n"
     "                       postgresql://USER@HOST:PORT/DB (shareable by several boards)\n"
+    "  --db-password-file FILE   the PostgreSQL password, the first line of FILE\n"
+    "                       (default: the systemd credential db-password, if given)\n"
     "  --workers N          verify processes (default: one per core)\n"
     "  --queue N            uploads that may wait for a verifier (default 32);\n"
     "                       past that an upload gets 503 with Retry-After\n"
@@ -46,38 +51,39 @@ const char kHelp[] =
     "  --timeout S          a whole request (header and body) must arrive within S\n"
     "                       seconds of its first byte (default 10)\n"
     "  --verify-timeout S   longest one verification may take (default 60)\n"
-    "  --port-file FILE     write the port listened on to FILE once ready\n"
+    "  --stop-timeout S     on SIGTERM, how long the uploads taken may take to be\n"
+    "                       answered before the board stops anyway (default 20)\n"
+    "  --metrics-listen HOST:PORT   serve GET /metrics there rather than on --listen\n"
+    "  --log-file FILE      append the log to FILE (default: standard error)\n"
+    "  --log-level LEVEL    debug, info, warn or error (default info)\n"
+    "  --port-file FILE     write the port listened on to FILE once listening\n"
     "  --record FILE        the record play shown above the ranking with the bound\n"
     "                       (\"best known N of at most M\"), verified at start;\n"
     "                       default: the one the game installs; \"\" for none\n"
+    "  --web DIR            the game for the browser, served as /play/ and /watch/ID\n"
+    "                       (default: the one the package installs; \"\" for none)\n"
+    "  --version            the version\n"
     "  --help               this text\n"
     "\n"
-    "Operator tools, on the same database (running boards follow within a second):\n"
-    "  neroka-board admin [--db URL] list [N]        the newest N plays (default 50)\n"
-    "  neroka-board admin [--db URL] hide ID         out of the ranking, still stored\n"
-    "  neroka-board admin [--db URL] unhide ID\n"
-    "  neroka-board admin [--db URL] release-name NAME   the next key to use it (or a name\n"
-    "                       that reads as it) owns it; also a name kept from schema 1\n"
-    "  neroka-board admin [--db URL] known FILE      a play known elsewhere: the board's,\n"
-    "                       out of the ranking; it and copies of it are nobody's upload\n"
-    "  neroka-board admin [--db URL] stats\n"
+    "Each option may also be set as NEROKA_BOARD_NAME in the environment\n"
+    "(NEROKA_BOARD_LISTEN, NEROKA_BOARD_DB_PASSWORD_FILE, ...) or as \"name = value\"\n"
+    "in the configuration file; the command line wins over the environment, the\n"
+    "environment over the file. SIGTERM stops the board (new requests get 503\n"
+    "stopping while the uploads taken are answered); SIGHUP opens the log file again\n"
+    "and reloads the configuration (rate, burst, timeout, connections-per-address,\n"
+    "log-level and log-file take effect at once, the rest at the next start).\n"
+    "\n"
+    "%s"
     "\n"
     "API: POST /api/replays (a .nrp file, at most 65536 bytes, with X-Neroka-Key and\n"
     "     X-Neroka-Signature) -> 201 {id,score,rank}, 200 with the first id for a play\n"
     "     already stored (any name, date, encoding or input the rules never read),\n"
-    "     403 name-taken (a name that reads as another key's), 409 copy {id} (a copy of\n"
-    "     another player's play), 422 {error} for\n"
-    "     mismatch/desync/unreadable/name/date/signature, 429, 503 with Retry-After;\n"
+    "     403 name-taken (a name that is, or reads as, another key's), 409 copy {id}\n"
+    "     (a copy of another player's play or of the board's), 422 {error} for\n"
+    "     mismatch/desync/unreadable/unwatchable/name/date/signature, 429, 503 with\n"
+    "     Retry-After (busy, starting, stopping);\n"
     "     GET /api/ranking?limit=N&offset=M[&all=1], GET /api/players/NAME,\n"
-    "     GET /api/replays/ID, GET /healthz, GET /\n";
-
-bool takeValue(std::string_view arg, std::string_view key, std::string& out) {
-  if (arg.size() > key.size() + 1 && arg.substr(0, key.size()) == key && arg[key.size()] == '=') {
-    out = std::string(arg.substr(key.size() + 1));
-    return true;
-  }
-  return false;
-}
+    "     GET /api/replays/ID, GET /healthz, GET /metrics, GET /, GET /play/, GET /watch/ID\n";
 
 bool parseNumber(const std::string& text, double lo, double hi, double& out) {
   char* end = nullptr;
@@ -87,169 +93,64 @@ bool parseNumber(const std::string& text, double lo, double hi, double& out) {
   return true;
 }
 
-int adminUsage() {
-  std::fputs(
-      "usage: neroka-board admin [--db URL] list [N] | hide ID | unhide ID |"
-      " release-name NAME | known FILE | stats\n",
-      stderr);
-  return 2;
+// Every option the server takes; each takes a value.
+bool takesValue(std::string_view key) {
+  static const char* const kWithValue[] = {"--listen",
+                                           "--db",
+                                           "--workers",
+                                           "--queue",
+                                           "--threads",
+                                           "--rate",
+                                           "--burst",
+                                           "--timeout",
+                                           "--verify-timeout",
+                                           "--port-file",
+                                           "--record",
+                                           "--connections-per-address",
+                                           "--max-connections",
+                                           "--db-password-file",
+                                           "--log-file",
+                                           "--log-level",
+                                           "--metrics-listen",
+                                           "--stop-timeout",
+                                           "--web",
+                                           "--trusted-proxy",
+                                           "--ipv6-prefix"};
+  for (const char* k : kWithValue) {
+    if (key == k) return true;
+  }
+  return false;
 }
 
-// neroka-board admin ...: one change or one look at the database, then exit.
-int runAdmin(std::vector<std::string> args) {
-  std::string db = "sqlite:board.db";
-  if (!args.empty() && args[0].rfind("--db=", 0) == 0) {
-    db = args[0].substr(5);
-    args.erase(args.begin());
-  } else if (args.size() >= 2 && args[0] == "--db") {
-    db = args[1];
-    args.erase(args.begin(), args.begin() + 2);
-  }
-  if (args.empty()) return adminUsage();
-  const std::string verb = args[0];
-  const std::string arg = args.size() > 1 ? args[1] : "";
-  if (args.size() > 2 || (verb != "list" && verb != "stats" && arg.empty())) return adminUsage();
-  try {
-    auto store = board::openStore(db);
-    if (verb == "list") {
-      int64_t n = 50;
-      if (!arg.empty()) {
-        auto v = board::parseBoundedInt(arg, 1, 100000);
-        if (!v) return adminUsage();
-        n = *v;
-      }
-      std::printf("id\tscore\tname\treceived\tplayed\tstate\n");
-      for (const board::Entry& e : store->latest(n)) {
-        std::printf("%lld\t%d\t%s\t%s\t%s\t%s\n", static_cast<long long>(e.id), e.score,
-                    board::logEscape(e.name).c_str(), e.receivedAt.c_str(),
-                    board::logEscape(e.playedAt).c_str(), e.hidden ? "hidden" : "shown");
-      }
-      return 0;
+// The options in the order gathered (file, environment, command line), the
+// later overriding the earlier. False with the reason.
+bool applyOptions(const std::vector<board::OptionArg>& args, board::ServerOptions& o,
+                  std::string& error) {
+  for (const board::OptionArg& a : args) {
+    const std::string& key = a.key;
+    const std::string& value = a.value;
+    if (!takesValue(key)) {
+      error = a.origin + ": unknown option " + key + " (see --help)";
+      return false;
     }
-    if (verb == "hide" || verb == "unhide") {
-      auto id = board::parseBoundedInt(arg, 1, INT64_MAX);
-      if (!id) return adminUsage();
-      if (!store->setHidden(*id, verb == "hide")) {
-        std::fprintf(stderr, "neroka-board: no play %lld\n", static_cast<long long>(*id));
-        return 1;
-      }
-      std::printf("%s %lld\n", verb == "hide" ? "hidden" : "shown", static_cast<long long>(*id));
-      return 0;
-    }
-    if (verb == "release-name") {
-      if (!store->releaseName(arg)) {
-        std::fprintf(stderr, "neroka-board: %s is nobody's name on this board\n",
-                     board::logEscape(arg).c_str());
-        return 1;
-      }
-      std::printf("released %s: the next key to use it (or a name that reads as it) owns it\n",
-                  board::logEscape(arg).c_str());
-      return 0;
-    }
-    if (verb == "known") {
-      std::ifstream in(arg, std::ios::binary);
-      const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-      std::string why = "it cannot be read";
-      const std::optional<int64_t> id =
-          in.is_open() ? board::storeKnownPlay(*store, bytes, why) : std::nullopt;
-      if (!id) {
-        std::fprintf(stderr, "neroka-board: %s: %s\n", board::logEscape(arg).c_str(),
-                     board::logEscape(why, 512, true).c_str());
-        return 1;
-      }
-      std::printf("known %lld: the board's own play, out of the ranking\n",
-                  static_cast<long long>(*id));
-      return 0;
-    }
-    if (verb == "stats") {
-      board::StoreStats s = store->stats();
-      std::printf(
-          "plays %lld\nhidden %lld\nplayers %lld\nowned_names %lld\nreserved_names %lld\n"
-          "schema %d\n",
-          static_cast<long long>(s.plays), static_cast<long long>(s.hidden),
-          static_cast<long long>(s.players), static_cast<long long>(s.ownedNames),
-          static_cast<long long>(s.reservedNames), store->schemaVersion());
-      return 0;
-    }
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "neroka-board: %s\n", e.what());
-    return 1;
-  }
-  return adminUsage();
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  // A worker or client that goes away must not take the board with it.
-  signal(SIGPIPE, SIG_IGN);
-  if (argc == 2 && std::strcmp(argv[1], "--verify-worker") == 0)
-    return board::runVerifyWorker(0, 1);
-  if (argc >= 2 && std::strcmp(argv[1], "admin") == 0)
-    return runAdmin(std::vector<std::string>(argv + 2, argv + argc));
-
-  board::ServerOptions o;
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) {
-    std::fprintf(stderr, "neroka-board: cannot find its own program file\n");
-    return 1;
-  }
-  o.self.assign(self, size_t(n));
-
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    // Both "--key value" and "--key=value".
-    std::string key = arg, value;
-    bool hasValue = false;
-    if (auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-      key = arg.substr(0, eq);
-      hasValue = takeValue(arg, key, value);
-    }
-    if (key == "--help" || key == "-h") {
-      std::fputs(kHelp, stdout);
-      return 0;
-    }
-    static const char* const kWithValue[] = {"--listen",          "--db",
-                                             "--workers",         "--queue",
-                                             "--threads",         "--rate",
-                                             "--burst",           "--timeout",
-                                             "--verify-timeout",  "--port-file",
-                                             "--record",          "--connections-per-address",
-                                             "--max-connections", "--trusted-proxy",
-                                             "--ipv6-prefix"};
-    bool known = false;
-    for (const char* k : kWithValue) known = known || key == k;
-    if (!known) {
-      std::fprintf(stderr, "neroka-board: unknown option %s (see --help)\n", arg.c_str());
-      return 2;
-    }
-    if (!hasValue) {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "neroka-board: %s needs a value\n", key.c_str());
-        return 2;
-      }
-      value = argv[++i];
+    if (!a.hasValue) {
+      error = a.origin + ": " + key + " needs a value";
+      return false;
     }
     double num = 0;
     bool ok = true;
     if (key == "--listen") {
-      auto colon = value.rfind(':');
-      auto port = colon == std::string::npos
-                      ? std::nullopt
-                      : board::parseBoundedInt(value.substr(colon + 1), 0, 65535);
-      ok = port.has_value() && colon > 0;
-      if (ok) {
-        o.host = value.substr(0, colon);
-        o.port = int(*port);
-        // [::1]:8077, the usual way to write an IPv6 address with a port.
-        if (o.host.front() == '[') {
-          ok = o.host.size() > 2 && o.host.back() == ']';
-          o.host = o.host.substr(1, o.host.size() - 2);
-        }
+      ok = board::parseHostPort(value, o.host, o.port);
+    } else if (key == "--metrics-listen") {
+      if (value.empty()) {
+        o.metricsPort = -1;
+      } else {
+        ok = board::parseHostPort(value, o.metricsHost, o.metricsPort);
       }
     } else if (key == "--db") {
       o.db = value;
+    } else if (key == "--db-password-file") {
+      o.dbPasswordFile = value;
     } else if (key == "--workers") {
       ok = parseNumber(value, 1, 256, num), o.workers = int(num);
     } else if (key == "--queue") {
@@ -264,6 +165,8 @@ int main(int argc, char** argv) {
       ok = parseNumber(value, 1, 3600, num), o.readTimeout = o.writeTimeout = int(num);
     } else if (key == "--verify-timeout") {
       ok = parseNumber(value, 1, 3600, num), o.verifyTimeout = int(num);
+    } else if (key == "--stop-timeout") {
+      ok = parseNumber(value, 1, 3600, num), o.stopTimeout = int(num);
     } else if (key == "--connections-per-address") {
       ok = parseNumber(value, 1, 100000, num), o.connectionsPerAddress = int(num);
     } else if (key == "--max-connections") {
@@ -276,13 +179,112 @@ int main(int argc, char** argv) {
       ok = parseNumber(value, 1, 128, num), o.ipv6Prefix = int(num);
     } else if (key == "--record") {
       o.record = value;
+    } else if (key == "--web") {
+      o.web = value;
     } else if (key == "--port-file") {
       o.portFile = value;
+    } else if (key == "--log-file") {
+      o.logFile = value;
+    } else if (key == "--log-level") {
+      ok = board::parseLogLevel(value, o.logLevel);
     }
     if (!ok) {
-      std::fprintf(stderr, "neroka-board: bad value for %s: %s\n", key.c_str(), value.c_str());
-      return 2;
+      error = a.origin + ": bad value for " + key + ": " + board::logEscape(value, 200, true);
+      return false;
     }
   }
+  return true;
+}
+
+// Everything the options can say, from the configuration file, the
+// environment and `commandLine`, with the database password in place.
+bool loadOptions(const std::vector<std::string>& commandLine, board::ServerOptions& o,
+                 std::string& error) {
+  board::GatheredOptions g;
+  if (!board::gatherOptions(commandLine, takesValue, g, error)) return false;
+  o.web = board::kInstalledWeb;  // unless an option names another, or "" for none
+  if (!applyOptions(g.args, o, error)) return false;
+  o.configFile = g.configFile;
+  o.warnings = g.warnings;
+  if (!board::dbUrlSecrets(o.db).empty()) {
+    o.warnings.push_back(
+        "the database URL holds a password: keep it in a file of its own"
+        " (--db-password-file, or the service's credential db-password)");
+  }
+  return board::applyDbPassword(o.db, o.dbPasswordFile, error);
+}
+
+// A password given in --db on the command line is overwritten in place,
+// so /proc/PID/cmdline no longer shows it (the file or the credential is
+// the way to keep it off the command line altogether).
+void hidePasswordsInArguments(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg.rfind("--db=", 0) == 0) arg = arg.substr(5);
+    for (const std::string& secret : board::dbUrlSecrets(arg)) {
+      for (char* at = std::strstr(argv[i], secret.c_str()); at != nullptr;
+           at = std::strstr(at + secret.size(), secret.c_str()))
+        std::memset(at, '*', secret.size());
+    }
+  }
+}
+
+void printHelp() {
+  std::printf(kHelp, board::kDefaultConfig[0] ? board::kDefaultConfig : "none", board::adminHelp());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A worker or client that goes away must not take the board with it.
+  signal(SIGPIPE, SIG_IGN);
+  if (argc == 2 && std::strcmp(argv[1], "--verify-worker") == 0)
+    return board::runVerifyWorker(0, 1);
+
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) {
+    std::fprintf(stderr, "neroka-board: cannot find its own program file\n");
+    return 1;
+  }
+  const std::string selfPath(self, size_t(n));
+
+  if (argc >= 2 && std::strcmp(argv[1], "admin") == 0) {
+    board::AdminTools tools;
+    tools.self = selfPath;
+    tools.takesValue = takesValue;
+    tools.load = loadOptions;
+    int rc = board::runAdmin(std::vector<std::string>(argv + 2, argv + argc), tools);
+    hidePasswordsInArguments(argc, argv);
+    return rc;
+  }
+
+  const std::vector<std::string> commandLine(argv + 1, argv + argc);
+  for (size_t i = 0; i < commandLine.size(); ++i) {
+    const std::string& arg = commandLine[i];
+    if (arg == "--help" || arg == "-h") {
+      printHelp();
+      return 0;
+    }
+    if (arg == "--version") {
+      std::printf("neroka-board %s\n", board::kBoardVersion);
+      return 0;
+    }
+    if ((takesValue(arg) || arg == "--config") && arg.find('=') == std::string::npos) ++i;
+  }
+
+  board::ServerOptions o;
+  o.self = selfPath;
+  std::string error;
+  if (!loadOptions(commandLine, o, error)) {
+    std::fprintf(stderr, "neroka-board: %s\n", board::maskSecrets(error).c_str());
+    return 2;
+  }
+  hidePasswordsInArguments(argc, argv);
+  o.reload = [commandLine, selfPath](board::ServerOptions& fresh, std::string& why) {
+    fresh = board::ServerOptions{};
+    fresh.self = selfPath;
+    return loadOptions(commandLine, fresh, why);
+  };
   return board::runServer(o);
 }

@@ -5,6 +5,11 @@
 // meanwhile. Each address has a cap on open connections, and a request must
 // arrive whole (header and body) within a fixed deadline from its first
 // byte, however slowly it trickles.
+//
+// The board listens before its ranking is loaded, answering 503 "starting"
+// until it is, so a proxy in front sees a board coming up rather than none;
+// on SIGTERM it answers 503 "stopping" to new requests while the uploads it
+// has taken are finished and answered.
 #include "tools/board/board_server.h"
 
 #include <arpa/inet.h>
@@ -12,13 +17,16 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/statvfs.h>
+#include <systemd/sd-daemon.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -29,6 +37,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,13 +46,17 @@
 #include <unordered_set>
 #include <vector>
 
+#include "files/replay_file.h"
 #include "tools/board/board_api.h"
 #include "tools/board/board_text.h"
+#include "tools/board/board_version.h"
 #include "tools/board/client_address.h"
+#include "tools/board/metrics.h"
 #include "tools/board/play_timeline.h"
 #include "tools/board/store.h"
 #include "tools/board/verify_pool.h"
 #include "tools/board/verify_queue.h"
+#include "tools/board/web_game.h"
 #include "tools/solve/bound.h"
 #include "tools/verify/replay_verify.h"
 
@@ -53,6 +66,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kReaperEvery = std::chrono::milliseconds(200);
+// After the stop deadline, how long the last answers may take to go out.
+constexpr auto kLastAnswersWait = std::chrono::seconds(5);
 constexpr auto kHealthEvery = std::chrono::seconds(1);
 // Room past --max-connections for newcomers while the idle connections
 // closed for them are going.
@@ -75,6 +90,8 @@ double msSince(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
+enum class Phase { kStarting, kReady, kStopping };
+
 // One TCP connection (one request: every answer closes it).
 struct Conn {
   std::string address;  // the peer, as logged
@@ -90,9 +107,20 @@ struct Conn {
   std::atomic<int> phase{kHeader};
   bool reaped = false;  // under the server's connection lock
   const char* reapedWhy = "";
+  const char* reapedReason = "";  // the metric's label
   int stoppedLooks = 0;           // reaper looks in a row that found the client done sending
   bool sawRequest = false;        // a request was logged on it
   struct Req* current = nullptr;  // the request being read, if any
+};
+
+// An upload set aside for its re-run. The verify line and a stop that has
+// run out of time may both try to answer it; the first one does, and
+// neither touches the request once it has ended.
+struct Suspension {
+  std::mutex mutex;
+  struct Req* req = nullptr;  // null once the request has ended
+  MHD_Connection* connection = nullptr;
+  bool answered = false;
 };
 
 // One HTTP request on a connection.
@@ -102,29 +130,121 @@ struct Req {
   std::string clientKey;  // and as its limits count it
   std::string uri;        // as sent, query included (for the log)
   std::string method;
+  std::string route = "other";
   Clock::time_point started = Clock::now();
   bool called = false;
   bool upload = false;
   bool tooLarge = false;
-  bool suspended = false;
   std::string body;
+  std::string name;              // the upload's player name, when its file reads
   int status = 0;                // the status queued, for the log
+  std::string answerBody;        // an upload's answer, for the log's outcome
   double verifyCpuMs = -1;       // the re-run's CPU time, when there was one
   std::optional<Answer> answer;  // ready to send (set by the verify line while suspended)
   std::shared_ptr<PendingUpload> pending;
+  std::shared_ptr<Suspension> suspension;
 };
+
+// What an answer to an upload says: outcome and reason for the log and
+// the metrics, and the entry's id when it has one.
+struct UploadOutcome {
+  const char* outcome = "failed";
+  std::string reason;
+  int64_t id = 0;
+};
+
+UploadOutcome uploadOutcome(int status, const std::string& body) {
+  UploadOutcome u;
+  nlohmann::json j = nlohmann::json::parse(body, nullptr, false);
+  if (status == 201 || status == 200) {
+    u.outcome = status == 201 ? "stored" : "duplicate";
+    u.reason = "ok";
+    if (j.is_object() && j.contains("id") && j["id"].is_number_integer()) u.id = j["id"];
+    return u;
+  }
+  u.outcome = status < 500 ? "refused" : "failed";
+  u.reason = j.is_object() && j.contains("error") && j["error"].is_string()
+                 ? j["error"].get<std::string>()
+                 : std::to_string(status);
+  // A label value from a short list only.
+  for (char& c : u.reason) {
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-')) c = '-';
+  }
+  if (u.reason.size() > 32) u.reason.resize(32);
+  return u;
+}
+
+Answer notNowAnswer(const char* state, const char* detail) {
+  Answer a = errorAnswer(503, state, detail);
+  a.headers.emplace_back("Retry-After", "1");
+  return a;
+}
 
 class Server {
  public:
-  Server(const ServerOptions& o, BoardApi& api, VerifyQueue& queue)
-      : o_(o), api_(api), queue_(queue) {}
+  Server(const ServerOptions& o, VerifyPool& pool, VerifyQueue& queue, bool metricsHere)
+      : o_(o),
+        pool_(pool),
+        queue_(queue),
+        metricsHere_(metricsHere),
+        connectionsPerAddress_(o.connectionsPerAddress),
+        readTimeout_(o.readTimeout) {}
 
-  // ---- the log: one line per request or refused connection, escaped ----
-  void log(const std::string& line) {
-    std::lock_guard lock(logMutex_);
-    std::fprintf(stderr, "%s\n", line.c_str());
+  // ---- state ----
+  void setApi(BoardApi* api) {
+    api_ = api;
+    phase_ = int(Phase::kReady);
+  }
+  BoardApi* api() const { return api_.load(); }
+  // The web game, set with the API once the store is open.
+  void setWeb(const WebGame* web) { web_ = web; }
+  void setStopping() { phase_ = int(Phase::kStopping); }
+  Phase phase() const { return Phase(phase_.load()); }
+  // Requests taken and not yet answered (answers not yet sent), and of
+  // them the uploads.
+  int busy() const { return busy_.load(); }
+  int uploadsBusy() const { return uploadsBusy_.load(); }
+  void setConnectionsPerAddress(int n) { connectionsPerAddress_ = n; }
+  void setReadTimeout(int seconds) { readTimeout_ = seconds; }
+  void setStartTime(double secondsSince1970) { startTime_ = secondsSince1970; }
+
+  // Every upload still set aside gets `a` (a stop out of time); how many.
+  int answerSuspended(const Answer& a) {
+    std::vector<std::shared_ptr<Suspension>> all;
+    {
+      std::lock_guard lock(suspendedMutex_);
+      all.assign(suspended_.begin(), suspended_.end());
+    }
+    int n = 0;
+    for (const auto& s : all) n += deliver(*s, a, -1) ? 1 : 0;
+    return n;
   }
 
+  std::string metricsText() {
+    GaugeReadings g;
+    g.ready = phase() == Phase::kReady;
+    g.stopping = phase() == Phase::kStopping;
+    g.startTimeSeconds = startTime_;
+    g.verifyWaiting = queue_.waiting();
+    g.verifyRunning = queue_.running();
+    g.verifyQueueCapacity = o_.queue;
+    g.workers = pool_.workers();
+    g.workersAlive = pool_.alive();
+    g.workerRestarts = pool_.restarts();
+    {
+      std::lock_guard lock(connMutex_);
+      g.connectionsOpen = int64_t(conns_.size());
+    }
+    g.connectionsMax = o_.maxConnections;
+    if (BoardApi* a = api()) {
+      g.plays = a->leaderboard().plays();
+      g.players = a->leaderboard().players();
+      g.refusalsRemembered = int64_t(a->refusals().size());
+    }
+    return metrics().render(g);
+  }
+
+  // ---- refused connections: at most one line a second per address ----
   void logRefusedConnection(const std::string& address, const char* why) {
     auto now = Clock::now();
     int64_t suppressed = 0;
@@ -132,8 +252,7 @@ class Server {
       std::lock_guard lock(refusedMutex_);
       if (refusedLogged_.size() > 10'000) refusedLogged_.clear();
       auto& [last, count] = refusedLogged_[address];
-      // At most one line a second per address: a flood of refusals must
-      // not become a flood of log lines.
+      // A flood of refusals must not become a flood of log lines.
       if (now - last < std::chrono::seconds(1)) {
         ++count;
         return;
@@ -142,9 +261,9 @@ class Server {
       suppressed = count;
       count = 0;
     }
-    std::string line = logEscape(address) + " - - 503 connection refused: " + why;
-    if (suppressed > 0) line += " (and " + std::to_string(suppressed) + " more)";
-    log(line);
+    LogLine line = logWarn("connection refused");
+    line.field("addr", address).field("status", 503).field("reason", why);
+    if (suppressed > 0) line.field("also_refused", suppressed);
   }
 
   // ---- connections ----
@@ -155,18 +274,22 @@ class Server {
     const IpAddress peer = socketAddress(addr);
     const std::string key = limitKey(peer, o_.ipv6Prefix);
     const bool proxy = trustedPeer(peer, o_.trustedProxies);
-    const char* refused = nullptr;
+    const char* why = nullptr;
+    const char* reason = nullptr;
     {
       std::lock_guard lock(connMutex_);
       auto it = perAddress_.find(key);
-      if (!proxy && it != perAddress_.end() && it->second >= o_.connectionsPerAddress) {
-        refused = "too many open connections from this address";
+      if (!proxy && it != perAddress_.end() && it->second >= connectionsPerAddress_.load()) {
+        why = "too many open connections from this address";
+        reason = "per-address";
       } else if (int(conns_.size()) - evicting_ >= o_.maxConnections && !evictIdleLocked(key)) {
-        refused = "the board holds as many connections as it takes";
+        why = "the board holds as many connections as it takes";
+        reason = "max-connections";
       }
     }
-    if (refused == nullptr) return MHD_YES;
-    logRefusedConnection(addressText(peer), refused);
+    if (why == nullptr) return MHD_YES;
+    metrics().connectionsRefused.add({reason});
+    logRefusedConnection(addressText(peer), why);
     return MHD_NO;
   }
 
@@ -195,6 +318,7 @@ class Server {
     if (victim == nullptr) return false;
     victim->reaped = victim->evicted = true;
     victim->reapedWhy = "- closed idle to let another address in";
+    victim->reapedReason = "evicted";
     ++evicting_;
     ::shutdown(victim->fd, SHUT_RDWR);
     return true;
@@ -210,6 +334,7 @@ class Server {
     info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
     conn->fd = info ? info->connect_fd : -1;
     *context = conn;
+    metrics().connections.add({});
     std::lock_guard lock(connMutex_);
     ++perAddress_[conn->key];
     conns_.insert(conn);
@@ -229,15 +354,24 @@ class Server {
       // MHD refused it while parsing (bad header, too large, cut off): it
       // never reached the routes, but it is logged all the same.
       Req* r = conn->current;
-      log(logEscape(conn->address) + " ? " + logEscape(r->uri) + " " +
-          (conn->reaped ? conn->reapedWhy : "- refused while reading the request") + " " +
-          fmtMs(msSince(r->started)));
+      logInfo("request")
+          .field("addr", conn->address)
+          .field("method", "?")
+          .field("path", r->uri)
+          .field("status", conn->reaped ? conn->reapedWhy : "-")
+          .ms("duration_ms", msSince(r->started))
+          .field("detail", conn->reaped ? "" : "refused while reading the request");
+      metrics().connectionsDropped.add({conn->reaped ? conn->reapedReason : "unreadable"});
       conn->sawRequest = true;
+      forget(*r);
       delete r;
     } else if (!conn->sawRequest) {
-      log(logEscape(conn->address) + " - - " +
-          (conn->reaped ? conn->reapedWhy : "- closed without a whole request") + " " +
-          fmtMs(msSince(conn->started)));
+      logInfo("connection closed")
+          .field("addr", conn->address)
+          .field("status", conn->reaped ? conn->reapedWhy : "-")
+          .ms("duration_ms", msSince(conn->started))
+          .field("detail", conn->reaped ? "" : "closed without a whole request");
+      if (conn->reaped) metrics().connectionsDropped.add({conn->reapedReason});
     }
     delete conn;
     *context = nullptr;
@@ -249,7 +383,7 @@ class Server {
   // it. MHD writes nothing on a connection still reading its request, so
   // the few bytes of the answer go out alone.
   void reap() {
-    auto deadline = std::chrono::seconds(o_.readTimeout);
+    auto deadline = std::chrono::seconds(readTimeout_.load());
     auto now = Clock::now();
     std::lock_guard lock(connMutex_);
     for (Conn* c : conns_) {
@@ -257,13 +391,15 @@ class Server {
       const char* answer = nullptr;
       if (now - c->started > deadline) {
         answer = kTimedOut;
-        c->reapedWhy = "408 the request did not arrive whole in time";
+        c->reapedWhy = "408";
+        c->reapedReason = "timeout";
       } else if (c->phase == Conn::kBody && peerStoppedSending(c->fd)) {
         // Seen on two looks in a row with nothing left unread: MHD has
         // had every byte and the body is still not whole.
         if (++c->stoppedLooks < 2) continue;
         answer = kCutShort;
-        c->reapedWhy = "400 the body was cut short";
+        c->reapedWhy = "400";
+        c->reapedReason = "cut-short";
       } else {
         c->stoppedLooks = 0;
       }
@@ -299,53 +435,62 @@ class Server {
     return r;
   }
 
+  // A request ends (answered, or its connection gone): out of the stop's count.
+  void forget(Req& r) {
+    if (r.suspension) {
+      std::lock_guard lock(r.suspension->mutex);
+      r.suspension->req = nullptr;
+    }
+    if (r.suspension) {
+      std::lock_guard lock(suspendedMutex_);
+      suspended_.erase(r.suspension);
+    }
+    if (r.called) --busy_;
+    if (r.called && r.upload) --uploadsBusy_;
+  }
+
   void requestCompleted(void** context, MHD_RequestTerminationCode toe) {
     auto r = static_cast<Req*>(*context);
     if (r == nullptr) return;
-    std::string line = logEscape(who(*r)) + " " + logEscape(r->method) + " " + logEscape(r->uri) +
-                       " " + (r->status ? std::to_string(r->status) : std::string("-")) + " " +
-                       fmtMs(msSince(r->started));
-    if (r->verifyCpuMs >= 0) {
-      char cpu[48];
-      std::snprintf(cpu, sizeof cpu, " verify_cpu_ms=%.1f", r->verifyCpuMs);
-      line += cpu;
+    const std::string status = r->status ? std::to_string(r->status) : std::string("-");
+    LogLine line = logInfo("request");
+    line.field("addr", who(*r))
+        .field("method", r->method)
+        .field("path", r->uri)
+        .field("status", status)
+        .ms("duration_ms", msSince(r->started));
+    const double seconds = msSince(r->started) / 1000;
+    if (r->status != 0) {
+      metrics().requests.add({r->route, status});
+      metrics().requestSeconds.observe({r->route}, seconds);
+      if (r->status == 429) metrics().rateLimited.add({r->upload ? "upload" : "read"});
     }
+    if (r->upload && r->status != 0 && r->route == std::string("/api/replays") &&
+        r->status != 405) {
+      UploadOutcome u = uploadOutcome(r->status, r->answerBody);
+      line.field("outcome", u.outcome).field("reason", u.reason);
+      if (u.id > 0) line.field("id", u.id);
+      if (!r->name.empty()) line.field("name", r->name);
+      metrics().uploads.add({u.outcome, u.reason});
+    }
+    if (r->verifyCpuMs >= 0) line.ms("verify_cpu_ms", r->verifyCpuMs);
     if (toe != MHD_REQUEST_TERMINATED_COMPLETED_OK) {
       bool reaped = false;
       const char* why = "";
       if (r->conn) {
         std::lock_guard lock(connMutex_);
         reaped = r->conn->reaped;
-        why = r->conn->reapedWhy;
+        why = r->conn->reapedReason;
       }
-      line += reaped ? std::string(" (") + why + ")" : std::string(" (connection ended early)");
+      line.field("detail", reaped ? why : "connection ended early");
     }
-    log(line);
     if (r->conn) {
       r->conn->sawRequest = true;
       r->conn->current = nullptr;
     }
+    forget(*r);
     delete r;
     *context = nullptr;
-  }
-
-  static std::string who(const Req& r) {
-    if (!r.client.empty()) return r.client;
-    return r.conn ? r.conn->address : "?";
-  }
-
-  // The request's client: through a trusted proxy, the one it forwards for.
-  void identify(MHD_Connection* c, Req& r) {
-    if (r.conn == nullptr) {
-      r.client = r.clientKey = "?";
-      return;
-    }
-    const IpAddress client =
-        r.conn->proxy
-            ? forwardedClient(r.conn->peer, header(c, "X-Forwarded-For"), o_.trustedProxies)
-            : r.conn->peer;
-    r.client = addressText(client);
-    r.clientKey = limitKey(client, o_.ipv6Prefix);
   }
 
   MHD_Result send(MHD_Connection* c, Req& r, const Answer& a) {
@@ -358,6 +503,7 @@ class Server {
     MHD_add_response_header(res, "Connection", "close");
     for (const auto& [k, v] : a.headers) MHD_add_response_header(res, k.c_str(), v.c_str());
     r.status = a.status;
+    if (r.upload) r.answerBody = a.body;
     MHD_Result ok = MHD_queue_response(c, unsigned(a.status), res);
     MHD_destroy_response(res);
     return ok;
@@ -382,10 +528,12 @@ class Server {
   }
 
   // Which methods a path takes; empty: no such path.
-  static const char* allowed(const std::string& path) {
+  const char* allowed(const std::string& path) const {
     if (path == "/api/replays") return "POST";
     if (path == "/" || path == "/healthz" || path == "/api/ranking" ||
-        path.rfind("/api/replays/", 0) == 0 || path.rfind("/api/players/", 0) == 0)
+        path.rfind("/api/replays/", 0) == 0 || path.rfind("/api/players/", 0) == 0 ||
+        (path == "/metrics" && metricsHere_) || path == "/play" || path.rfind("/play/", 0) == 0 ||
+        path.rfind("/watch/", 0) == 0)
       return "GET, HEAD";
     return "";
   }
@@ -420,10 +568,31 @@ class Server {
     return MHD_YES;
   }
 
+  static std::string who(const Req& r) {
+    if (!r.client.empty()) return r.client;
+    return r.conn ? r.conn->address : "?";
+  }
+
+  // The request's client: through a trusted proxy, the one it forwards for.
+  void identify(MHD_Connection* c, Req& r) {
+    if (r.conn == nullptr) {
+      r.client = r.clientKey = "?";
+      return;
+    }
+    const IpAddress client =
+        r.conn->proxy
+            ? forwardedClient(r.conn->peer, header(c, "X-Forwarded-For"), o_.trustedProxies)
+            : r.conn->peer;
+    r.client = addressText(client);
+    r.clientKey = limitKey(client, o_.ipv6Prefix);
+  }
+
   MHD_Result firstCall(MHD_Connection* c, Req& r, const char* url, const char* method) {
     r.called = true;
+    ++busy_;
     r.method = method ? method : "";
     std::string path = url ? url : "";
+    r.route = routeLabel(path);
     identify(c, r);
     const std::string address = r.clientKey;
     const char* allow = allowed(path);
@@ -436,14 +605,29 @@ class Server {
       a.headers.emplace_back("Allow", allow);
       return readDone(c, r, a);
     }
+    r.upload = isPost;
+    if (r.upload) ++uploadsBusy_;
+    if (path == "/metrics") return readDone(c, r, metricsAnswer());
+    BoardApi* api = api_.load();
+    const Phase phase = this->phase();
+    if (phase == Phase::kStopping) return readDone(c, r, stoppingAnswer(path));
+    if (phase == Phase::kStarting || api == nullptr) {
+      if (path == "/healthz") {
+        Answer a;
+        a.status = 503;
+        a.body = R"({"status":"starting","detail":"the board is loading its ranking"})";
+        a.headers.emplace_back("Retry-After", "1");
+        return readDone(c, r, a);
+      }
+      return readDone(c, r, notNowAnswer("starting", "the board is starting; try again shortly"));
+    }
     if (isPost) {
-      r.upload = true;
       std::string length = header(c, "Content-Length");
       if (!length.empty()) {
         auto n = parseBoundedInt(length, 0, INT64_MAX);
         if (!n) return readDone(c, r, errorAnswer(400, "bad Content-Length"));
         if (size_t(*n) > kMaxUploadBytes) {
-          if (auto refused = api_.admitRead(address)) return readDone(c, r, *refused);
+          if (auto refused = api->admitRead(address)) return readDone(c, r, *refused);
           return readDone(c, r,
                           errorAnswer(413, "too large", "a replay file is at most 65536 bytes"));
         }
@@ -452,15 +636,47 @@ class Server {
       return MHD_YES;  // the body comes in the next calls
     }
     if (path != "/healthz") {
-      if (auto refused = api_.admitRead(address)) return readDone(c, r, *refused);
+      if (auto refused = api->admitRead(address)) return readDone(c, r, *refused);
     }
     std::map<std::string, std::string> q = query(c);
-    if (path == "/api/ranking") return readDone(c, r, api_.ranking(q));
-    if (path == "/healthz") return readDone(c, r, api_.health());
-    if (path == "/") return readDone(c, r, api_.page(q));
+    if (path == "/api/ranking") return readDone(c, r, api->ranking(q));
+    if (path == "/healthz") return readDone(c, r, api->health());
+    if (path == "/") return readDone(c, r, api->page(q));
     if (path.rfind("/api/replays/", 0) == 0)
-      return readDone(c, r, api_.replayFile(path.substr(std::strlen("/api/replays/"))));
-    return readDone(c, r, api_.player(path.substr(std::strlen("/api/players/"))));
+      return readDone(c, r, api->replayFile(path.substr(std::strlen("/api/replays/"))));
+    // The game in the browser (web_game.h).
+    if (path == "/play") {
+      Answer a = errorAnswer(301, "moved", "/play/");
+      a.headers.emplace_back("Location", "/play/");
+      return readDone(c, r, a);
+    }
+    if (const WebGame* web = web_.load(); web != nullptr && path.rfind("/play/", 0) == 0)
+      return readDone(
+          c, r,
+          web->play(path.substr(6), header(c, "If-None-Match"), header(c, "Accept-Encoding")));
+    if (const WebGame* web = web_.load(); web != nullptr && path.rfind("/watch/", 0) == 0)
+      return readDone(c, r, web->watch(path.substr(7)));
+    return readDone(c, r, api->player(path.substr(std::strlen("/api/players/"))));
+  }
+
+  Answer metricsAnswer() {
+    Answer a;
+    a.contentType = "text/plain; version=0.0.4; charset=utf-8";
+    a.body = metricsText();
+    return a;
+  }
+
+  static Answer stoppingAnswer(const std::string& path) {
+    if (path == "/healthz") {
+      Answer a;
+      a.status = 503;
+      a.body = R"({"status":"stopping","detail":"the board is stopping"})";
+      a.headers.emplace_back("Retry-After", "5");
+      return a;
+    }
+    Answer a = errorAnswer(503, "stopping", "the board is stopping; try again shortly");
+    a.headers.emplace_back("Retry-After", "5");
+    return a;
   }
 
   MHD_Result readDone(MHD_Connection* c, Req& r, const Answer& a) {
@@ -468,69 +684,98 @@ class Server {
     return send(c, r, a);
   }
 
+  // Answers a suspended upload once, from whichever side gets there first.
+  bool deliver(Suspension& s, const Answer& a, double verifyCpuMs) {
+    std::lock_guard lock(s.mutex);
+    if (s.answered || s.req == nullptr) return false;
+    s.answered = true;
+    s.req->answer = a;
+    if (verifyCpuMs >= 0) s.req->verifyCpuMs = verifyCpuMs;
+    MHD_resume_connection(s.connection);
+    return true;
+  }
+
   MHD_Result finishBody(MHD_Connection* c, Req& r) {
     if (r.tooLarge) return MHD_YES;  // answered already
+    BoardApi* api = api_.load();
+    std::span<const uint8_t> sent(reinterpret_cast<const uint8_t*>(r.body.data()), r.body.size());
+    {
+      // For the log line only; the verdict is the API's.
+      replay::Record record;
+      std::string why;
+      if (replay::readReplay(sent, record, why)) r.name = record.name;
+    }
+    if (phase() == Phase::kStopping || api == nullptr) return send(c, r, stoppingAnswer(""));
     // A full line this upload could not take a place in: refused before
-    // the file is read at all.
-    if (!queue_.mightTake(r.clientKey)) return send(c, r, busyAnswer());
+    // the file is judged at all.
+    if (!queue_.mightTake(r.clientKey))
+      return send(c, r, notNowAnswer("busy", "every verifier is busy; try again shortly"));
     Upload up;
     up.address = r.clientKey;
     up.key = header(c, "X-Neroka-Key");
     up.signature = header(c, "X-Neroka-Signature");
     up.body = std::move(r.body);
-    BoardApi::Prepared p = api_.prepareUpload(up, int64_t(std::time(nullptr)));
+    BoardApi::Prepared p = api->prepareUpload(up, int64_t(std::time(nullptr)));
     if (p.answer) return send(c, r, *p.answer);
     // Set aside until the verify line has run it; answered from there.
     r.pending = p.pending;
-    r.suspended = true;
+    auto suspension = std::make_shared<Suspension>();
+    suspension->req = &r;
+    suspension->connection = c;
+    r.suspension = suspension;
+    {
+      std::lock_guard lock(suspendedMutex_);
+      suspended_.insert(suspension);
+    }
     MHD_suspend_connection(c);
-    std::span<const uint8_t> sent = api_.pendingFile(*p.pending);
-    std::vector<uint8_t> file(sent.begin(), sent.end());
-    Req* req = &r;
-    bool queued = queue_.submit(up.address, api_.pendingFrames(*p.pending), std::move(file),
-                                [this, req, c](const Verification& v) {
-                                  Answer a;
-                                  try {
-                                    a = api_.finishUpload(*req->pending, v);
-                                  } catch (const std::exception& e) {
-                                    log(std::string("neroka-board: ") + logEscape(e.what()));
-                                    a = errorAnswer(500, "internal error");
-                                  }
-                                  if (v.outcome != Verification::Outcome::kBusy)
-                                    req->verifyCpuMs = v.cpuMs;
-                                  req->answer = std::move(a);
-                                  MHD_resume_connection(c);
-                                });
+    std::span<const uint8_t> file = api->pendingFile(*p.pending);
+    std::shared_ptr<PendingUpload> pending = p.pending;
+    bool queued = queue_.submit(
+        up.address, api->pendingFrames(*p.pending), std::vector<uint8_t>(file.begin(), file.end()),
+        [this, api, pending, suspension](const Verification& v) {
+          Answer a;
+          try {
+            // Left in the line by a stop: told to come back, as new uploads are.
+            a = v.outcome == Verification::Outcome::kBusy && phase() == Phase::kStopping
+                    ? stoppingAnswer("")
+                    : api->finishUpload(*pending, v);
+          } catch (const std::exception& e) {
+            logError("upload not stored").field("error", e.what());
+            a = errorAnswer(500, "internal error");
+          }
+          deliver(*suspension, a, v.outcome != Verification::Outcome::kBusy ? v.cpuMs : -1);
+        });
     if (!queued) {
-      r.answer = busyAnswer();
-      MHD_resume_connection(c);
+      deliver(*suspension,
+              phase() == Phase::kStopping
+                  ? stoppingAnswer("")
+                  : notNowAnswer("busy", "every verifier is busy; try again shortly"),
+              -1);
     }
     return MHD_YES;
   }
 
-  static Answer busyAnswer() {
-    Answer a = errorAnswer(503, "busy", "every verifier is busy; try again shortly");
-    a.headers.emplace_back("Retry-After", "1");
-    return a;
-  }
-
-  static std::string fmtMs(double ms) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1fms", ms);
-    return buf;
-  }
-
  private:
   const ServerOptions& o_;
-  BoardApi& api_;
+  VerifyPool& pool_;
   VerifyQueue& queue_;
-  std::mutex logMutex_;
+  const bool metricsHere_;
+  std::atomic<BoardApi*> api_{nullptr};
+  std::atomic<const WebGame*> web_{nullptr};
+  std::atomic<int> phase_{int(Phase::kStarting)};
+  std::atomic<int> busy_{0};
+  std::atomic<int> uploadsBusy_{0};
+  std::atomic<int> connectionsPerAddress_;
+  std::atomic<int> readTimeout_;
+  double startTime_ = 0;
   std::mutex refusedMutex_;
   std::unordered_map<std::string, std::pair<Clock::time_point, int64_t>> refusedLogged_;
   std::mutex connMutex_;
   std::unordered_set<Conn*> conns_;
   std::unordered_map<std::string, int> perAddress_;  // by Conn::key
   int evicting_ = 0;  // idle connections closed to make room, not yet gone
+  std::mutex suspendedMutex_;
+  std::unordered_set<std::shared_ptr<Suspension>> suspended_;
 };
 
 // MHD's own complaints, one escaped line each.
@@ -539,7 +784,9 @@ void mhdLog(void*, const char* fmt, va_list ap) {
   std::vsnprintf(buf, sizeof buf, fmt, ap);
   std::string text = buf;
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  std::fprintf(stderr, "neroka-board: http: %s\n", logEscape(text, 512, true).c_str());
+  if (text.find("connection limit") != std::string::npos)
+    metrics().connectionsRefused.add({"max-connections"});
+  logWarn("http").field("detail", text);
 }
 
 // HOST:PORT to a socket address; numeric or a name.
@@ -556,10 +803,6 @@ bool resolve(const std::string& host, int port, sockaddr_storage& out, bool& v6)
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 // The record, stored as the board's own play (nobody's upload), and its
 // score as the board's verifier finds it; 0 (and a line in the log) when
 // there is none or it does not verify.
@@ -568,15 +811,14 @@ int32_t knownRecord(const std::string& path, Store& store) {
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
   if (!in.is_open() && bytes.empty()) {
-    std::fprintf(stderr, "neroka-board: no record play at %s\n", logEscape(path).c_str());
+    logWarn("no record play").field("file", path);
     return 0;
   }
   std::string why;
   const std::optional<int64_t> id = storeKnownPlay(store, bytes, why);
   const std::optional<Entry> e = id ? store.entry(*id) : std::nullopt;
   if (!e) {
-    std::fprintf(stderr, "neroka-board: the record play %s: %s; not shown\n",
-                 logEscape(path).c_str(), logEscape(why, 512, true).c_str());
+    logWarn("the record play is not shown").field("file", path).field("detail", why);
     return 0;
   }
   return e->score;
@@ -614,54 +856,187 @@ std::string databaseFolder(const std::string& url) {
 // headless play, a fraction of a second).
 int32_t playBound() { return solve::computeBound(solve::readTimetable()).value; }
 
+// One daemon on HOST:PORT; null (and a line in the log) when it cannot listen.
+struct Listener {
+  MHD_Daemon* daemon = nullptr;
+  int port = 0;
+  std::string shown;  // http://HOST:PORT/
+};
+
+void logMigration(const MigrationReport& m) {
+  if (!m.finished) {
+    LogLine line = logWarn("migrating the database");
+    line.field("from", m.from).field("to", m.to);
+    line.field("backup", m.backup.empty() ? "none (back up PostgreSQL with pg_dump)" : m.backup);
+    return;
+  }
+  logWarn("migrated the database")
+      .field("from", m.from)
+      .field("to", m.to)
+      .field("rows", m.rowsRead)
+      .field("plays", m.playsWritten)
+      .field("duplicates_folded", m.folded)
+      .field("names_reserved", m.namesReserved)
+      .field("backup", m.backup.empty() ? "none" : m.backup)
+      .ms("duration_ms", m.seconds * 1000);
+}
+
+double unixNow() {
+  timespec t{};
+  clock_gettime(CLOCK_REALTIME, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+void notifySystemd(const std::string& state) { sd_notify(0, state.c_str()); }
+
+// What a reload found changed: applied at once, or only at the next start.
+void applyReload(const ServerOptions& now, const ServerOptions& fresh, Server& server,
+                 BoardApi* api) {
+  std::string applied, later;
+  auto note = [](std::string& list, const char* name) {
+    if (!list.empty()) list += ',';
+    list += name;
+  };
+  if (fresh.rate != now.rate || fresh.burst != now.burst) {
+    if (api) api->setRateLimit(fresh.rate, fresh.burst);
+    note(applied, fresh.rate != now.rate ? "rate" : "burst");
+  }
+  if (fresh.connectionsPerAddress != now.connectionsPerAddress) {
+    server.setConnectionsPerAddress(fresh.connectionsPerAddress);
+    note(applied, "connections-per-address");
+  }
+  if (fresh.readTimeout != now.readTimeout) {
+    server.setReadTimeout(fresh.readTimeout);
+    note(applied, "timeout");
+  }
+  if (fresh.logLevel != now.logLevel) {
+    setLogLevel(fresh.logLevel);
+    note(applied, "log-level");
+  }
+  if (fresh.logFile != now.logFile) {
+    std::string why;
+    if (setLogFile(fresh.logFile, why)) {
+      note(applied, "log-file");
+    } else {
+      logError("cannot open the new log file; keeping the old one").field("error", why);
+    }
+  }
+  const struct {
+    const char* name;
+    bool changed;
+  } fixed[] = {
+      {"listen", fresh.host != now.host || fresh.port != now.port},
+      {"db", fresh.db != now.db},
+      {"workers", fresh.workers != now.workers},
+      {"queue", fresh.queue != now.queue},
+      {"threads", fresh.threads != now.threads},
+      {"max-connections", fresh.maxConnections != now.maxConnections},
+      {"verify-timeout", fresh.verifyTimeout != now.verifyTimeout},
+      {"record", fresh.record != now.record},
+      {"metrics-listen",
+       fresh.metricsHost != now.metricsHost || fresh.metricsPort != now.metricsPort},
+      {"stop-timeout", fresh.stopTimeout != now.stopTimeout},
+  };
+  for (const auto& f : fixed) {
+    if (f.changed) note(later, f.name);
+  }
+  LogLine line = logInfo("reloaded the configuration");
+  line.field("file", fresh.configFile.empty() ? "none" : fresh.configFile);
+  line.field("applied", applied.empty() ? "nothing changed" : applied);
+  if (!later.empty()) line.field("restart_needed_for", later);
+}
+
+// What the board runs with, whichever of file, environment and command line
+// said it (the password never: the URL is masked, the file only named).
+void logConfiguration(const ServerOptions& o) {
+  logInfo("configuration")
+      .field("listen", o.host + ":" + std::to_string(o.port))
+      .field("db", maskedDbUrl(o.db))
+      .field("db_password_file", o.dbPasswordFile.empty() ? "none" : o.dbPasswordFile)
+      .field("workers", o.workers > 0 ? std::to_string(o.workers) : std::string("per-core"))
+      .field("queue", o.queue)
+      .field("threads", o.threads)
+      .field("connections_per_address", o.connectionsPerAddress)
+      .field("max_connections", o.maxConnections)
+      .number("rate", o.rate)
+      .number("burst", o.burst)
+      .field("timeout", o.readTimeout)
+      .field("verify_timeout", o.verifyTimeout)
+      .field("stop_timeout", o.stopTimeout)
+      .field("metrics_listen", o.metricsPort >= 0
+                                   ? o.metricsHost + ":" + std::to_string(o.metricsPort)
+                                   : std::string("with the API"))
+      .field("log_file", o.logFile.empty() ? "standard error" : o.logFile)
+      .field("log_level", logLevelName(o.logLevel))
+      .field("record", o.record.empty() ? "none" : o.record);
+}
+
 }  // namespace
 
-int runServer(const ServerOptions& o) {
+bool parseHostPort(const std::string& value, std::string& host, int& port) {
+  auto colon = value.rfind(':');
+  auto p = colon == std::string::npos ? std::nullopt
+                                      : parseBoundedInt(value.substr(colon + 1), 0, 65535);
+  if (!p.has_value() || colon == 0) return false;
+  host = value.substr(0, colon);
+  port = int(*p);
+  // [::1]:8077, the usual way to write an IPv6 address with a port.
+  if (host.front() == '[') {
+    if (host.size() <= 2 || host.back() != ']') return false;
+    host = host.substr(1, host.size() - 2);
+  }
+  return true;
+}
+
+int runServer(const ServerOptions& given) {
+  const auto started = Clock::now();
+  ServerOptions o = given;
+  setLogLevel(o.logLevel);
+  if (std::string why; !setLogFile(o.logFile, why)) {
+    logError("cannot open the log file").field("error", why);
+    return 1;
+  }
+  for (const std::string& w : o.warnings) logWarn("configuration warning").field("detail", w);
+  logInfo("starting")
+      .field("version", kBoardVersion)
+      .field("pid", int64_t(getpid()))
+      .field("config", o.configFile.empty() ? "none" : o.configFile)
+      .field("db", maskedDbUrl(o.db));
+  logConfiguration(o);
+
   // Workers first: they are separate programs, started while this one is
   // still a single thread.
   int workers = o.workers > 0 ? o.workers : int(std::max(1u, std::thread::hardware_concurrency()));
   std::unique_ptr<VerifyPool> pool;
-  std::unique_ptr<Store> store;
-  std::unique_ptr<BoardApi> api;
   try {
     pool = std::make_unique<VerifyPool>(o.self, std::vector<std::string>{"--verify-worker"},
                                         workers, o.queue, o.verifyTimeout);
-    playTimeline();  // measured here, on one thread, before any play is keyed
-    store = openStore(o.db);
-    api = std::make_unique<BoardApi>(*store, *pool, o.rate, o.burst);
-    api->leaderboard().setRecordAndBound(knownRecord(o.record, *store), playBound());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "neroka-board: %s\n", e.what());
+    logError("cannot start the verify workers").field("error", e.what());
     return 1;
   }
 
-  // SIGINT and SIGTERM stop the server from a thread of its own, waiting in
-  // sigwait; every thread started from here on keeps them blocked.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  // SIGINT, SIGTERM and SIGHUP are taken by a thread of their own, waiting
+  // in sigwait; every thread started from here on keeps them blocked.
+  sigset_t handled;
+  sigemptyset(&handled);
+  sigaddset(&handled, SIGINT);
+  sigaddset(&handled, SIGTERM);
+  sigaddset(&handled, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &handled, nullptr);
 
   VerifyQueue queue(*pool, o.queue, std::max(1, o.queue / 4));
-  api->setQueueState([&queue] { return std::make_pair(queue.running(), queue.waiting()); });
-  Server server(o, *api, queue);
+  const bool metricsApart = o.metricsPort >= 0;
+  Server server(o, *pool, queue, !metricsApart);
+  server.setStartTime(unixNow());
 
-  sockaddr_storage addr{};
-  bool v6 = false;
-  if (!resolve(o.host, o.port, addr, v6)) {
-    std::fprintf(stderr, "neroka-board: cannot listen on %s:%d (unknown address)\n", o.host.c_str(),
-                 o.port);
-    return 1;
-  }
-  unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
-  if (v6) flags |= MHD_USE_IPv6;
   using AcceptFn = MHD_Result (*)(void*, const sockaddr*, socklen_t);
   using AccessFn = MHD_Result (*)(void*, MHD_Connection*, const char*, const char*, const char*,
                                   const char*, size_t*, void**);
   using UriFn = void* (*)(void*, const char*, MHD_Connection*);
   using CompletedFn = void (*)(void*, MHD_Connection*, void**, MHD_RequestTerminationCode);
   using NotifyFn = void (*)(void*, MHD_Connection*, void**, MHD_ConnectionNotificationCode);
+  using LogFn = void (*)(void*, const char*, va_list);
   AcceptFn onAccept = [](void* cls, const sockaddr* a, socklen_t) {
     return static_cast<Server*>(cls)->accept(a);
   };
@@ -670,7 +1045,7 @@ int runServer(const ServerOptions& o) {
     try {
       return static_cast<Server*>(cls)->handle(c, url, method, data, size, context);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "neroka-board: %s\n", logEscape(e.what()).c_str());
+      logError("request failed").field("error", e.what());
       auto r = static_cast<Req*>(*context);
       if (r == nullptr) return MHD_NO;
       return static_cast<Server*>(cls)->send(c, *r, errorAnswer(500, "internal error"));
@@ -692,46 +1067,186 @@ int runServer(const ServerOptions& o) {
       s->connectionClosed(context);
     }
   };
-  using LogFn = void (*)(void*, const char*, va_list);
+  // The metrics address: GET /metrics and nothing else, no limits (it is
+  // for the operator's scraper, on an address of the operator's choosing).
+  AccessFn onMetrics = [](void* cls, MHD_Connection* c, const char* url, const char* method,
+                          const char*, const char*, size_t* size, void** context) -> MHD_Result {
+    if (*context == nullptr) {
+      static int first;
+      *context = &first;
+      return MHD_YES;
+    }
+    *size = 0;
+    Answer a;
+    if (std::strcmp(url, "/metrics") != 0) {
+      a = errorAnswer(404, "not found", "this address serves /metrics only");
+    } else if (std::strcmp(method, "GET") != 0 && std::strcmp(method, "HEAD") != 0) {
+      a = errorAnswer(405, "method not allowed", "this path takes GET, HEAD");
+    } else {
+      a.contentType = "text/plain; version=0.0.4; charset=utf-8";
+      a.body = static_cast<Server*>(cls)->metricsText();
+    }
+    MHD_Response* res =
+        MHD_create_response_from_buffer(a.body.size(), (void*)a.body.data(), MHD_RESPMEM_MUST_COPY);
+    if (res == nullptr) return MHD_NO;
+    MHD_add_response_header(res, "Content-Type", a.contentType.c_str());
+    MHD_Result ok = MHD_queue_response(c, unsigned(a.status), res);
+    MHD_destroy_response(res);
+    return ok;
+  };
   LogFn onLog = mhdLog;
 
-  MHD_Daemon* daemon = MHD_start_daemon(
-      flags, uint16_t(o.port), onAccept, &server, onRequest, &server,               //
-      MHD_OPTION_EXTERNAL_LOGGER, onLog, nullptr,                                   //
-      MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&addr),                     //
-      MHD_OPTION_THREAD_POOL_SIZE, unsigned(std::max(1, o.threads)),                //
-      MHD_OPTION_CONNECTION_LIMIT, unsigned(o.maxConnections + kSpareConnections),  //
-      MHD_OPTION_CONNECTION_TIMEOUT, unsigned(o.readTimeout),                       //
-      MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(32 * 1024),                        //
-      MHD_OPTION_URI_LOG_CALLBACK, onUri, &server,                                  //
-      MHD_OPTION_NOTIFY_COMPLETED, onCompleted, &server,                            //
-      MHD_OPTION_NOTIFY_CONNECTION, onConnection, &server,                          //
-      MHD_OPTION_END);
-  if (daemon == nullptr) {
-    std::fprintf(stderr, "neroka-board: cannot listen on %s:%d\n", o.host.c_str(), o.port);
-    return 1;
+  auto listen = [&](const std::string& host, int port, bool api) -> Listener {
+    Listener l;
+    sockaddr_storage addr{};
+    bool v6 = false;
+    if (!resolve(host, port, addr, v6)) {
+      logError("cannot listen: unknown address").field("address", host).field("port", port);
+      return l;
+    }
+    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
+    if (v6) flags |= MHD_USE_IPv6;
+    if (api) {
+      // MHD's own limit stands behind the board's (which counts and logs
+      // its refusals); MHD splits its own among the threads.
+      l.daemon = MHD_start_daemon(flags, uint16_t(port), onAccept, &server, onRequest, &server,   //
+                                  MHD_OPTION_EXTERNAL_LOGGER, onLog, nullptr,                     //
+                                  MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&addr),       //
+                                  MHD_OPTION_THREAD_POOL_SIZE, unsigned(std::max(1, o.threads)),  //
+                                  MHD_OPTION_CONNECTION_LIMIT,
+                                  unsigned(o.maxConnections + kSpareConnections),          //
+                                  MHD_OPTION_CONNECTION_TIMEOUT, unsigned(o.readTimeout),  //
+                                  MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(32 * 1024),   //
+                                  MHD_OPTION_URI_LOG_CALLBACK, onUri, &server,             //
+                                  MHD_OPTION_NOTIFY_COMPLETED, onCompleted, &server,       //
+                                  MHD_OPTION_NOTIFY_CONNECTION, onConnection, &server,     //
+                                  MHD_OPTION_END);
+    } else {
+      l.daemon = MHD_start_daemon(flags, uint16_t(port), nullptr, nullptr, onMetrics, &server,
+                                  MHD_OPTION_EXTERNAL_LOGGER, onLog, nullptr, MHD_OPTION_SOCK_ADDR,
+                                  reinterpret_cast<sockaddr*>(&addr), MHD_OPTION_CONNECTION_LIMIT,
+                                  16u, MHD_OPTION_CONNECTION_TIMEOUT, 10u, MHD_OPTION_END);
+    }
+    if (l.daemon == nullptr) {
+      logError("cannot listen").field("address", host).field("port", port);
+      return l;
+    }
+    l.port = port;
+    if (const MHD_DaemonInfo* info = MHD_get_daemon_info(l.daemon, MHD_DAEMON_INFO_BIND_PORT))
+      l.port = info->port;
+    l.shown = "http://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(l.port) + "/";
+    return l;
+  };
+
+  Listener main = listen(o.host, o.port, true);
+  if (main.daemon == nullptr) return 1;
+  Listener side;
+  if (metricsApart) {
+    side = listen(o.metricsHost, o.metricsPort, false);
+    if (side.daemon == nullptr) {
+      MHD_stop_daemon(main.daemon);
+      return 1;
+    }
   }
-  int port = o.port;
-  if (const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon, MHD_DAEMON_INFO_BIND_PORT))
-    port = info->port;
   if (!o.portFile.empty()) {
     // Written whole under another name and renamed, so a reader never sees half.
     std::string tmp = o.portFile + ".tmp";
-    { std::ofstream(tmp) << port << "\n"; }
+    { std::ofstream(tmp) << main.port << "\n"; }
     std::rename(tmp.c_str(), o.portFile.c_str());
   }
-  std::string shownHost = v6 ? "[" + o.host + "]" : o.host;
-  std::fprintf(stderr, "neroka-board: listening on http://%s:%d/ (%s, %d verify workers)\n",
-               shownHost.c_str(), port, o.db.c_str(), workers);
+  {
+    LogLine line = logInfo("listening");
+    line.field("address", main.shown).field("workers", workers).field("state", "starting");
+    line.field("metrics", metricsApart ? side.shown + "metrics" : main.shown + "metrics");
+  }
+  notifySystemd("STATUS=Loading the ranking; answering 503 starting");
 
-  // Once a second: another board process or the admin tool may have changed
-  // the ranking. Five times a second: requests past their deadline. On a
-  // thread of its own, as a write to the database may wait: what /healthz
-  // says is wrong.
+  // The signal thread: a stop ends it, a hang-up is counted for the main
+  // thread to act on.
+  std::mutex signalMutex;
+  std::condition_variable signalWake;
+  int stopSignal = 0;
+  int hangups = 0;
+  std::thread signals([&] {
+    for (;;) {
+      int sig = 0;
+      if (sigwait(&handled, &sig) != 0) continue;
+      std::lock_guard lock(signalMutex);
+      if (sig == SIGHUP) {
+        ++hangups;
+      } else {
+        stopSignal = sig;
+      }
+      signalWake.notify_all();
+      if (sig != SIGHUP) return;
+    }
+  });
+
+  // Five times a second: requests past their deadline. Once a second:
+  // another board process or the admin tool may have changed the ranking.
   std::atomic<bool> done{false};
   std::mutex tickMutex;
   std::condition_variable tickWake;
-  std::thread checker([&] {
+  std::thread ticker([&] {
+    auto lastRefresh = Clock::now();
+    std::unique_lock lock(tickMutex);
+    while (!tickWake.wait_for(lock, kReaperEvery, [&] { return done.load(); })) {
+      lock.unlock();
+      server.reap();
+      BoardApi* api = server.api();
+      if (api != nullptr && Clock::now() - lastRefresh >= std::chrono::seconds(1)) {
+        lastRefresh = Clock::now();
+        try {
+          api->leaderboard().reloadIfChanged();
+        } catch (const std::exception& e) {
+          logError("cannot read the ranking").field("error", e.what());
+        }
+      }
+      lock.lock();
+    }
+  });
+
+  // Once a second, on a thread of its own as a write to the database may
+  // wait: what /healthz says is wrong (started once the store is open).
+  std::thread checker;
+  auto stopThreads = [&] {
+    {
+      std::lock_guard lock(tickMutex);
+      done = true;
+    }
+    tickWake.notify_all();
+    ticker.join();
+    if (checker.joinable()) checker.join();
+    {
+      std::lock_guard lock(signalMutex);
+      if (stopSignal == 0) pthread_kill(signals.native_handle(), SIGTERM);
+    }
+    signals.join();
+  };
+
+  // The ranking into memory (the slow part at a million plays) while the
+  // board already answers 503 starting.
+  std::unique_ptr<Store> store;
+  std::unique_ptr<BoardApi> api;
+  std::unique_ptr<WebGame> web;
+  try {
+    OpenOptions open;
+    open.onMigration = logMigration;
+    playTimeline();  // measured here, once, before any play is keyed
+    store = timedStore(openStore(o.db, open));
+    api = std::make_unique<BoardApi>(*store, *pool, o.rate, o.burst);
+    api->leaderboard().setRecordAndBound(knownRecord(o.record, *store), playBound());
+    api->setQueueState([&queue] { return std::make_pair(queue.running(), queue.waiting()); });
+    web = std::make_unique<WebGame>(o.web, *store);
+  } catch (const std::exception& e) {
+    logError("cannot start").field("error", e.what()).field("db", maskedDbUrl(o.db));
+    stopThreads();
+    queue.stop();
+    MHD_stop_daemon(main.daemon);
+    if (side.daemon) MHD_stop_daemon(side.daemon);
+    return 1;
+  }
+  checker = std::thread([&] {
     const std::string folder = databaseFolder(o.db);
     std::unique_lock lock(tickMutex);
     do {
@@ -740,38 +1255,85 @@ int runServer(const ServerOptions& o) {
       lock.lock();
     } while (!tickWake.wait_for(lock, kHealthEvery, [&] { return done.load(); }));
   });
-  std::thread ticker([&] {
-    auto lastRefresh = Clock::now();
-    std::unique_lock lock(tickMutex);
-    while (!tickWake.wait_for(lock, kReaperEvery, [&] { return done.load(); })) {
-      lock.unlock();
-      server.reap();
-      if (Clock::now() - lastRefresh >= std::chrono::seconds(1)) {
-        lastRefresh = Clock::now();
-        try {
-          api->leaderboard().reloadIfChanged();
-        } catch (const std::exception& e) {
-          std::fprintf(stderr, "neroka-board: %s\n", logEscape(e.what()).c_str());
-        }
-      }
-      lock.lock();
-    }
-  });
+  server.setWeb(web.get());
+  server.setApi(api.get());
+  logInfo("ready")
+      .field("plays", api->leaderboard().plays())
+      .field("players", api->leaderboard().players())
+      .ms("startup_ms", msSince(started));
+  notifySystemd("READY=1\nSTATUS=Serving " + std::to_string(api->leaderboard().plays()) +
+                " plays on " + main.shown);
 
-  int sig = 0;
-  sigwait(&stopSignals, &sig);
-  {
-    std::lock_guard lock(tickMutex);
-    done = true;
+  // Hang-ups until a stop.
+  int handledHangups = 0;
+  for (;;) {
+    std::unique_lock lock(signalMutex);
+    signalWake.wait(lock, [&] { return stopSignal != 0 || hangups > handledHangups; });
+    if (stopSignal != 0) break;
+    handledHangups = hangups;
+    lock.unlock();
+    notifySystemd("RELOADING=1");
+    std::string why;
+    if (reopenLog(why)) {
+      metrics().logReopens.add({});
+    } else {
+      logError("cannot open the log file again").field("error", why);
+    }
+    if (o.reload) {
+      ServerOptions fresh;
+      if (o.reload(fresh, why)) {
+        applyReload(o, fresh, server, api.get());
+        logConfiguration(fresh);
+        // What could be applied is now in effect; the rest waits for a restart.
+        o.rate = fresh.rate, o.burst = fresh.burst, o.logLevel = fresh.logLevel;
+        o.logFile = fresh.logFile, o.readTimeout = fresh.readTimeout;
+        o.connectionsPerAddress = fresh.connectionsPerAddress, o.configFile = fresh.configFile;
+        metrics().configReloads.add({"ok"});
+      } else {
+        logError("the configuration was not reloaded; the board keeps the one it has")
+            .field("error", why);
+        metrics().configReloads.add({"failed"});
+      }
+    }
+    notifySystemd("READY=1");
   }
-  tickWake.notify_all();
-  ticker.join();
-  checker.join();
+
+  // The stop: new requests get 503 stopping while every upload taken is
+  // finished and answered, for at most stopTimeout seconds.
+  server.setStopping();
+  notifySystemd("STOPPING=1\nSTATUS=Stopping: answering the uploads taken");
+  logInfo("stopping")
+      .field("signal", stopSignal == SIGINT ? "SIGINT" : "SIGTERM")
+      .field("in_flight", server.busy())
+      .field("uploads_in_flight", server.uploadsBusy())
+      .field("verifying", queue.running())
+      .field("waiting", queue.waiting());
+  // The uploads decide how long a stop takes; reads (503 stopping by now)
+  // are answered at once, and may keep coming.
+  const auto stopAt = Clock::now() + std::chrono::seconds(o.stopTimeout);
+  while (server.uploadsBusy() > 0 && Clock::now() < stopAt)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (server.uploadsBusy() > 0) {
+    // Out of time: what is still set aside is told to come back, and the
+    // workers are stopped so the line's threads return at once.
+    const int cutShort = server.answerSuspended(Server::stoppingAnswer(""));
+    pool->abandon();
+    logWarn("stop timeout reached")
+        .field("stop_timeout_s", o.stopTimeout)
+        .field("answered_stopping", cutShort);
+  }
+  // The last answers out before the daemon closes their connections.
+  const auto lastAt = Clock::now() + kLastAnswersWait;
+  while (server.busy() > 0 && Clock::now() < lastAt)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  stopThreads();
   // Every upload set aside is answered (and its connection resumed) before
   // the daemon stops: MHD must not stop with a connection suspended.
   queue.stop();
-  MHD_stop_daemon(daemon);
-  std::fprintf(stderr, "neroka-board: stopped\n");
+  server.answerSuspended(Server::stoppingAnswer(""));
+  MHD_stop_daemon(main.daemon);
+  if (side.daemon) MHD_stop_daemon(side.daemon);
+  logInfo("stopped").ms("uptime_ms", msSince(started));
   return 0;
 }
 

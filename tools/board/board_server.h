@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "tools/board/board_log.h"
 #include "tools/board/client_address.h"
 
 namespace board {
@@ -36,12 +38,37 @@ struct ServerOptions {
   // The record play shown with the board's best ("best known N of at most
   // M"), verified at start; empty: none.
   std::string record = kInstalledRecord;
-  std::string self;  // this program, started again as a worker
+  // The web game's files (scripts/web-build.sh), served as /play/ and
+  // /watch/ID; empty: none.
+  std::string web;
+  std::string self;            // this program, started again as a worker
+  std::string dbPasswordFile;  // the database password, kept off the command line
+  std::string logFile;         // empty: standard error (the journal under systemd)
+  LogLevel logLevel = LogLevel::kInfo;
+  // Where /metrics is served apart from the API; port -1: on the API's own
+  // address instead.
+  std::string metricsHost = "127.0.0.1";
+  int metricsPort = -1;
+  int stopTimeout = 20;  // seconds a stop waits for the uploads taken to be answered
+  // What the options were read from, for the start line, and what was odd
+  // in them.
+  std::string configFile;
+  std::vector<std::string> warnings;
+  // Reads the options again from where they came (SIGHUP); false with the
+  // reason, and the board keeps the ones it has.
+  std::function<bool(ServerOptions& fresh, std::string& error)> reload;
 };
 
 inline constexpr size_t kMaxUploadBytes = 64 * 1024;
 
-// Runs until SIGINT or SIGTERM; returns the exit code.
+// HOST:PORT, [V6]:PORT; false when it is neither.
+bool parseHostPort(const std::string& text, std::string& host, int& port);
+
+// Listens at once (answering 503 "starting" until the ranking is loaded),
+// then serves until SIGINT or SIGTERM, when it stops taking requests
+// (503 "stopping"), answers every upload it has taken (at most
+// stopTimeout seconds) and returns the exit code. SIGHUP opens the log file
+// again and reloads the options that can change while it runs.
 int runServer(const ServerOptions& options);
 
 }  // namespace board

@@ -69,7 +69,14 @@ void Leaderboard::reloadIfChanged() {
   }
   std::unordered_set<std::string> touched;
   for (const Change& c : changes) {
-    if (std::optional<Entry> e = store_.entry(c.playId)) touched.insert(e->name);
+    std::optional<Entry> e = store_.entry(c.playId);
+    if (!e) {
+      // Deleted for good (admin delete): whose it was is gone with it.
+      update.unlock();
+      reload();
+      return;
+    }
+    touched.insert(e->name);
   }
   std::vector<std::pair<std::string, std::optional<Entry>>> bests;
   for (const std::string& name : touched) bests.emplace_back(name, store_.bestOf(name));

@@ -101,6 +101,8 @@ std::string renderPage(const PageData& d) {
   h += " players, ";
   h += numberText(d.plays);
   h += " plays, every one re-run and verified</p>\n";
+  h += "<p class=\"sub\"><a id=\"play\" href=\"/play/\">ブラウザであそぶ — play in the "
+       "browser</a></p>\n";
   if (d.mine) {
     h += "<p class=\"mine\">" + htmlEscape(d.mine->name) + " — " + numberText(d.mine->score) +
          " — #" + numberText(d.myRank) + "</p>\n";
@@ -123,7 +125,8 @@ std::string renderPage(const PageData& d) {
       h += mine ? "<tr class=\"mine\">" : "<tr>";
       h += "<td class=\"num\">" + numberText(int64_t(i) + 1) + "</td><td class=\"name\">" +
            htmlEscape(e.name) + "</td><td class=\"num\">" + numberText(e.score) + "</td><td>" +
-           htmlEscape(e.receivedAt) + "</td><td><a href=\"/api/replays/" + numberText(e.id) +
+           htmlEscape(e.receivedAt) + "</td><td><a class=\"watch\" href=\"/watch/" +
+           numberText(e.id) + "\">みる</a> · <a href=\"/api/replays/" + numberText(e.id) +
            "\" download=\"neroka-" + numberText(e.id) + ".nrp\">.nrp</a></td></tr>\n";
     }
     h += "</tbody></table>\n";

@@ -13,8 +13,8 @@ constexpr size_t kPruneAbove = 50'000;
 
 bool RateLimiter::allow(const std::string& address, std::chrono::steady_clock::time_point now,
                         double cost) {
-  if (rate_ <= 0) return true;
   std::lock_guard lock(mutex_);
+  if (rate_ <= 0) return true;
   if (buckets_.size() > kPruneAbove) {
     std::erase_if(buckets_, [&](const auto& kv) {
       double secs = std::chrono::duration<double>(now - kv.second.last).count();
@@ -35,8 +35,8 @@ bool RateLimiter::allow(const std::string& address, std::chrono::steady_clock::t
 
 void RateLimiter::charge(const std::string& address, std::chrono::steady_clock::time_point now,
                          double cost) {
-  if (rate_ <= 0 || cost <= 0) return;
   std::lock_guard lock(mutex_);
+  if (rate_ <= 0 || cost <= 0) return;
   auto [it, fresh] = buckets_.try_emplace(address, Bucket{burst_, now});
   Bucket& b = it->second;
   if (!fresh) {
@@ -49,8 +49,8 @@ void RateLimiter::charge(const std::string& address, std::chrono::steady_clock::
 
 int RateLimiter::retryAfterSeconds(const std::string& address,
                                    std::chrono::steady_clock::time_point now) {
-  if (rate_ <= 0) return 0;
   std::lock_guard lock(mutex_);
+  if (rate_ <= 0) return 0;
   auto it = buckets_.find(address);
   if (it == buckets_.end()) return 1;
   double secs = std::chrono::duration<double>(now - it->second.last).count();
@@ -59,8 +59,17 @@ int RateLimiter::retryAfterSeconds(const std::string& address,
 }
 
 int RateLimiter::retryAfterSeconds() const {
+  std::lock_guard lock(mutex_);
   if (rate_ <= 0) return 0;
   return std::max(1, int(std::ceil(1.0 / rate_)));
+}
+
+void RateLimiter::setLimits(double perSecond, double burst) {
+  std::lock_guard lock(mutex_);
+  rate_ = perSecond;
+  burst_ = burst;
+  // A smaller bucket holds no more than its size from now on.
+  for (auto& [address, b] : buckets_) b.tokens = std::min(b.tokens, burst_);
 }
 
 }  // namespace board

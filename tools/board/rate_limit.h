@@ -25,6 +25,8 @@ class RateLimiter {
   int retryAfterSeconds() const;
   // Seconds until `address` has a token again, rounded up, at least 1.
   int retryAfterSeconds(const std::string& address, std::chrono::steady_clock::time_point now);
+  // New limits for every address (a reloaded configuration).
+  void setLimits(double perSecond, double burst);
 
  private:
   struct Bucket {
@@ -33,7 +35,7 @@ class RateLimiter {
   };
   double rate_;
   double burst_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::unordered_map<std::string, Bucket> buckets_;
 };
 

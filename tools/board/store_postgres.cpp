@@ -12,6 +12,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "tools/board/board_log.h"
 #include "tools/board/board_text.h"
 #include "tools/board/name_skeleton.h"
 #include "tools/board/store.h"
@@ -85,8 +86,6 @@ Entry readEntry(const pqxx::row& row) {
                row[6].as<bool>(),    row[7].as<std::string>()};
 }
 
-void logLine(const std::string& line) { std::fprintf(stderr, "neroka-board: %s\n", line.c_str()); }
-
 // The play's change in the log, the mark moved on, the visible count by `visible`.
 void logChange(pqxx::work& w, int64_t id, int visible) {
   pqxx::result r = w.exec_params("INSERT INTO change_log (play_id) VALUES ($1) RETURNING seq", id);
@@ -112,13 +111,14 @@ std::vector<Entry> entries(const pqxx::result& r) {
 
 class PostgresStore final : public Store {
  public:
-  explicit PostgresStore(const std::string& url) : url_(url) {
+  PostgresStore(const std::string& url, const OpenOptions& options) : url_(url) {
     try {
       for (int i = 0; i < kConnections; ++i)
         idle_.push_back(std::make_unique<pqxx::connection>(url_));
-      migrate(*idle_.front());
+      migrate(*idle_.front(), options);
       secret_ = run([](pqxx::work& w) {
-        return w.exec("SELECT secret FROM board_secret")[0][0].as<std::string>();
+        pqxx::result r = w.exec("SELECT secret FROM board_secret");
+        return r.empty() ? std::string() : r[0][0].as<std::string>();
       });
     } catch (const std::exception& e) {
       throw std::runtime_error(std::string("postgresql: ") + e.what());
@@ -341,6 +341,113 @@ class PostgresStore final : public Store {
     });
   }
 
+  void forEachPlay(const std::function<void(const StoredPlay&)>& visit) override {
+    std::unique_ptr<pqxx::connection> c = take();
+    try {
+      // One snapshot for the whole walk, read a batch at a time.
+      pqxx::transaction<pqxx::repeatable_read, pqxx::read_only> w(*c);
+      StoredPlay p;
+      for (int64_t after = 0;;) {
+        pqxx::result r = w.exec_params(
+            select(", play_key, file_hash, file FROM plays WHERE id > $1 ORDER BY id LIMIT 500"),
+            after);
+        if (r.empty()) break;
+        for (const auto& row : r) {
+          p.entry = readEntry(row);
+          p.playKey = row[8].as<std::string>();
+          p.fileHash = row[9].as<std::string>();
+          p.ownerKey = p.entry.ownerKey;
+          pqxx::binarystring b(row[10]);
+          p.file.assign(b.data(), b.data() + b.size());
+          after = p.entry.id;
+          visit(p);
+        }
+      }
+      w.commit();
+      give(std::move(c));
+    } catch (const pqxx::broken_connection& e) {
+      give(nullptr);
+      throw std::runtime_error(std::string("postgresql: ") + e.what());
+    } catch (...) {
+      give(std::move(c));
+      throw;
+    }
+  }
+
+  std::vector<NameClaim> names() override {
+    return run([&](pqxx::work& w) {
+      std::vector<NameClaim> out;
+      for (const auto& row : w.exec("SELECT name, owner_key, claimed_at FROM names ORDER BY name"))
+        out.push_back(
+            {row[0].as<std::string>(), row[1].as<std::string>(), row[2].as<std::string>()});
+      return out;
+    });
+  }
+
+  void importAll(const std::function<void(const PlaySink&)>& produce,
+                 const std::vector<NameClaim>& claims) override {
+    run([&](pqxx::work& w) {
+      pqxx::result held =
+          w.exec("SELECT (SELECT COUNT(*) FROM plays), (SELECT COUNT(*) FROM names)");
+      if (held[0][0].as<int64_t>() != 0 || held[0][1].as<int64_t>() != 0) {
+        throw std::runtime_error("this board holds " + held[0][0].as<std::string>() +
+                                 " plays and " + held[0][1].as<std::string>() +
+                                 " owned names already: import goes into an empty board");
+      }
+      int64_t visible = 0;
+      produce([&](const StoredPlay& p) {
+        pqxx::binarystring file(p.file.data(), p.file.size());
+        w.exec_params(
+            "INSERT INTO plays (id, play_key, file_hash, name, owner_key, score, frames,"
+            " played_at, received_at, hidden, file)"
+            " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)",
+            p.entry.id, p.playKey, p.fileHash, p.entry.name, p.ownerKey, p.entry.score,
+            p.entry.frames, p.entry.playedAt, p.entry.receivedAt, p.entry.hidden, file);
+        // This board's own marks: the secret is its own.
+        addMarks(w, p.entry.id, rekeyedPlay(p.file, secret_).copyMarks);
+        visible += p.entry.hidden ? 0 : 1;
+      });
+      for (const NameClaim& c : claims) {
+        w.exec_params(
+            "INSERT INTO names (skeleton, name, owner_key, claimed_at) VALUES ($1, $2, $3, $4)"
+            " ON CONFLICT (skeleton) DO NOTHING",
+            nameSkeleton(c.name), c.name, c.ownerKey, c.claimedAt);
+      }
+      // New plays continue after the highest id imported.
+      w.exec(
+          "SELECT setval(pg_get_serial_sequence('plays', 'id'),"
+          " COALESCE((SELECT MAX(id) FROM plays), 0) + 1, false)");
+      w.exec_params("UPDATE board_changes SET mark = mark + 1, visible = $1", visible);
+      return true;
+    });
+  }
+
+  bool deletePlay(int64_t id) override {
+    return run([&](pqxx::work& w) { return deleteWhere(w, "id = $1", id) > 0; });
+  }
+
+  DeletedPlayer deletePlayer(const std::string& name) override {
+    return run([&](pqxx::work& w) {
+      DeletedPlayer d;
+      d.plays = deleteWhere(w, "name = $1", name);
+      d.nameReleased =
+          w.exec_params("DELETE FROM names WHERE name = $1", name).affected_rows() == 1;
+      if (d.nameReleased && d.plays == 0) w.exec("UPDATE board_changes SET mark = mark + 1");
+      return d;
+    });
+  }
+
+  // PostgreSQL checks its own pages (and pg_amcheck more deeply); what is
+  // the board's to check, the plays, admin check reads itself.
+  std::vector<std::string> integrityCheck() override { return {}; }
+
+  int64_t backupTo(const std::string&) override {
+    throw std::runtime_error(
+        "a PostgreSQL board is backed up with PostgreSQL's own tool, while it runs:"
+        " pg_dump --format=custom --file=board.dump DBNAME (restore: pg_restore --clean"
+        " --dbname=DBNAME board.dump)");
+  }
+
   int schemaVersion() override {
     return run([&](pqxx::work& w) {
       pqxx::result r = w.exec("SELECT version FROM board_schema");
@@ -354,6 +461,20 @@ class PostgresStore final : public Store {
   struct Duplicate {
     int64_t id;
   };
+
+  // Plays WHERE `where` (one value) gone for good, with their marks, each
+  // logged as a change; how many.
+  template <typename V>
+  static int64_t deleteWhere(pqxx::work& w, const std::string& where, const V& value) {
+    pqxx::result gone =
+        w.exec_params("DELETE FROM plays WHERE " + where + " RETURNING id, hidden", value);
+    for (const auto& row : gone) {
+      const int64_t id = row[0].as<int64_t>();
+      w.exec_params("DELETE FROM copy_marks WHERE play_id = $1", id);
+      logChange(w, id, row[1].as<bool>() ? 0 : -1);
+    }
+    return int64_t(gone.size());
+  }
 
   std::vector<Entry> plays(const std::string& name, int64_t limit) {
     return run([&](pqxx::work& w) {
@@ -387,7 +508,7 @@ class PostgresStore final : public Store {
   // and canonical file, and of rows that are one play only the earliest
   // stays. Its players' names are reserved for them: no key owns them until
   // the operator releases one.
-  static void migrateTo2(pqxx::work& w) {
+  static void migrateTo2(pqxx::work& w, MigrationReport& report) {
     w.exec(kVersion2);
     pqxx::result rows = w.exec(
         "SELECT id, name, score, frames, played_at,"
@@ -405,33 +526,36 @@ class PostgresStore final : public Store {
       std::vector<uint8_t> file;
       NewPlay p = migratedPlay(legacy, file);
       pqxx::binarystring bytes(p.file.data(), p.file.size());
-      w.exec_params(
+      pqxx::result ins = w.exec_params(
           "INSERT INTO plays (id, play_key, file_hash, name, score, frames, played_at,"
           " received_at, file) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)"
           " ON CONFLICT (play_key) DO NOTHING",
           legacy.id, p.playKey, p.fileHash, p.name, p.score, p.frames, p.playedAt, p.receivedAt,
           bytes);
+      ++report.rowsRead;
+      report.playsWritten += int64_t(ins.affected_rows());
     }
     w.exec(
         "SELECT setval(pg_get_serial_sequence('plays', 'id'),"
         " COALESCE((SELECT MAX(id) FROM replays), 0) + 1, false)");
-    w.exec("DROP TABLE replays");
+    // Every name schema 1 held, a folded copy's too.
     w.exec_params(
-        "INSERT INTO names (name, owner_key, claimed_at) SELECT DISTINCT name, '', $1 FROM plays",
+        "INSERT INTO names (name, owner_key, claimed_at) SELECT DISTINCT name, '', $1 FROM replays",
         utcNow());
+    w.exec("DROP TABLE replays");
+    report.folded += report.rowsRead - report.playsWritten;
     pqxx::result reserved = w.exec("SELECT name FROM names ORDER BY name");
     for (const auto& row : reserved) {
-      logLine("reserved the name " + logEscape(row[0].as<std::string>()) +
-              " of schema 1 for its player (admin release-name frees it)");
+      logInfo("name kept for its schema-1 player until admin release-name")
+          .field("name", row[0].as<std::string>());
     }
-    if (!reserved.empty())
-      logLine("reserved " + std::to_string(reserved.size()) + " names of schema 1");
+    report.namesReserved += int64_t(reserved.size());
   }
 
   // Names go over to their skeletons (the first claim of a skeleton keeps
   // it), every play is keyed again by what the rules read (a play that is
   // now one with an earlier one is folded into it) and gets its copy marks.
-  static void migrateTo3(pqxx::work& w) {
+  static void migrateTo3(pqxx::work& w, MigrationReport& report) {
     w.exec(kVersion3);
     const std::string secret = newCopySecret();
     w.exec_params("INSERT INTO board_secret (secret) VALUES ($1)", secret);
@@ -443,8 +567,8 @@ class PostgresStore final : public Store {
           " ON CONFLICT (skeleton) DO NOTHING",
           nameSkeleton(name), name, row[1].as<std::string>(), row[2].as<std::string>());
       if (ins.affected_rows() == 0) {
-        logLine("the name " + logEscape(name) +
-                " reads as one claimed before it; its key no longer owns it");
+        logWarn("a name reads as one claimed before it; its key no longer owns it")
+            .field("name", name);
       }
     }
     w.exec("DROP TABLE names; ALTER TABLE names3 RENAME TO names;");
@@ -470,9 +594,7 @@ class PostgresStore final : public Store {
     }
     w.exec_params("UPDATE board_changes SET visible = visible - $1, mark = mark + 1",
                   foldedVisible);
-    if (folded > 0)
-      logLine("folded " + std::to_string(folded) +
-              " stored plays into earlier ones of the same play");
+    report.folded += folded;
   }
 
   // Boards starting together migrate one at a time; one that finds another
@@ -484,19 +606,35 @@ class PostgresStore final : public Store {
         !w.exec_params("SELECT pg_try_advisory_xact_lock($1)", kMigrationLock)[0][0].as<bool>()) {
       if (std::chrono::steady_clock::now() - start > std::chrono::seconds(kMigrationWaitSeconds))
         throw std::runtime_error("another board has been migrating the database for too long");
-      if (!told) logLine("another board is migrating the database: waiting");
+      if (!told) logWarn("another board is migrating the database: waiting");
       told = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     if (told) {
-      const auto waited = std::chrono::duration_cast<std::chrono::seconds>(
-          std::chrono::steady_clock::now() - start);
-      logLine("the migration is done after " + std::to_string(waited.count()) + " s");
+      logInfo("the other board's migration is done")
+          .ms("waited_ms",
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                  .count());
     }
   }
 
-  static void migrate(pqxx::connection& c) {
+  static void migrate(pqxx::connection& c, const OpenOptions& options) {
+    const auto started = std::chrono::steady_clock::now();
     pqxx::work w(c);
+    if (!options.create || options.readOnly) {
+      if (w.exec("SELECT to_regclass('board_schema') IS NULL")[0][0].as<bool>())
+        throw std::runtime_error("this database holds no board (nothing was created)");
+    }
+    if (options.readOnly) {
+      pqxx::result v = w.exec("SELECT version FROM board_schema");
+      const int found = v.empty() ? 0 : v[0][0].as<int>();
+      if (found != kSchemaVersion) {
+        throw std::runtime_error("the database holds schema " + std::to_string(found) + ", not " +
+                                 std::to_string(kSchemaVersion) +
+                                 ": start the board on it once to migrate it");
+      }
+      return;
+    }
     lockForMigration(w);
     w.exec("CREATE TABLE IF NOT EXISTS board_schema (version INTEGER NOT NULL)");
     pqxx::result r = w.exec("SELECT version FROM board_schema");
@@ -510,11 +648,26 @@ class PostgresStore final : public Store {
       throw std::runtime_error("the database is from a newer board (schema " +
                                std::to_string(version) + ")");
     }
+    // The whole migration is one transaction: it is all done or not at all.
+    // No copy is kept here; pg_dump makes one before an upgrade.
+    MigrationReport report;
+    const bool upgrade = version >= 1 && version < kSchemaVersion;
+    if (upgrade) {
+      report.from = version;
+      report.to = kSchemaVersion;
+      if (options.onMigration) options.onMigration(report);
+    }
     if (version < 1) w.exec(kVersion1);
-    if (version < 2) migrateTo2(w);
-    if (version < 3) migrateTo3(w);
+    if (version < 2) migrateTo2(w, report);
+    if (version < 3) migrateTo3(w, report);
     w.exec_params("UPDATE board_schema SET version = $1", kSchemaVersion);
     w.commit();
+    if (upgrade) {
+      report.finished = true;
+      report.seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      if (options.onMigration) options.onMigration(report);
+    }
   }
 
   // Runs one transaction on a pooled connection; a connection that broke is
@@ -583,8 +736,8 @@ class PostgresStore final : public Store {
 
 }  // namespace
 
-std::unique_ptr<Store> openPostgresStore(const std::string& url) {
-  return std::make_unique<PostgresStore>(url);
+std::unique_ptr<Store> openPostgresStore(const std::string& url, const OpenOptions& options) {
+  return std::make_unique<PostgresStore>(url, options);
 }
 
 }  // namespace board

@@ -4,15 +4,20 @@
 // open the same file; a busy timeout covers their writes, and a board that
 // starts while another migrates the file waits for it (bounded, logged).
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 #include <type_traits>
 
+#include "tools/board/board_log.h"
 #include "tools/board/board_text.h"
 #include "tools/board/name_skeleton.h"
 #include "tools/board/store.h"
@@ -105,6 +110,8 @@ class Statement {
     if (rc == SQLITE_DONE) return false;
     fail("step");
   }
+  sqlite3_stmt* raw() { return st_; }
+  // Ready to run again with new values.
   void reset() {
     sqlite3_reset(st_);
     sqlite3_clear_bindings(st_);
@@ -169,16 +176,40 @@ bool busy(const std::exception& e) {
          what.find("database is busy") != std::string::npos;
 }
 
-void logLine(const std::string& line) { std::fprintf(stderr, "neroka-board: %s\n", line.c_str()); }
+bool isRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
 
 class SqliteStore final : public Store {
  public:
-  explicit SqliteStore(const std::string& path)
-      : writer_(openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) {
+  SqliteStore(const std::string& path, const OpenOptions& options) : path_(path) {
+    const bool create = options.create && !options.readOnly;
+    if (!create && !isRegularFile(path))
+      throw std::runtime_error("no board database at " + path + " (nothing was created)");
+    // Read-write even to only read: a read-only connection to a database in
+    // WAL mode leaves its -wal and -shm files behind (root's, when root ran
+    // admin), which the service could then not open; these remove them when
+    // they close, and write nothing they are not asked to.
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    writer_ = openConnection(path, flags);
     try {
-      openWhenMigrated();
+      // Another program's file is left as it was found, not turned to WAL.
+      const int found = create ? 0 : peekVersion();
+      if (found < 0) throw std::runtime_error(path + " holds no board (nothing was changed)");
+      if (options.readOnly && found != kSchemaVersion) {
+        throw std::runtime_error(path + " holds schema " + std::to_string(found) + ", not " +
+                                 std::to_string(kSchemaVersion) +
+                                 ": start the board on it once to migrate it");
+      }
+      if (!options.readOnly) openWhenMigrated(options);
       for (int i = 0; i < kReaders; ++i)
-        readers_.push_back(openConnection(path, SQLITE_OPEN_READONLY));
+        readers_.push_back(openConnection(path, SQLITE_OPEN_READWRITE));
       Statement st(writer_, "SELECT secret FROM board_secret");
       if (st.step()) secret_ = st.text(0);
     } catch (...) {
@@ -260,13 +291,27 @@ class SqliteStore final : public Store {
   }
 
   std::vector<Entry> bestPerPlayer() override {
-    // Columns named: the files stay on disk.
+    // The player index in its own order (name, then a name's visible plays
+    // score high to low): each name's first row is its best, read without
+    // sorting every play and without touching a file.
     return read([&](sqlite3* db) {
-      Statement st(db, select(" FROM (SELECT id, name, score, frames, played_at, received_at,"
-                              " hidden, owner_key, ROW_NUMBER() OVER (PARTITION BY name"
-                              " ORDER BY score DESC, id) AS place FROM plays WHERE hidden = 0)"
-                              " WHERE place = 1 ORDER BY score DESC, id"));
-      return all(st);
+      Statement st(db, select(" FROM plays INDEXED BY plays_by_player WHERE hidden = 0"
+                              " ORDER BY name, hidden, score DESC, id"));
+      std::vector<Entry> out;
+      std::string last;
+      bool first = true;
+      while (st.step()) {
+        const auto name = reinterpret_cast<const char*>(sqlite3_column_text(st.raw(), 1));
+        const std::string_view current(name ? name : "", size_t(sqlite3_column_bytes(st.raw(), 1)));
+        if (!first && current == last) continue;
+        first = false;
+        last.assign(current);
+        out.push_back(readEntry(st));
+      }
+      std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
+        return a.score != b.score ? a.score > b.score : a.id < b.id;
+      });
+      return out;
     });
   }
 
@@ -409,7 +454,210 @@ class SqliteStore final : public Store {
     });
   }
 
+  void forEachPlay(const std::function<void(const StoredPlay&)>& visit) override {
+    // One statement, so one read transaction: a consistent view, while WAL
+    // lets other processes go on writing.
+    read([&](sqlite3* db) {
+      Statement st(db, select(", play_key, file_hash, file FROM plays ORDER BY id"));
+      StoredPlay p;
+      while (st.step()) {
+        p.entry = readEntry(st);
+        p.playKey = st.text(8);
+        p.fileHash = st.text(9);
+        p.ownerKey = p.entry.ownerKey;
+        p.file = st.blob(10);
+        visit(p);
+      }
+      return 0;
+    });
+  }
+
+  std::vector<NameClaim> names() override {
+    return read([&](sqlite3* db) {
+      Statement st(db, "SELECT name, owner_key, claimed_at FROM names ORDER BY name");
+      std::vector<NameClaim> out;
+      while (st.step()) out.push_back({st.text(0), st.text(1), st.text(2)});
+      return out;
+    });
+  }
+
+  void importAll(const std::function<void(const PlaySink&)>& produce,
+                 const std::vector<NameClaim>& claims) override {
+    write([&] {
+      {
+        Statement st(writer_, "SELECT (SELECT COUNT(*) FROM plays), (SELECT COUNT(*) FROM names)");
+        st.step();
+        if (st.integer(0) != 0 || st.integer(1) != 0) {
+          throw std::runtime_error("this board holds " + std::to_string(st.integer(0)) +
+                                   " plays and " + std::to_string(st.integer(1)) +
+                                   " owned names already: import goes into an empty board");
+        }
+      }
+      Statement ins(
+          writer_,
+          "INSERT INTO plays (id, play_key, file_hash, name, owner_key, score, frames,"
+          " played_at, received_at, hidden, file) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+      int64_t visible = 0;
+      produce([&](const StoredPlay& p) {
+        ins.bind(1, p.entry.id).bind(2, p.playKey).bind(3, p.fileHash).bind(4, p.entry.name);
+        ins.bind(5, p.ownerKey).bind(6, int64_t(p.entry.score)).bind(7, p.entry.frames);
+        ins.bind(8, p.entry.playedAt).bind(9, p.entry.receivedAt);
+        ins.bind(10, int64_t(p.entry.hidden ? 1 : 0)).bind(11, std::span<const uint8_t>(p.file));
+        ins.step();
+        ins.reset();
+        // This board's own marks: the secret is its own.
+        addMarks(writer_, p.entry.id, rekeyedPlay(p.file, secret_).copyMarks);
+        visible += p.entry.hidden ? 0 : 1;
+      });
+      Statement name(writer_,
+                     "INSERT INTO names (skeleton, name, owner_key, claimed_at) VALUES (?, ?, ?, ?)"
+                     " ON CONFLICT (skeleton) DO NOTHING");
+      for (const NameClaim& c : claims) {
+        name.bind(1, nameSkeleton(c.name)).bind(2, c.name).bind(3, c.ownerKey);
+        name.bind(4, c.claimedAt);
+        name.step();
+        name.reset();
+      }
+      Statement count(writer_, "UPDATE board_changes SET mark = mark + 1, visible = ?");
+      count.bind(1, visible);
+      count.step();
+      return true;
+    });
+  }
+
+  bool deletePlay(int64_t id) override {
+    const bool gone = write([&] { return deleteLocked("id = ?", id) > 0; });
+    if (gone) checkpoint();
+    return gone;
+  }
+
+  DeletedPlayer deletePlayer(const std::string& name) override {
+    DeletedPlayer d;
+    write([&] {
+      d.plays = deleteLocked("name = ?", name);
+      Statement owner(writer_, "DELETE FROM names WHERE name = ?");
+      owner.bind(1, name);
+      owner.step();
+      d.nameReleased = sqlite3_changes(writer_) == 1;
+      if (d.nameReleased && d.plays == 0)
+        execAll(writer_, "UPDATE board_changes SET mark = mark + 1");
+      return d.plays > 0 || d.nameReleased;
+    });
+    if (d.plays > 0 || d.nameReleased) checkpoint();
+    return d;
+  }
+
+  std::vector<std::string> integrityCheck() override {
+    std::lock_guard lock(writeMutex_);
+    std::vector<std::string> problems;
+    Statement st(writer_, "PRAGMA integrity_check");
+    while (st.step()) {
+      std::string line = st.text(0);
+      if (line != "ok") problems.push_back(line);
+    }
+    return problems;
+  }
+
+  int64_t backupTo(const std::string& path) override {
+    std::lock_guard lock(writeMutex_);
+    return copyTo(path);
+  }
+
  private:
+  // Plays WHERE `where` (one value) gone for good, with their marks, each
+  // logged as a change; how many.
+  template <typename V>
+  int64_t deleteLocked(const char* where, const V& value) {
+    std::vector<std::pair<int64_t, bool>> gone;
+    {
+      Statement st(writer_, std::string("SELECT id, hidden FROM plays WHERE ") + where);
+      st.bind(1, value);
+      while (st.step()) gone.emplace_back(st.integer(0), st.integer(1) != 0);
+    }
+    Statement play(writer_, "DELETE FROM plays WHERE id = ?");
+    Statement marks(writer_, "DELETE FROM copy_marks WHERE play_id = ?");
+    for (const auto& [id, hidden] : gone) {
+      play.bind(1, id);
+      play.step();
+      play.reset();
+      marks.bind(1, id);
+      marks.step();
+      marks.reset();
+      logChange(id, hidden ? 0 : -1);
+    }
+    return int64_t(gone.size());
+  }
+
+  // Deleted rows' old pages also leave the write-ahead log (best effort:
+  // a reader in another process may hold part of it a while longer).
+  void checkpoint() {
+    std::lock_guard lock(writeMutex_);
+    sqlite3_exec(writer_, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+  }
+
+  // The whole database, as one read transaction sees it, written to `path`
+  // under another name first and renamed, so a copy is never seen half
+  // done. The copy is one file (no write-ahead log beside it); the plays it
+  // holds.
+  int64_t copyTo(const std::string& path) {
+    const std::string partial = path + ".partial";
+    ::unlink(partial.c_str());
+    sqlite3* out = nullptr;
+    if (sqlite3_open_v2(partial.c_str(), &out, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
+      std::string msg = out ? sqlite3_errmsg(out) : "out of memory";
+      sqlite3_close(out);
+      throw std::runtime_error("cannot write " + path + ": " + msg);
+    }
+    sqlite3_backup* b = sqlite3_backup_init(out, "main", writer_, "main");
+    int rc = b ? sqlite3_backup_step(b, -1) : SQLITE_ERROR;
+    if (b) sqlite3_backup_finish(b);
+    std::string msg = sqlite3_errmsg(out);
+    int64_t plays = -1;
+    if (rc == SQLITE_DONE) {
+      try {
+        execAll(out, "PRAGMA journal_mode=DELETE");
+        Statement count(out, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'plays'");
+        count.step();
+        plays = 0;
+        if (count.integer(0) == 1) {
+          Statement n(out, "SELECT COUNT(*) FROM plays");
+          n.step();
+          plays = n.integer(0);
+        }
+      } catch (const std::exception& e) {
+        msg = e.what();
+        rc = SQLITE_ERROR;
+      }
+    }
+    if (sqlite3_close(out) != SQLITE_OK) rc = SQLITE_ERROR;
+    if (rc != SQLITE_DONE || std::rename(partial.c_str(), path.c_str()) != 0) {
+      ::unlink(partial.c_str());
+      throw std::runtime_error("cannot copy the database to " + path + ": " + msg);
+    }
+    return plays;
+  }
+
+  // The version a board wrote, or -1 when the file holds no board yet.
+  int peekVersion() {
+    Statement has(writer_,
+                  "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'board_schema'");
+    if (!has.step()) return -1;
+    Statement st(writer_, "SELECT version FROM board_schema");
+    return st.step() ? int(st.integer(0)) : 0;
+  }
+
+  // Before a migration: the database as it was, beside it
+  // (board.db.v1-backup; an older copy of that name is kept, the new one
+  // gets a number).
+  std::string copyAside(int version) {
+    const std::string base = path_ + ".v" + std::to_string(version) + "-backup";
+    std::string name = base;
+    for (int n = 2; exists(name); ++n) name = base + "." + std::to_string(n);
+    copyTo(name);
+    return name;
+  }
+
   // A read on a connection of its own, never behind the writer.
   template <typename F>
   auto read(F&& body) -> std::invoke_result_t<F, sqlite3*> {
@@ -524,7 +772,7 @@ class SqliteStore final : public Store {
   // and canonical file, and of rows that are one play only the earliest
   // stays. Its players' names are reserved for them: no key owns them until
   // the operator releases one.
-  void migrateTo2() {
+  void migrateTo2(MigrationReport& report) {
     execAll(writer_, kVersion2);
     Statement rows(writer_,
                    "SELECT id, name, score, frames, played_at, uploaded_at, file FROM replays"
@@ -543,27 +791,29 @@ class SqliteStore final : public Store {
       ins.bind(5, p.score).bind(6, p.frames).bind(7, p.playedAt).bind(8, p.receivedAt);
       ins.bind(9, p.file);
       ins.step();
+      ++report.rowsRead;
+      report.playsWritten += sqlite3_changes(writer_);
     }
-    execAll(writer_, "DROP TABLE replays");
+    report.folded += report.rowsRead - report.playsWritten;
+    // Every name schema 1 held, a folded copy's too.
     Statement reserve(writer_,
                       "INSERT INTO names (name, owner_key, claimed_at)"
-                      " SELECT DISTINCT name, '', ? FROM plays ORDER BY name");
+                      " SELECT DISTINCT name, '', ? FROM replays ORDER BY name");
     reserve.bind(1, utcNow());
     reserve.step();
+    execAll(writer_, "DROP TABLE replays");
     Statement reserved(writer_, "SELECT name FROM names ORDER BY name");
-    int64_t n = 0;
     while (reserved.step()) {
-      logLine("reserved the name " + logEscape(reserved.text(0)) +
-              " of schema 1 for its player (admin release-name frees it)");
-      ++n;
+      logInfo("name kept for its schema-1 player until admin release-name")
+          .field("name", reserved.text(0));
+      ++report.namesReserved;
     }
-    if (n > 0) logLine("reserved " + std::to_string(n) + " names of schema 1");
   }
 
   // Names go over to their skeletons (the first claim of a skeleton keeps
   // it), every play is keyed again by what the rules read (a play that is
   // now one with an earlier one is folded into it) and gets its copy marks.
-  void migrateTo3() {
+  void migrateTo3(MigrationReport& report) {
     execAll(writer_, kVersion3);
     secret_ = newCopySecret();
     {
@@ -605,9 +855,7 @@ class SqliteStore final : public Store {
     Statement count(writer_, "UPDATE board_changes SET visible = visible - ?, mark = mark + 1");
     count.bind(1, foldedVisible);
     count.step();
-    if (folded > 0)
-      logLine("folded " + std::to_string(folded) +
-              " stored plays into earlier ones of the same play");
+    report.folded += folded;
   }
 
   void migrateNames() {
@@ -622,14 +870,16 @@ class SqliteStore final : public Store {
       ins.step();
       ins.reset();
       if (sqlite3_changes(writer_) == 0) {
-        logLine("the name " + logEscape(names.text(0)) +
-                " reads as one claimed before it; its key no longer owns it");
+        logWarn("a name reads as one claimed before it; its key no longer owns it")
+            .field("name", names.text(0));
       }
     }
     execAll(writer_, "DROP TABLE names; ALTER TABLE names3 RENAME TO names;");
   }
 
-  void migrate() {
+  // Inside the write lock: the schema brought to this program's; the
+  // version found there.
+  int migrateLocked(MigrationReport& report) {
     execAll(writer_, "CREATE TABLE IF NOT EXISTS board_schema (version INTEGER NOT NULL)");
     int version = 0;
     {
@@ -645,43 +895,67 @@ class SqliteStore final : public Store {
                                std::to_string(version) + ")");
     }
     if (version < 1) execAll(writer_, kVersion1);
-    if (version < 2) migrateTo2();
-    if (version < 3) migrateTo3();
+    if (version < 2) migrateTo2(report);
+    if (version < 3) migrateTo3(report);
     Statement up(writer_, "UPDATE board_schema SET version = ?");
     up.bind(1, kSchemaVersion);
     up.step();
+    return version;
   }
 
   // IMMEDIATE takes the write lock first, so two boards starting on one file
   // migrate one after the other; the second waits as long as a migration
-  // may take, saying so.
-  void openWhenMigrated() {
+  // may take, saying so. An upgrade is copied aside first and reported.
+  void openWhenMigrated(const OpenOptions& options) {
     const auto start = std::chrono::steady_clock::now();
     bool told = false;
     sqlite3_busy_timeout(writer_, kMigrationBusyMs);  // each try short, the wait long
+    MigrationReport report;
+    int found = 0, version = 0;
     for (;;) {
       try {
-        execAll(writer_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+        // secure_delete: a play deleted for its player's privacy leaves no
+        // copy in the file's free pages.
+        execAll(writer_,
+                "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;"
+                " PRAGMA secure_delete=ON;");
+        found = peekVersion();
+        if (found == kSchemaVersion) break;  // nothing to write
+        if (found >= 1 && report.backup.empty()) {
+          report.from = found;
+          report.to = kSchemaVersion;
+          report.backup = copyAside(found);
+          if (options.onMigration) options.onMigration(report);
+        }
         write([&] {
-          migrate();
+          version = migrateLocked(report);
           return true;
         });
         break;
       } catch (const std::exception& e) {
         const auto waited = std::chrono::steady_clock::now() - start;
         if (!busy(e) || waited > std::chrono::seconds(kMigrationWaitSeconds)) throw;
-        if (!told) logLine("the database is busy (another board migrating it?): waiting");
+        if (!told) logWarn("the database is busy (another board migrating it?): waiting");
         told = true;
       }
     }
     sqlite3_busy_timeout(writer_, kBusyMs);
     if (told) {
-      const auto waited = std::chrono::duration_cast<std::chrono::seconds>(
-          std::chrono::steady_clock::now() - start);
-      logLine("the database is free after " + std::to_string(waited.count()) + " s");
+      logInfo("the database is free again")
+          .ms("waited_ms",
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                  .count());
+    }
+    // Another board may have migrated it between the look and the lock.
+    if (found >= 1 && found < kSchemaVersion && version == found) {
+      report.finished = true;
+      report.seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (options.onMigration) options.onMigration(report);
     }
   }
 
+  std::string path_;
   sqlite3* writer_ = nullptr;
   std::mutex writeMutex_;
   std::mutex readersMutex_;
@@ -692,8 +966,8 @@ class SqliteStore final : public Store {
 
 }  // namespace
 
-std::unique_ptr<Store> openSqliteStore(const std::string& path) {
-  return std::make_unique<SqliteStore>(path);
+std::unique_ptr<Store> openSqliteStore(const std::string& path, const OpenOptions& options) {
+  return std::make_unique<SqliteStore>(path, options);
 }
 
 }  // namespace board

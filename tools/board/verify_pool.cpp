@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <nlohmann/json.hpp>
@@ -140,9 +141,27 @@ bool VerifyPool::running(const Slot& slot) {
 }
 
 int VerifyPool::alive() const {
-  std::lock_guard lock(mutex_);
+  std::vector<pid_t> pids;
+  {
+    std::lock_guard lock(mutex_);
+    for (const Slot& s : slots_) {
+      if (s.pid > 0) pids.push_back(s.pid);
+    }
+  }
   int n = 0;
-  for (const Slot& s : slots_) n += running(s) ? 1 : 0;
+  for (pid_t pid : pids) {
+    // The third field of /proc/PID/stat is the state; Z is a worker that
+    // died and was not yet found dead.
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    FILE* f = std::fopen(path, "r");
+    if (f == nullptr) continue;
+    char buf[256] = {};
+    size_t len = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    const char* close = std::strrchr(buf, ')');
+    if (len > 0 && close != nullptr && close[1] == ' ' && close[2] != 'Z') ++n;
+  }
   return n;
 }
 
@@ -150,6 +169,10 @@ int VerifyPool::alive() const {
 // upload is not lost to it.
 void VerifyPool::restartIfDead(Slot& slot) {
   if (running(slot)) return;
+  {
+    std::lock_guard lock(mutex_);
+    if (abandoned_) return;  // the board is out of time to stop: none again
+  }
   stop(slot);
   try {
     start(slot);
@@ -175,6 +198,14 @@ void VerifyPool::reviveDead() {
       slot->busy = false;
     }
     freed_.notify_one();
+  }
+}
+
+void VerifyPool::abandon() {
+  std::lock_guard lock(mutex_);
+  abandoned_ = true;
+  for (Slot& s : slots_) {
+    if (s.pid > 0) kill(s.pid, SIGKILL);
   }
 }
 
@@ -213,6 +244,7 @@ void VerifyPool::start(Slot& slot) {
     close(up[0]);
     throw std::runtime_error("cannot start a verify worker: " + std::string(strerror(rc)));
   }
+  std::lock_guard lock(mutex_);
   slot.pid = pid;
   slot.toWorker = down[1];
   slot.fromWorker = up[0];
@@ -226,7 +258,11 @@ void VerifyPool::stop(Slot& slot) {
     while (waitpid(slot.pid, nullptr, 0) < 0 && errno == EINTR) {
     }
   }
+  // Still busy (its verify() frees it): no other upload takes it meanwhile.
+  std::lock_guard lock(mutex_);
+  const bool busy = slot.busy;
   slot = Slot{};
+  slot.busy = busy;
 }
 
 bool VerifyPool::exchange(Slot& slot, std::span<const uint8_t> file, std::string& reply) {
@@ -287,8 +323,13 @@ Verification VerifyPool::verify(std::span<const uint8_t> file) {
     v.outcome = Verification::Outcome::kWorkerFailed;
     v.error = "verifier failed";
     stop(*slot);
+    bool abandoned;
+    {
+      std::lock_guard lock(mutex_);
+      abandoned = abandoned_;
+    }
     try {
-      start(*slot);
+      if (!abandoned) start(*slot);
     } catch (const std::exception&) {
       // Tried again on the next upload that lands on this slot.
     }

@@ -56,8 +56,11 @@ class VerifyPool {
   int workers() const { return int(slots_.size()); }
   // Workers that died or hung and were started again since start-up.
   int64_t restarts() const;
-  // Workers whose process is running.
+  // Worker processes running now (not ended, not a zombie).
   int alive() const;
+  // Stops every worker and starts none again: a verification under way
+  // ends at once as kWorkerFailed (a board out of time to stop).
+  void abandon();
   // Starts again every idle worker whose process has ended (killed, or never
   // started); one that cannot be started stays dead until the next try.
   void reviveDead();
@@ -84,6 +87,7 @@ class VerifyPool {
   std::vector<Slot> slots_;
   int waiting_ = 0;
   int64_t restarts_ = 0;
+  bool abandoned_ = false;
 };
 
 // The worker's side: reads files from `in`, answers on `out`, until `in`

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <limits>
 
+#include "tools/board/metrics.h"
+
 namespace board {
 namespace {
 
@@ -62,7 +64,8 @@ bool VerifyQueue::submit(const std::string& address, int64_t frames, std::vector
     if (displacing && !displaceLocked(address, displaced)) return false;
     ++waitingFrom_[address];
     framesFrom_[address] += frames;
-    jobs_.push_back(Job{address, frames, std::move(file), std::move(done)});
+    jobs_.push_back(
+        Job{address, frames, std::move(file), std::move(done), std::chrono::steady_clock::now()});
   }
   wake_.notify_one();
   if (displaced.done) {
@@ -136,7 +139,15 @@ void VerifyQueue::run() {
   for (;;) {
     Job job;
     if (!takeNext(job)) return;
+    const auto taken = std::chrono::steady_clock::now();
     Verification v = pool_.verify(job.file);
+    Metrics& m = metrics();
+    m.verifyWaitSeconds.observe({}, std::chrono::duration<double>(taken - job.queuedAt).count());
+    if (v.outcome != Verification::Outcome::kBusy) {
+      m.verifySeconds.observe(
+          {}, std::chrono::duration<double>(std::chrono::steady_clock::now() - taken).count());
+      m.verifyCpuSeconds.add({}, v.cpuMs / 1000);
+    }
     job.done(v);
     std::lock_guard lock(mutex_);
     --running_;

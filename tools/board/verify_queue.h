@@ -51,6 +51,7 @@ class VerifyQueue {
     int64_t frames = 0;
     std::vector<uint8_t> file;
     Done done;
+    std::chrono::steady_clock::time_point queuedAt;
   };
   void run();
   bool takeNext(Job& job);

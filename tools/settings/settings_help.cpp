@@ -94,6 +94,7 @@ File:
   --defaults              start from the defaults instead of the file's
                           settings (other options are applied on top)
   --help, -h              this text
+  --version               the version
 
 Folders missing on the way to the file (on a fresh install, the per-user data
 folder) are made, readable by the player alone.

@@ -379,6 +379,10 @@ int main(int argc, char** argv) {
     std::fputs(settingsHelpText(), stdout);
     return 0;
   }
+  if (request.version) {
+    std::printf("neroka-settings %s\n", NEROKA_VERSION);
+    return 0;
+  }
   std::string path;
   if (!settingsPath(request, path)) {
     std::fprintf(stderr, "neroka-settings: --sysdata folder name too long\n");

@@ -83,6 +83,10 @@ SettingsRequest readSettingsOptions(const std::vector<std::string>& args) {
       r.help = true;
       continue;
     }
+    if (a == "--version") {
+      r.version = true;
+      continue;
+    }
     if (a == "--defaults") {
       r.defaults = true;
       continue;

@@ -20,6 +20,7 @@ struct SettingChange {
 
 struct SettingsRequest {
   bool help = false;
+  bool version = false;
   bool defaults = false;  // start from the defaults, not from the file
   std::string file;       // empty: the game's own path
   std::string sysdata;    // empty: the game's own folder

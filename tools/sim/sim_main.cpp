@@ -24,13 +24,34 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: neroka-sim --play SCRIPT [--trace FILE] [--sysdata DIR] [--record FILE [--name "
+    "NAME]]\n"
+    "       neroka-sim --boot SCRIPT --frames N [--trace FILE] [--sysdata DIR] [--utc SECONDS]\n"
+    "       neroka-sim --verify REPLAY... [--threads N]\n";
+
+constexpr const char* kHelp =
+    "Runs the game's own rules without a window and prints one JSON object.\n"
+    "\n"
+    "  --play SCRIPT     a play from its start, driven by an input script (a file,\n"
+    "                    /dev/null, or - for standard input)\n"
+    "  --boot SCRIPT     the whole program from start-up, for --frames N frames\n"
+    "  --frames N        how many frames --boot runs\n"
+    "  --verify REPLAY...  re-runs replay files, one JSON line each in the order\n"
+    "                    given: exit 0 all ok, 1 some mismatch or desync, 2 some\n"
+    "                    unreadable\n"
+    "  --threads N       how many replays --verify re-runs at once (default: one a\n"
+    "                    processor)\n"
+    "  --trace FILE      a frame-by-frame CSV of the play\n"
+    "  --sysdata DIR     the settings and ranking folder --boot reads and writes\n"
+    "  --record FILE     also write the play's replay (with --play)\n"
+    "  --name NAME       the player name the replay carries (default player1)\n"
+    "  --utc SECONDS     the date --boot saves its plays with, in seconds since 1970\n"
+    "  --help            this text\n"
+    "  --version         the version\n";
+
 int usage() {
-  std::fputs(
-      "usage: neroka-sim --play SCRIPT [--trace FILE] [--sysdata DIR] [--record FILE [--name "
-      "NAME]]\n"
-      "       neroka-sim --boot SCRIPT --frames N [--trace FILE] [--sysdata DIR] [--utc SECONDS]\n"
-      "       neroka-sim --verify REPLAY... [--threads N]\n",
-      stderr);
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -55,6 +76,14 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
+    if (arg == "--help" || arg == "-h") {
+      std::printf("%s\n%s", kUsage, kHelp);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::printf("neroka-sim %s\n", NEROKA_VERSION);
+      return 0;
+    }
     if ((arg == "--play" || arg == "--boot" || arg == "--verify") && hasValue && mode.empty()) {
       mode = arg;
       scriptPath = argv[++i];

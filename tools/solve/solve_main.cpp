@@ -31,13 +31,30 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: neroka-solve --bound\n"
+    "       neroka-solve --seconds N [--threads T] [--out FILE.nrp] [--from FILE.nrp [--keep "
+    "FRAMES]]\n"
+    "                    [--seed S] [--width W] [--block B] [--name NAME]\n";
+
+constexpr const char* kHelp =
+    "The score no play can beat (--bound), or a search for the best play.\n"
+    "\n"
+    "  --bound           print the bound as JSON\n"
+    "  --seconds N       search for N seconds\n"
+    "  --threads T       search threads (default: one per core)\n"
+    "  --out FILE.nrp    write the best verified play found as a replay\n"
+    "  --from FILE.nrp   keep this play's path in the beam (no round ends below it)\n"
+    "  --keep FRAMES     with --from, its first FRAMES frames are the start\n"
+    "  --seed S          the search's random seed\n"
+    "  --width W         one round of width W, not rounds as wide as the time allows\n"
+    "  --block B         frames per step of the search\n"
+    "  --name NAME       the player name the replay carries\n"
+    "  --help            this text\n"
+    "  --version         the version\n";
+
 int usage() {
-  std::fputs(
-      "usage: neroka-solve --bound\n"
-      "       neroka-solve --seconds N [--threads T] [--out FILE.nrp] [--from FILE.nrp [--keep "
-      "FRAMES]]\n"
-      "                    [--seed S] [--width W] [--block B] [--name NAME]\n",
-      stderr);
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -237,6 +254,14 @@ int search(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf("%s\n%s", kUsage, kHelp);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("neroka-solve %s\n", NEROKA_VERSION);
+    return 0;
+  }
   if (argc == 2 && std::strcmp(argv[1], "--bound") == 0) return printBound();
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] != "--bound") return search(args);

@@ -41,6 +41,10 @@ std::string hex(const unsigned char* d) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("neroka-trig-table %s\n", NEROKA_VERSION);
+    return 0;
+  }
   if (argc != 2) {
     std::fprintf(stderr, "usage: neroka-trig-table OUT.bin\n");
     return 2;
