@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <random>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -85,12 +84,13 @@ int main() {
       if (!board.running()) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    std::smatch m;
+    // The board's own "msg=ready plays=N ... startup_ms=T" line.
     const std::string log = board.log();
     double own = -1;
-    if (std::regex_search(log, m, std::regex("msg=ready plays=([0-9]+) .*startup_ms=([0-9.]+)"))) {
-      ok = ok && std::stoll(m[1]) == kPlays;
-      own = std::stod(m[2]);
+    if (const size_t at = log.find("msg=ready plays="); at != std::string::npos) {
+      ok = ok && std::atoll(log.c_str() + at + 16) == kPlays;
+      const size_t ms = log.find("startup_ms=", at);
+      if (ms != std::string::npos) own = std::atof(log.c_str() + ms + 11);
     }
     ok = ok && ready > 0 && firstAnswer > 0;
     std::printf(

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -442,9 +443,13 @@ BoardProcess::BoardProcess(const Scratch& scratch, const std::string& db,
   });
   // The board listens at once and answers 503 "starting" until its ranking
   // is loaded: a test begins once it is ready.
+  // Its "ready" line says so; a board whose log goes elsewhere, or leaves
+  // that line out, is asked at /healthz instead.
+  const bool logged = std::find(args.begin(), args.end(), "--log-file") == args.end() &&
+                      std::find(args.begin(), args.end(), "--log-level") == args.end();
   up = up && waitFor([&] {
-         if (!waitUntilReady) return true;
-         if (!running() || log().find(" msg=ready ") != std::string::npos) return true;
+         if (!waitUntilReady || !running()) return true;
+         if (logged) return log().find(" msg=ready ") != std::string::npos;
          const int health = httpFrom("127.0.0.1", port_, "GET", "/healthz").status;
          return health != 503 && health != -1;
        });

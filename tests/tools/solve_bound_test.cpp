@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -15,11 +16,14 @@
 #include "game/bullet.h"
 #include "game/play_recorder.h"
 #include "game/play_state.h"
+#include "game/player.h"
 #include "objects/object_state.h"
 #include "tests/tools/shipped_record.h"
 #include "tools/sim/input_script.h"
 #include "tools/sim/sim_runner.h"
 #include "tools/solve/bound.h"
+#include "tools/solve/catch_search.h"
+#include "tools/solve/search.h"
 #include "tools/verify/replay_verify.h"
 
 namespace {
@@ -82,6 +86,17 @@ TEST(SolveBound, SmallTimetables) {
       {"right 40 frames before left at the end, across the wider axis: one",
        {{960, Edge::kRight}, {1000, Edge::kLeft}},
        1},
+      // Each axis alone has time to cross in 60 frames (320 and 340 px, 7.5 a
+      // frame), both at once does not (5.3 a frame on each, diagonally).
+      {"bottom and left 60 frames before top and right: not both axes at once",
+       {{940, Edge::kBottom}, {940, Edge::kLeft}, {999, Edge::kRight}, {1000, Edge::kTop}},
+       3},
+      {"bottom and left 70 frames before top and right: time for both axes",
+       {{930, Edge::kBottom}, {930, Edge::kLeft}, {999, Edge::kRight}, {1000, Edge::kTop}},
+       4},
+      {"bottom and right 60 frames before top and right: one axis to cross",
+       {{940, Edge::kBottom}, {940, Edge::kRight}, {999, Edge::kRight}, {1000, Edge::kTop}},
+       4},
   };
   for (const BoundCase& c : cases) {
     EXPECT_EQ(solve::computeBound(smallTable(c.launches)).value, c.bound) << c.what;
@@ -131,16 +146,15 @@ TEST(SolveBound, EveryPlayHasTheSameTimetable) {
   }
 }
 
-// What the end of the bound rests on, checked on every catch of the record
-// in the game itself: a bullet caught g - f frames after its launch is caught
+// What the end of the bound rests on, checked in the game itself on every
+// frame of a play: a bullet caught g - f frames after its launch is caught
 // with the player no further from its edge's launch line than the catch
-// reach and g - f steps of the fastest bullet.
-TEST(SolveBound, EveryCatchOfTheRecordIsNearItsEdge) {
+// reach and g - f steps of the fastest bullet; and every frame's move is in
+// the octagon of the eight fast steps (at most the top speed on each axis,
+// and |a| + 0.41421356 |b| on the two axes, the most a diagonal allows).
+// Returns the catches.
+int32_t checkWhatTheBoundRestsOn(const std::vector<uint8_t>& inputs) {
   const Timetable table = solve::readTimetable();
-  const replay::Record rec = shippedRecord();
-  const std::vector<uint8_t> inputs = replay::frameInputs(rec);
-  ASSERT_FALSE(inputs.empty());
-
   sim::beginPlay(sim::SimOptions{});
   stopRecording();
   struct Flight {
@@ -152,10 +166,19 @@ TEST(SolveBound, EveryCatchOfTheRecordIsNearItsEdge) {
   for (int32_t frame = 1; size_t(frame) <= inputs.size() && !playEnded(); ++frame) {
     const std::array<GameObject, kBulletPoolSize> before = objectState().BulletPool;
     const int32_t hits = gameState().hitCount;
+    const double wasX = objectState().PlayerSlot.x, wasY = objectState().PlayerSlot.y;
+    const bool moving = objectState().PlayerSlot.active && playerStep() == PlayerStep::kControl;
     stepPlay(inputs[size_t(frame - 1)]);
     const GameObject& player = objectState().PlayerSlot;
+    if (moving) {
+      const double dx = std::fabs(player.x - wasX), dy = std::fabs(player.y - wasY);
+      const double top = table.playerTopSpeed;
+      EXPECT_LE(std::max(dx, dy), top) << "frame " << frame;
+      EXPECT_LE(dx + 0.41421356 * dy, top) << "frame " << frame;
+      EXPECT_LE(0.41421356 * dx + dy, top) << "frame " << frame;
+    }
     const int32_t caught = gameState().hitCount - hits;
-    ASSERT_LE(caught, 1) << "frame " << frame;
+    EXPECT_LE(caught, 1) << "frame " << frame;
     bool found = false;
     for (size_t i = 0; i < before.size(); ++i) {
       const GameObject& was = before[i];
@@ -164,7 +187,7 @@ TEST(SolveBound, EveryCatchOfTheRecordIsNearItsEdge) {
       // In a frame with a catch, the one gone without having flown out.
       if (caught == 1 && was.active && !now.active &&
           !bulletLeftField(was.x + was.vx, was.y + was.vy)) {
-        ASSERT_FALSE(found) << "two gone in frame " << frame;
+        EXPECT_FALSE(found) << "two gone in frame " << frame;
         found = true;
         const Flight& f = flights[i];
         const double distance = solve::distanceFromLaunchLine(f.edge, player.x, player.y);
@@ -183,8 +206,64 @@ TEST(SolveBound, EveryCatchOfTheRecordIsNearItsEdge) {
     }
     catches += caught;
   }
-  EXPECT_EQ(catches, rec.score);
-  EXPECT_GT(catches, 600);
+  return catches;
+}
+
+TEST(SolveBound, EveryCatchOfTheRecordIsNearItsEdge) {
+  const replay::Record rec = shippedRecord();
+  const std::vector<uint8_t> inputs = replay::frameInputs(rec);
+  ASSERT_FALSE(inputs.empty());
+  EXPECT_EQ(checkWhatTheBoundRestsOn(inputs), rec.score);
+  EXPECT_GT(rec.score, 600);
+}
+
+// And on the plays both searches find, the record's end searched again by
+// each (they go where the record did not).
+TEST(SolveBound, EveryCatchOfTheSearchesIsNearItsEdge) {
+  const std::vector<uint8_t> record = replay::frameInputs(shippedRecord());
+  const std::vector<uint8_t> prefix(record.begin(), record.begin() + 3600);
+  solve::CatchOptions catches;
+  catches.width = 40;
+  catches.threads = 2;
+  const solve::SearchResult byCatches = solve::searchCatches(
+      solve::catchStart(prefix), catches, [](const solve::SearchProgress&) { return true; });
+  solve::SearchOptions blocks;
+  blocks.width = 40;
+  blocks.threads = 2;
+  blocks.prefix = prefix;
+  const solve::SearchResult byBlocks =
+      solve::searchBest(blocks, [](const solve::SearchProgress&) { return true; });
+  for (const solve::SearchResult* r : {&byCatches, &byBlocks}) {
+    EXPECT_EQ(checkWhatTheBoundRestsOn(r->inputs), r->score);
+    EXPECT_GT(r->score, 600);
+  }
+}
+
+// The route the bound prints adds up: each edge loses the launches from it
+// after the last it serves, no launch after its last approach is served, and
+// routing the axes together loses no fewer than weighing them apart.
+TEST(SolveBound, TheRouteAddsUp) {
+  const Timetable table = solve::readTimetable();
+  const solve::Bound b = solve::computeBound(table);
+  int32_t lost = 0, catchable = 0;
+  for (const Edge e : kEdges) {
+    const size_t i = size_t(e);
+    int32_t after = 0;
+    for (const Launch& l : table.launches) {
+      if (l.seen && l.edge == e && l.frame > b.route.servedUntil[i] &&
+          l.frame <= table.lastCatchFrame) {
+        ++after;
+      }
+    }
+    EXPECT_EQ(b.route.lostFrom[i], after) << int(e);
+    EXPECT_LE(b.route.servedUntil[i], b.route.lastNear[i]) << int(e);
+    EXPECT_LE(b.route.lastNear[i], table.lastCatchFrame) << int(e);
+    lost += b.route.lostFrom[i];
+  }
+  for (const Launch& l : table.launches) catchable += l.frame <= table.lastCatchFrame;
+  EXPECT_EQ(b.route.lost, lost);
+  EXPECT_GE(b.route.lost, b.lostByApproach);
+  EXPECT_LE(b.value, catchable - b.route.lost);
 }
 
 // The real game's timetable: every golden play scores under the bound, which

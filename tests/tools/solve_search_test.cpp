@@ -1,7 +1,9 @@
-// neroka-solve's search: the play it returns verifies with the score it
-// claims, and the same options give the same play on any number of threads.
+// neroka-solve's searches, the block beam and the catch-to-catch search: the
+// play each returns verifies with the score it claims, and the same options
+// give the same play on any number of threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "tools/sim/input_script.h"
 #include "tools/sim/sim_runner.h"
 #include "tools/solve/bound.h"
+#include "tools/solve/catch_search.h"
 #include "tools/solve/search.h"
 #include "tools/verify/replay_verify.h"
 
@@ -112,6 +115,93 @@ TEST(SolveSearch, StoppingEarlyStillGivesAPlayToTheStop) {
       solve::searchBest(o, [&](const solve::SearchProgress&) { return ++blocks < 10; });
   EXPECT_EQ(blocks, 10);
   EXPECT_GT(r.inputs.size(), 0u);
+}
+
+solve::SearchResult catchesWith(const solve::CatchStart& start, int32_t threads, uint64_t seed) {
+  solve::CatchOptions o;
+  o.width = 6;
+  o.threads = threads;
+  o.seed = seed;
+  return solve::searchCatches(start, o, [](const solve::SearchProgress&) { return true; });
+}
+
+TEST(SolveCatches, EverySeedsPlayVerifiesWithItsScore) {
+  const solve::CatchStart start = solve::catchStart({});
+  const int32_t bound = solve::computeBound(solve::readTimetable()).value;
+  std::vector<std::vector<uint8_t>> plays;
+  for (uint64_t seed : {1u, 2u}) {
+    SCOPED_TRACE(seed);
+    const solve::SearchResult r = catchesWith(start, 2, seed);
+    const replay::VerifyReport v = replay::verifyReplay(recordedBytes(r.inputs));
+    EXPECT_EQ(v.verdict, replay::Verdict::kOk) << v.error;
+    EXPECT_EQ(v.score, r.score);
+    // Six plays kept a frame go far beyond a block beam of six.
+    EXPECT_GT(r.score, searchWith(1, seed).score);
+    EXPECT_LE(r.score, bound);
+    plays.push_back(r.inputs);
+  }
+  // The seed's noise on the values sends the runs different ways.
+  EXPECT_NE(plays[0], plays[1]);
+}
+
+TEST(SolveCatches, SameSeedSamePlayOnAnyNumberOfThreads) {
+  // From late in a play, where many shards are in flight and a bucket holds
+  // plays from many frames before it.
+  std::vector<uint8_t> prefix;
+  {
+    const solve::SearchResult r = searchWith(2, 3);
+    prefix.assign(r.inputs.begin(), r.inputs.begin() + 3000);
+  }
+  const solve::CatchStart start = solve::catchStart(prefix);
+  const solve::SearchResult a = catchesWith(start, 1, 4);
+  for (int32_t threads : {2, 3, 7}) {
+    SCOPED_TRACE(threads);
+    const solve::SearchResult b = catchesWith(start, threads, 4);
+    EXPECT_EQ(a.inputs, b.inputs);
+    EXPECT_EQ(a.score, b.score);
+    EXPECT_EQ(a.framesSearched, b.framesSearched);
+  }
+  // It starts from the prefix.
+  EXPECT_TRUE(std::equal(prefix.begin(), prefix.end(), a.inputs.begin()));
+}
+
+TEST(SolveCatches, AGuidedSearchEndsOnItsGuideOrAboveIt) {
+  // The guide: a wider run's play from frame 3,000 of a block beam's. A run
+  // of width 1 alone ends lower; guided, it keeps the guide's catches beside
+  // its own and ends at the guide's score at least, on a play that verifies.
+  std::vector<uint8_t> prefix;
+  {
+    const solve::SearchResult r = searchWith(2, 3);
+    prefix.assign(r.inputs.begin(), r.inputs.begin() + 3000);
+  }
+  const solve::CatchStart start = solve::catchStart(prefix);
+  const solve::SearchResult wide = catchesWith(start, 2, 5);
+  solve::CatchOptions o;
+  o.width = 1;
+  o.threads = 2;
+  o.seed = 5;
+  const auto all = [](const solve::SearchProgress&) { return true; };
+  const solve::SearchResult alone = solve::searchCatches(start, o, all);
+  ASSERT_LT(alone.score, wide.score);
+  o.guide.assign(wide.inputs.begin() + std::ptrdiff_t(start.inputs.size()), wide.inputs.end());
+  const solve::SearchResult guided = solve::searchCatches(start, o, all);
+  const replay::VerifyReport v = replay::verifyReplay(recordedBytes(guided.inputs));
+  EXPECT_EQ(v.verdict, replay::Verdict::kOk) << v.error;
+  EXPECT_EQ(v.score, guided.score);
+  EXPECT_GE(guided.score, wide.score);
+}
+
+TEST(SolveCatches, StoppingEarlyStillGivesAPlayToTheStop) {
+  const solve::CatchStart start = solve::catchStart({});
+  solve::CatchOptions o;
+  o.width = 4;
+  int buckets = 0;
+  const solve::SearchResult r =
+      solve::searchCatches(start, o, [&](const solve::SearchProgress&) { return ++buckets < 40; });
+  EXPECT_EQ(buckets, 40);
+  const replay::VerifyReport v = replay::verifyReplay(recordedBytes(r.inputs));
+  EXPECT_EQ(v.verdict, replay::Verdict::kOk) << v.error;
+  EXPECT_EQ(v.score, r.score);
 }
 
 }  // namespace

@@ -67,6 +67,8 @@ class Board:
         wait_for("the board listening", port_file.exists, 120, alive=self.alive)
         self.port = int(wait_for("the board's port", lambda: port_file.read_text().strip(), 60))
         self.url = f"http://127.0.0.1:{self.port}"
+        # It listens at once and answers 503 "starting" until its ranking is loaded.
+        wait_for("the board ready", lambda: self.get("/healthz")[0] == 200, 120, alive=self.alive)
 
     def alive(self):
         return self.process.poll() is None

@@ -254,9 +254,9 @@ int main(int argc, char** argv) {
     tools.self = selfPath;
     tools.takesValue = takesValue;
     tools.load = loadOptions;
-    int rc = board::runAdmin(std::vector<std::string>(argv + 2, argv + argc), tools);
+    const std::vector<std::string> args(argv + 2, argv + argc);
     hidePasswordsInArguments(argc, argv);
-    return rc;
+    return board::runAdmin(args, tools);
   }
 
   const std::vector<std::string> commandLine(argv + 1, argv + argc);

@@ -483,6 +483,7 @@ class Server {
         why = r->conn->reapedReason;
       }
       line.field("detail", reaped ? why : "connection ended early");
+      if (reaped) metrics().connectionsDropped.add({why});
     }
     if (r->conn) {
       r->conn->sawRequest = true;

@@ -5,12 +5,12 @@
 #include "tools/board/web_game.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "tools/board/board_log.h"
 #include "tools/board/board_text.h"
 #include "tools/board/sha256.h"
 
@@ -128,8 +128,7 @@ WebGame::WebGame(const std::string& folder, Store& store) : store_(store) {
     }
   }
   if (page_.empty()) {
-    std::fprintf(stderr, "neroka-board: no web game in %s; /play/ and /watch/ answer 404\n",
-                 logEscape(folder).c_str());
+    logWarn("no web game; /play/ and /watch/ answer 404").field("folder", folder);
   }
 }
 

@@ -227,6 +227,8 @@ Bound computeBound(const Timetable& table) {
   const LaunchCounts launched = countLaunches(table);
   for (const Axis& axis : kAxes) b.lostByApproach += approachLoss(table, launched, axis);
   b.value = std::min(b.value, std::min(b.catchFrames, catchable - b.lostByApproach));
+  b.route = routeLoss(table);
+  b.value = std::min(b.value, catchable - b.route.lost);
   return b;
 }
 

@@ -3,6 +3,7 @@
 // headless play, and the count it allows.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -35,6 +36,15 @@ struct Timetable {
   double bulletTopSpeed = 0;    // pixels a frame
 };
 
+// The route that loses fewest launches to its last approaches to the edges,
+// both axes routed together (routeLoss, below); by edge, in kEdges order.
+struct RouteLoss {
+  int32_t lost = 0;
+  std::array<int32_t, kEdges.size()> lostFrom{};     // launches after its last served
+  std::array<int32_t, kEdges.size()> servedUntil{};  // the last launch frame still served
+  std::array<int32_t, kEdges.size()> lastNear{};     // the frame of the last approach
+};
+
 struct Bound {
   int32_t value = 0;
   int32_t launches = 0;     // every launch of a play
@@ -45,6 +55,9 @@ struct Bound {
   // Launches after the player's last approach to their edge, for the route
   // that loses fewest of them (below); the bound is at most what that leaves.
   int32_t lostByApproach = 0;
+  // The same with both axes routed together; the bound is at most what that
+  // leaves.
+  RouteLoss route;
 };
 
 // The edge a bullet seen in the frame of its launch came from.
@@ -78,5 +91,15 @@ Timetable readTimetable(const sim::InputScript& script = sim::InputScript{});
 //   of opposite edges is worked out on its own axis, exactly, for every pair
 //   of approach frames near the end.
 Bound computeBound(const Timetable& table);
+
+// The same last approaches with the two axes routed together: every route
+// ends its last approaches to one edge of each axis in the last catch frame
+// at best (a later approach only gets nearer), the other edge's some frames
+// before; a frame's move is one of the eight fast steps at most, so a route
+// crossing both axes in the same frames crosses each more slowly than one
+// crossing only one. Tried for every pair of early approaches within the last
+// 300 frames and every split of the launches lost; an earlier approach loses
+// at least the launches since.
+RouteLoss routeLoss(const Timetable& table);
 
 }  // namespace solve

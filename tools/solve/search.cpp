@@ -5,22 +5,19 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstddef>
 #include <memory>
-#include <span>
-#include <thread>
 #include <unordered_set>
 
 #include "app/play_session.h"
-#include "game/play_recorder.h"
 #include "game/player.h"
 #include "game/waves.h"
 #include "input/buttons.h"
 #include "objects/object_state.h"
 #include "scenes/play.h"
-#include "tools/sim/sim_runner.h"
 #include "tools/solve/lean_play.h"
+#include "tools/solve/shared.h"
+#include "tools/solve/tour.h"
 
 namespace solve {
 namespace {
@@ -72,125 +69,6 @@ int32_t stepGuide(const LeanRules& rules, LeanPlay& p, const std::vector<uint8_t
   });
 }
 
-// ---- the look-ahead --------------------------------------------------------
-
-constexpr double kReach = kPlayerRadius + kBulletRadius;
-constexpr double kTopSpeed = 7.5;  // fast, straight or diagonal
-constexpr int32_t kHorizon = 250;  // frames the tour looks ahead
-constexpr int kTourCatches = 48;
-constexpr double kFieldLow = -50, kFieldHighX = 410, kFieldHighY = 450;
-
-struct Flying {
-  double x, y, vx, vy;
-};
-
-// Frames until a player at (px, py) moving at top speed can touch the bullet
-// (seen `t` frames from now), or a negative number when it never can.
-double interceptFrames(double px, double py, const Flying& b, double t) {
-  const double dx = b.x + b.vx * t - px, dy = b.y + b.vy * t - py;
-  const double c = dx * dx + dy * dy - kReach * kReach;
-  if (c <= 0) return 0;
-  const double a = b.vx * b.vx + b.vy * b.vy - kTopSpeed * kTopSpeed;
-  const double bq = 2 * (dx * b.vx + dy * b.vy) - 2 * kReach * kTopSpeed;
-  const double disc = bq * bq - 4 * a * c;
-  return (-bq - std::sqrt(disc)) / (2 * a);
-}
-
-// The last frames of a play, where the shards pile up faster than they can
-// be caught: there the tour is tried from each of the few shards reached
-// soonest, not only from the first, and the best route is the value.
-constexpr int32_t kEndFrames = 250;
-constexpr int kFirstPicks = 3;
-
-struct Pick {
-  int index;      // into the bullets
-  double frames;  // from the tour's time until the catch
-};
-
-// Up to picks.size() bullets the player at (px, py) can reach soonest at time
-// t, within the horizon, soonest first (the first in slot order among
-// equals); returns how many.
-int soonest(std::span<const Flying> bullets, double px, double py, double t, double horizon,
-            std::span<Pick> picks) {
-  const int wanted = int(picks.size());
-  int found = 0;
-  double bestK = horizon - t + 1;  // the latest catch still worth a place
-  for (int i = 0; i < int(bullets.size()); ++i) {
-    // Most bullets are out of reach within that time: a test of the
-    // distance then spares working out when they could be caught.
-    const Flying& f = bullets[size_t(i)];
-    const double late = t + bestK - 1;
-    const double ex = f.x + f.vx * late - px, ey = f.y + f.vy * late - py;
-    const double reach = kReach + kTopSpeed * (bestK - 1);
-    if (ex * ex + ey * ey > reach * reach) continue;
-    const double k = std::ceil(interceptFrames(px, py, f, t));
-    if (k < 0 || k >= bestK) continue;
-    const double bx = f.x + f.vx * (t + k), by = f.y + f.vy * (t + k);
-    if (bx < kFieldLow || bx > kFieldHighX || by < kFieldLow || by > kFieldHighY) continue;
-    int at = found < wanted ? found++ : wanted - 1;
-    picks[size_t(at)] = Pick{i, k};
-    for (; at > 0 && picks[size_t(at - 1)].frames > k; --at)
-      std::swap(picks[size_t(at - 1)], picks[size_t(at)]);
-    if (found == wanted) bestK = picks[size_t(wanted - 1)].frames;
-  }
-  return found;
-}
-
-// A greedy route through the bullets, which it takes out as it catches them:
-// `first` caught first, then always the one reached soonest, one catch a
-// frame, within the horizon. Returns the catches, each counted a little less
-// the later it comes.
-double greedyTour(std::span<Flying> bullets, double px, double py, double horizon, Pick first) {
-  int n = int(bullets.size());
-  double t = 0, value = 0;
-  Pick next = first;
-  for (int c = 0; c < kTourCatches; ++c) {
-    if (c > 0) {
-      std::array<Pick, 1> pick;
-      if (soonest(bullets.first(size_t(n)), px, py, t, horizon, pick) == 0) break;
-      next = pick[0];
-    }
-    const Flying b = bullets[size_t(next.index)];
-    bullets[size_t(next.index)] = bullets[size_t(--n)];
-    t += std::max(next.frames, 1.0);
-    // Stop at the edge of the catch, on the line towards the bullet.
-    const double bx = b.x + b.vx * t, by = b.y + b.vy * t;
-    const double dx = bx - px, dy = by - py, d = std::sqrt(dx * dx + dy * dy);
-    if (d > kReach) {
-      px += dx * (d - kReach) / d;
-      py += dy * (d - kReach) / d;
-    }
-    px = std::clamp(px, kPlayerMinX, kPlayerMaxX);
-    py = std::clamp(py, kPlayerMinY, kPlayerMaxY);
-    value += 1.0 - 0.5 * t / kHorizon;
-  }
-  return value;
-}
-
-// The tour's value of a play: from the shard reached soonest, or near the
-// end the best of the routes from the few reached soonest.
-double tourValue(const LeanPlay& p, int32_t framesLeft) {
-  std::array<Flying, kMaxShots> bullets;
-  const std::span<Flying> inFlight(bullets.data(), size_t(p.count));
-  const auto load = [&] {
-    for (size_t i = 0; i < inFlight.size(); ++i) {
-      const Shot& b = p.shots[i];
-      inFlight[i] = Flying{b.x, b.y, b.vx, b.vy};
-    }
-  };
-  load();
-  const double horizon = std::min<double>(kHorizon, framesLeft);
-  std::array<Pick, kFirstPicks> picks;
-  const int tries = framesLeft <= kEndFrames ? kFirstPicks : 1;
-  const int found = soonest(inFlight, p.px, p.py, 0, horizon, {picks.data(), size_t(tries)});
-  double best = 0;
-  for (int i = 0; i < found; ++i) {
-    if (i > 0) load();  // the tour before took its catches out
-    best = std::max(best, greedyTour(inFlight, p.px, p.py, horizon, picks[size_t(i)]));
-  }
-  return best;
-}
-
 // ---- the beam --------------------------------------------------------------
 
 // A kept play's last block: one of kActions held, or the guide's inputs
@@ -212,33 +90,6 @@ struct Child {
   int32_t cellX, cellY;
 };
 
-uint64_t mix(uint64_t x) {
-  x += 0x9e3779b97f4a7c15ULL;
-  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
-  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
-  return x ^ (x >> 31);
-}
-
-// Runs work(thread, from, to) over [0, n) in contiguous shares, one a
-// thread. What is computed for an index does not depend on its share, so
-// the result is the same on any number of threads.
-template <typename Work>
-void shareOut(int32_t n, int32_t threads, const Work& work) {
-  threads = std::min(threads, n);
-  if (threads <= 1) {
-    work(0, 0, n);
-    return;
-  }
-  std::vector<std::thread> pool;
-  for (int32_t t = 1; t < threads; ++t) {
-    const int32_t from = int32_t(int64_t(n) * t / threads);
-    const int32_t to = int32_t(int64_t(n) * (t + 1) / threads);
-    pool.emplace_back([&work, t, from, to] { work(t, from, to); });
-  }
-  work(0, 0, int32_t(int64_t(n) / threads));
-  for (std::thread& th : pool) th.join();
-}
-
 }  // namespace
 
 SearchResult searchBest(const SearchOptions& options,
@@ -248,28 +99,11 @@ SearchResult searchBest(const SearchOptions& options,
   const int32_t threads = std::max(1, options.threads);
   const int32_t actions = int32_t(kActions.size());
 
-  // The start, in the program's play: as the title's start entry leaves it,
-  // through the prefix, then on to the player's entry.
-  sim::beginPlay(sim::SimOptions{});
-  stopRecording();
-  std::vector<uint8_t> start;
-  const auto timeIsUp = [] { return playerStep() == PlayerStep::kEnded; };
-  for (size_t i = 0; i < options.prefix.size() && !playEnded() && !timeIsUp(); ++i) {
-    stepPlay(options.prefix[i]);
-    start.push_back(options.prefix[i]);
-  }
-  // Until the player can move; a guide's own inputs, so that its path stays its own.
+  // The start, in the program's play.
   const std::vector<uint8_t>& guide = options.guide;
-  while (!(objectState().PlayerSlot.active && playerStep() == PlayerStep::kControl) &&
-         !playEnded()) {
-    const uint8_t in = start.size() < guide.size() ? guide[start.size()] : 0;
-    stepPlay(in);
-    start.push_back(in);
-  }
-  const bool guided =
-      !guide.empty() &&
-      std::equal(start.begin(), start.end(), guide.begin(),
-                 guide.begin() + std::ptrdiff_t(std::min(start.size(), guide.size())));
+  const SearchStart begun = startSearch(options.prefix, guide);
+  const std::vector<uint8_t>& start = begun.inputs;
+  const bool guided = begun.guided;
 
   // From here on the search steps lean plays: what every play shares is
   // worked out once.
