@@ -6,14 +6,23 @@
 //    every two seconds, and four senders of a play paused for about 55
 //    minutes whose score is claimed one too high (a new claim each time, so
 //    none is answered from memory), retrying as soon as it is allowed;
-//  - then a board of 300,000 stored plays: / and /api/ranking latency.
-// Under tests/board/with_postgres.sh the two attack phases run against that
-// PostgreSQL instead (the 300,000 plays are filled into SQLite only).
+//  - then a board of 300,000 stored plays: / and /api/ranking latency;
+//  - the floods, beside the same honest client alone, on a board of 300,000
+//    plays: 40 addresses holding 16 idle sockets each (past the 512 the
+//    board takes), 120 addresses each sending costly plays within its own
+//    rate, one address asking /api/players in a loop (honouring 429), the
+//    honest client following Retry-After as the game does;
+//  - the copy table (one play sent again with input the rules never read,
+//    and with 1, 10 and 100 frames or the last 10 s steered otherwise, each
+//    by another key) and the name table (look-alikes of another key's name).
+// Under tests/board/with_postgres.sh the attack and flood phases run against
+// that PostgreSQL instead (the 300,000 plays are filled into SQLite only).
 // Prints "key value" lines for ./bench.sh; exit 1 if a check fails.
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,6 +30,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -30,6 +41,7 @@
 
 #include "files/replay_file.h"
 #include "tests/board/board_harness.h"
+#include "tools/board/play_timeline.h"
 #include "tools/board/store.h"
 
 namespace {
@@ -71,9 +83,25 @@ int connectFrom(const char* from, int port) {
   return fd;
 }
 
+enum class Attack { kNone, kOneAddress, kFloods };
+
+// The address of attacker `i` of a flood: 127.0.<block>.<i + 1>.
+std::string floodAddress(int block, int i) {
+  return "127.0." + std::to_string(block) + "." + std::to_string(1 + i);
+}
+
+// Seconds in a Retry-After header, 1 when there is none.
+int retryAfter(const RawReply& r) {
+  std::string lower = r.head;
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  const size_t at = lower.find("\r\nretry-after:");
+  return at == std::string::npos ? 1 : std::max(1, std::atoi(lower.c_str() + at + 15));
+}
+
 struct Phase {
   std::vector<double> health, ranking, uploads;
-  int accepted = 0, tried = 0, readFailures = 0;
+  int accepted = 0, tried = 0, readFailures = 0, honestRetries = 0;
+  std::map<int, int> readFailureStatuses;
   double attackerCpuMs = 0, honestCpuMs = 0, wallMs = 0;
   int attackerUploads = 0, attackerRefusedAtOnce = 0;
   std::map<int, int> attackerStatuses;
@@ -92,7 +120,59 @@ void cpuByAddress(const std::string& log, double& honest, double& attacker) {
   }
 }
 
-Phase runPhase(const Scratch& scratch, const std::string& db, bool attack,
+// The floods: idle sockets from many addresses, costly plays from many
+// more, each within its own limits, and one address reading a player over
+// and over.
+void startFloods(std::vector<std::thread>& threads, std::atomic<bool>& running, int port,
+                 const replay::Record& costly, std::mutex& m, Phase& ph) {
+  threads.emplace_back([&, port] {
+    std::vector<int> fds(40 * 16, -1);
+    while (running) {
+      for (size_t i = 0; i < fds.size(); ++i) {
+        int& fd = fds[i];
+        char c;
+        if (fd >= 0 && recv(fd, &c, 1, MSG_DONTWAIT) == 0) {
+          close(fd);
+          fd = -1;
+        }
+        if (fd < 0) fd = connectFrom(floodAddress(1, int(i / 16)).c_str(), port);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    for (int fd : fds) {
+      if (fd >= 0) close(fd);
+    }
+  });
+  static std::atomic<int> claim{1000};
+  for (int a = 0; a < 120; ++a) {
+    threads.emplace_back([&, a, port] {
+      const plat::PlayerKey key = newPlayerKey();
+      const std::string from = floodAddress(2, a);
+      while (running) {
+        replay::Record r = costly;
+        r.score += claim++;
+        const RawReply res = uploadFrom(from, port, replay::writeReplay(r), key);
+        {
+          std::lock_guard lock(m);
+          ++ph.attackerUploads;
+          ++ph.attackerStatuses[res.status];
+        }
+        // Within its rate: back after Retry-After, as told.
+        for (int w = 0; running && w < 10 * retryAfter(res); ++w)
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    });
+  }
+  threads.emplace_back([&, port] {
+    while (running) {
+      const RawReply r = httpFrom("127.0.3.1", port, "GET", "/api/players/player%201", {}, {}, 60);
+      for (int w = 0; running && r.status == 429 && w < 10 * retryAfter(r); ++w)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+}
+
+Phase runPhase(const Scratch& scratch, const std::string& db, Attack attack,
                const std::vector<std::vector<uint8_t>>& honest, const replay::Record& costly,
                int workers) {
   Phase ph;
@@ -116,6 +196,7 @@ Phase runPhase(const Scratch& scratch, const std::string& db, bool attack,
             out->push_back(took);
           } else {
             ++ph.readFailures;
+            ++ph.readFailureStatuses[r.status];
           }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
@@ -125,7 +206,8 @@ Phase runPhase(const Scratch& scratch, const std::string& db, bool attack,
   threads.push_back(reader("/api/ranking", ph.ranking, 250));
   threads.push_back(reader("/healthz", ph.health, 100));
 
-  if (attack) {
+  if (attack == Attack::kFloods) startFloods(threads, running, port, costly, m, ph);
+  if (attack == Attack::kOneAddress) {
     // Idle sockets, reopened whenever the board closes one.
     threads.emplace_back([&] {
       std::vector<int> fds(kIdle, -1);
@@ -209,9 +291,11 @@ Phase runPhase(const Scratch& scratch, const std::string& db, bool attack,
         ++ph.accepted;
         break;
       }
+      ++ph.honestRetries;
       std::fprintf(stderr, "board_abuse: honest upload answered %d: %s\n", r.status,
                    r.body.c_str());
-      std::this_thread::sleep_for(std::chrono::seconds(1));
+      // As the game's client: a busy board is asked again after Retry-After.
+      std::this_thread::sleep_for(std::chrono::seconds(retryAfter(r)));
     }
     std::this_thread::sleep_for(kUploadEvery);
   }
@@ -248,13 +332,104 @@ void fillBoard(const std::string& path, int count) {
     sqlite3_reset(st);
   }
   sqlite3_finalize(st);
-  sqlite3_exec(db, "UPDATE board_changes SET mark = mark + 1; COMMIT", nullptr, nullptr, nullptr);
+  const std::string done = "UPDATE board_changes SET mark = mark + 1, visible = visible + " +
+                           std::to_string(count) + "; COMMIT";
+  sqlite3_exec(db, done.c_str(), nullptr, nullptr, nullptr);
   sqlite3_close(db);
+}
+
+void printPhase(const char* name, const Phase& ph) {
+  std::printf("%s_healthz_p99_ms %.2f\n%s_ranking_p99_ms %.2f\n%s_upload_p99_ms %.2f\n", name,
+              percentile(ph.health, 0.99), name, percentile(ph.ranking, 0.99), name,
+              percentile(ph.uploads, 0.99));
+  std::printf("%s_healthz_reads %zu\n%s_ranking_reads %zu\n%s_read_failures %d\n", name,
+              ph.health.size(), name, ph.ranking.size(), name, ph.readFailures);
+  std::printf("%s_honest_accepted %d/%d\n%s_honest_retries %d\n%s_wall_ms %.0f\n", name,
+              ph.accepted, ph.tried, name, ph.honestRetries, name, ph.wallMs);
+  std::printf("%s_read_failure_statuses", name);
+  for (const auto& [status, n] : ph.readFailureStatuses) std::printf(" %d:%d", status, n);
+  std::printf("\n");
+}
+
+// Each copy of one play by another key, and each look-alike of another
+// key's name: how many entries and refusals they make.
+void copyAndNameTables(const Scratch& scratch) {
+  BoardProcess board(scratch, "sqlite:" + (scratch.path() / "tables.db").string(),
+                     {"--rate", "0", "--record", ""});
+  const int port = board.port();
+  // A play with no pause: runs of the eight directions at both speeds.
+  std::vector<uint8_t> steered;
+  std::mt19937 moves(5);
+  static const uint8_t kMoves[] = {0x01, 0x03, 0x02, 0x06, 0x04, 0x0c, 0x08, 0x09};
+  while (steered.size() < 4600)
+    steered.insert(steered.end(), 10 + moves() % 100,
+                   uint8_t(kMoves[moves() % 8] | (moves() % 3 == 0 ? 0x10 : 0)));
+  const std::vector<uint8_t> original =
+      named(recordReplay(scratch, scriptOf(steered), "tables"), "hon1");
+  uploadFrom("127.0.0.1", port, original, newPlayerKey());
+  const board::PlayTimeline& t = board::playTimeline();
+  const size_t frames = inputsOf(original).size();
+  const auto edit = [&](const std::function<uint8_t(size_t, uint8_t)>& f) {
+    return withInputs(original, f);
+  };
+  // Another steering: a different direction on the frame.
+  const auto steer = [](uint8_t in) {
+    return uint8_t((in & ~0x0f) | ((in & 0x0f) == 0x02 ? 0x08 : 0x02));
+  };
+  const auto changed = [&](size_t count, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> in = inputsOf(original);
+    for (size_t n = 0; n < count; ++n) {
+      size_t f = t.steerFrom + rng() % t.steerFrames;
+      in[f] = steer(in[f]);
+    }
+    return recordReplay(scratch, scriptOf(in), "changed" + std::to_string(count));
+  };
+  std::vector<std::vector<uint8_t>> copies = {
+      edit([](size_t, uint8_t in) { return uint8_t(in | 0x20); }),
+      edit([&](size_t f, uint8_t in) { return f == t.steerFrom + 100 ? uint8_t(in | 0x40) : in; }),
+      edit([&](size_t f, uint8_t in) { return f < t.steerFrom ? uint8_t(in | 0x0f) : in; }),
+      edit([&](size_t f, uint8_t in) { return f + 300 >= frames ? uint8_t(in | 0x0f) : in; }),
+      edit([](size_t, uint8_t in) { return (in & 0x0f) == 0x01 ? uint8_t(in | 0x04) : in; }),
+      changed(1, 1),
+      changed(10, 2),
+      changed(100, 3),
+  };
+  {
+    std::vector<uint8_t> in = inputsOf(original);
+    for (size_t f = t.steerFrom + t.steerFrames - 600; f < t.steerFrom + t.steerFrames; ++f)
+      in[f] = steer(in[f]);
+    copies.push_back(recordReplay(scratch, scriptOf(in), "last10s"));
+  }
+  int i = 0;
+  for (const auto& copy : copies)
+    uploadFrom("127.0.0.1", port, named(copy, "thief" + std::to_string(++i)), newPlayerKey());
+  const RawReply all = httpFrom("127.0.0.1", port, "GET", "/api/ranking?all=1&limit=100");
+  std::printf("copy_table_uploads %zu\ncopy_table_entries %zu\n", copies.size() + 1,
+              nlohmann::json::parse(all.body)["entries"].size());
+  const char* const looks[] = {"HON1",       "\uff48\uff4f\uff4e\uff11",
+                               "h\u043en1",  "hon1\u0300",
+                               "hon1 ",      " hon1",
+                               "hon1\u00a0", "hon1\u2800",
+                               "hon1\u3000", "hon1\u202f"};
+  int refused = 0;
+  const std::vector<uint8_t> other = recordReplay(scratch, playScript(77), "other");
+  for (const char* name : looks) {
+    const int status = uploadFrom("127.0.0.1", port, named(other, name), newPlayerKey()).status;
+    refused += status == 403 || status == 422;
+  }
+  std::printf("name_table_refused %d/%zu\n", refused, std::size(looks));
 }
 
 }  // namespace
 
 int main() {
+  // Room for the floods' sockets, here and in the boards started from here.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
   Scratch scratch;
   bool ok = true;
   auto check = [&](bool cond, const char* what) {
@@ -285,19 +460,12 @@ int main() {
     return std::string(std::getenv("NEROKA_BOARD_PG"));
   };
   std::fprintf(stderr, "board_abuse: the honest client alone...\n");
-  Phase calm = runPhase(scratch, store("calm.db"), false, honest, costly, workers);
+  Phase calm = runPhase(scratch, store("calm.db"), Attack::kNone, honest, costly, workers);
   std::fprintf(stderr, "board_abuse: the honest client beside the attacker...\n");
-  Phase attacked = runPhase(scratch, store("attacked.db"), true, honest, costly, workers);
-  for (const auto& [name, ph] : {std::pair<const char*, const Phase&>{"calm", calm},
-                                 std::pair<const char*, const Phase&>{"attacked", attacked}}) {
-    std::printf("%s_healthz_p99_ms %.2f\n%s_ranking_p99_ms %.2f\n%s_upload_p99_ms %.2f\n", name,
-                percentile(ph.health, 0.99), name, percentile(ph.ranking, 0.99), name,
-                percentile(ph.uploads, 0.99));
-    std::printf("%s_healthz_reads %zu\n%s_ranking_reads %zu\n%s_read_failures %d\n", name,
-                ph.health.size(), name, ph.ranking.size(), name, ph.readFailures);
-    std::printf("%s_honest_accepted %d/%d\n%s_wall_ms %.0f\n", name, ph.accepted, ph.tried, name,
-                ph.wallMs);
-  }
+  Phase attacked =
+      runPhase(scratch, store("attacked.db"), Attack::kOneAddress, honest, costly, workers);
+  printPhase("calm", calm);
+  printPhase("attacked", attacked);
   const double usedCpu = attacked.attackerCpuMs + attacked.honestCpuMs;
   std::printf("attacker_uploads %d\nattacker_refused_at_once %d\nattacker_statuses",
               attacked.attackerUploads, attacked.attackerRefusedAtOnce);
@@ -351,6 +519,32 @@ int main() {
                 percentile(ranking, 0.99));
     std::printf("big_ranking_pages_p99_ms %.2f\n", percentile(deep, 0.99));
   }
+  // The floods, beside the honest client alone, on 300,000 plays (SQLite)
+  // or on the PostgreSQL the script started.
+  {
+    const std::string floodBase = (scratch.path() / "flood-base.db").string();
+    if (!onPostgres()) fillBoard(floodBase, kStoredPlays);
+    const auto floodStore = [&](const char* name) {
+      if (onPostgres()) return store(name);
+      const fs::path copy = scratch.path() / name;
+      fs::copy_file(floodBase, copy);
+      return "sqlite:" + copy.string();
+    };
+    std::fprintf(stderr, "board_abuse: the honest client alone, before the floods...\n");
+    Phase quiet = runPhase(scratch, floodStore("quiet.db"), Attack::kNone, honest, costly, workers);
+    std::fprintf(stderr, "board_abuse: the honest client beside the floods...\n");
+    Phase flooded =
+        runPhase(scratch, floodStore("flooded.db"), Attack::kFloods, honest, costly, workers);
+    printPhase("quiet", quiet);
+    printPhase("flooded", flooded);
+    std::printf("flood_attacker_statuses");
+    for (const auto& [status, n] : flooded.attackerStatuses) std::printf(" %d:%d", status, n);
+    std::printf("\n");
+    check(flooded.accepted == flooded.tried && quiet.accepted == quiet.tried,
+          "every honest upload accepted beside the floods");
+    check(flooded.readFailures == 0, "every read answered beside the floods");
+  }
+  if (!onPostgres()) copyAndNameTables(scratch);
   std::printf("checks %s\n", ok ? "passed" : "FAILED");
   return ok ? 0 : 1;
 }

@@ -3,9 +3,10 @@
 # it (tests/board/with_postgres.sh), as rows for ./bench.sh:
 #   name|figure|unit|goal|ratio|met (1/0)
 # Then start-up at 1,000,000 stored plays (neroka_board_startup), the board
-# under a bounded attack beside the same honest client alone, and reads at
-# 300,000 stored plays (neroka_board_abuse, SQLite), and the same attack
-# against PostgreSQL.
+# under a bounded attack beside the same honest client alone, reads at
+# 300,000 stored plays, the floods beside the honest client alone on 300,000
+# plays, the copy and name tables (neroka_board_abuse, SQLite), and the
+# attack and the floods against PostgreSQL.
 # Run from the build folder; bounded (2,000 + 200 uploads a backend, two
 # attack phases of about 30 s each a backend).
 set -uo pipefail
@@ -49,6 +50,20 @@ abuse() {
   echo "7 attacked $db: honest upload p99 (alone $uc)|$ua|ms|<= 2000|$(awk "BEGIN{printf \"%.2f\", $ua/2000}")|$(awk "BEGIN{print ($ua <= 2000)}")"
   echo "7 attacked $db: honest uploads accepted|$acc|-|all|-|$(awk -F/ -v a="$acc" 'BEGIN{split(a,p,"/"); print (p[1] == p[2] && p[2] > 0)}')"
   echo "7 attacked $db: attacker CPU / worker capacity (of verify CPU used: $used)|$share|-|<= 0.5 (1 of 2 addresses)|$(awk "BEGIN{printf \"%.2f\", $share/0.5}")|$(awk "BEGIN{print ($share <= 0.5)}")"
+  local qr fr qh fh facc where
+  qr=$(val quiet_ranking_p99_ms "$out"); fr=$(val flooded_ranking_p99_ms "$out")
+  qh=$(val quiet_healthz_p99_ms "$out"); fh=$(val flooded_healthz_p99_ms "$out")
+  facc=$(val flooded_honest_accepted "$out")
+  where=$db; [ "$db" = sqlite ] && where="sqlite at 300,000 plays"
+  echo "7 flooded $where: /api/ranking p99 (alone $qr)|$fr|ms|<= 2 x alone|$(awk "BEGIN{printf \"%.2f\", $fr/($qr*2)}")|$(awk "BEGIN{print ($fr <= 2*$qr)}")"
+  echo "7 flooded $where: /healthz p99 (alone $qh)|$fh|ms|<= 2 x alone|$(awk "BEGIN{printf \"%.2f\", $fh/($qh*2)}")|$(awk "BEGIN{print ($fh <= 2*$qh)}")"
+  echo "7 flooded $where: honest uploads accepted|$facc|-|all|-|$(awk -F/ -v a="$facc" 'BEGIN{split(a,p,"/"); print (p[1] == p[2] && p[2] > 0)}')"
+  local ce cu nr
+  ce=$(val copy_table_entries "$out"); cu=$(val copy_table_uploads "$out"); nr=$(val name_table_refused "$out")
+  if [ -n "$ce" ]; then
+    echo "7 copy table: entries for one play sent $cu ways|$ce|-|1|-|$([ "$ce" = 1 ] && echo 1 || echo 0)"
+    echo "7 name table: look-alikes of another key's name refused|$nr|-|all|-|$(awk -F/ -v a="$nr" 'BEGIN{split(a,p,"/"); print (p[1] == p[2] && p[2] > 0)}')"
+  fi
   [ -n "$pp" ] || return 0
   echo "7 board 300,000 plays: GET / p99|$pp|ms|<= 20|$(awk "BEGIN{printf \"%.2f\", $pp/20}")|$(awk "BEGIN{print ($pp <= 20)}")"
   echo "7 board 300,000 plays: GET /api/ranking p99|$rp|ms|<= 20|$(awk "BEGIN{printf \"%.2f\", $rp/20}")|$(awk "BEGIN{print ($rp <= 20)}")"

@@ -36,9 +36,12 @@ const char* outboxFolderPath() {
 
 bool validBoardUrl(const char* url) {
   const size_t length = std::strlen(url);
-  constexpr const char kScheme[] = "http://";
-  if (length > kMaxBoardUrl || std::strncmp(url, kScheme, sizeof kScheme - 1) != 0) return false;
-  const char* host = url + sizeof kScheme - 1;
+  constexpr const char kPlain[] = "http://", kSecure[] = "https://";
+  const size_t scheme = std::strncmp(url, kPlain, sizeof kPlain - 1) == 0     ? sizeof kPlain - 1
+                        : std::strncmp(url, kSecure, sizeof kSecure - 1) == 0 ? sizeof kSecure - 1
+                                                                              : 0;
+  if (length > kMaxBoardUrl || scheme == 0) return false;
+  const char* host = url + scheme;
   const char* end = host;
   while (*end != '\0' && *end != '/') ++end;
   if (end == host) return false;

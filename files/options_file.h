@@ -43,9 +43,11 @@ extern GameOptions gameOptions;
 const char* optionsFilePath();
 // <sysdata>/outbox: replays waiting to be sent to the board.
 const char* outboxFolderPath();
-// True for an address the game may send plays to: http://HOST[:PORT][/PATH],
-// no user, query, fragment, blanks or control characters, at most
-// kMaxBoardUrl bytes. Empty is not an address (it means off).
+// True for an address the game may send plays to: https://HOST[:PORT][/PATH]
+// (the board's certificate checked against the system's CA store), or
+// http:// for a board on this machine or a LAN; no user, query, fragment,
+// blanks or control characters, at most kMaxBoardUrl bytes. Empty is not an
+// address (it means off).
 bool validBoardUrl(const char* url);
 // The value of the last line "key=value" in the text; false when there is none.
 bool optionValue(std::string_view text, std::string_view key, std::string_view& value);

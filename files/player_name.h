@@ -16,13 +16,17 @@ inline constexpr int kMaxNameChars = 16;
 inline constexpr size_t kMaxNameBytes = 63;
 
 // Characters a name may hold: printable, not a bidirectional control, a line
-// or paragraph separator, a zero-width or joining character, a byte-order
-// mark, a private-use or noncharacter code point. Each of those would let one
-// name change how the text around it is shown, or show nothing at all.
+// or paragraph separator, a zero-width or joining character, a space other
+// than U+0020 (or the blank Braille pattern), a byte-order mark, a
+// private-use or noncharacter code point. Each of those would let one name
+// change how the text around it is shown, show nothing at all, or pass for
+// another name.
 bool allowedInName(uint32_t cp);
+bool otherSpace(uint32_t cp);
 
 // True when the name can be stored, sent and shown: well-formed UTF-8, 1 to
-// 16 characters, at most kMaxNameBytes bytes, each allowed. Says why not in
+// 16 characters, at most kMaxNameBytes bytes, each allowed, its only space
+// U+0020 and that never at either end nor two together. Says why not in
 // `why`.
 bool validName(std::string_view name, std::string* why = nullptr);
 

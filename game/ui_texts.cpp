@@ -53,6 +53,8 @@ constexpr std::array<Both, kUiTextCount> kTexts{{
     {UiText::kPressAnyKey, "なにかキーをおしてください", "Press any key"},
     {UiText::kBoardRefused, "ボードが最後のプレイを断りました: %s",
      "The board refused the last play: %s"},
+    {UiText::kBoardKeyUnusable, "プレイヤーキーが使えないため送りません: %s",
+     "Nothing is sent, the player key cannot be used: %s"},
 }};
 
 constexpr bool inOrder() {

@@ -41,7 +41,8 @@ enum class UiText : int32_t {
   kTimeCaption,
   kDemoMark,
   kPressAnyKey,
-  kBoardRefused,  // the board's reason for refusing the last play follows
+  kBoardRefused,      // the board's reason for refusing the last play follows
+  kBoardKeyUnusable,  // why the player key cannot be used follows
   kCount
 };
 

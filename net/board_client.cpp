@@ -42,8 +42,9 @@ constexpr int kRequestTimeoutS = 5;
 // cuts its connection: the whole stop stays within a second, and what is not
 // sent stays in the outbox for the next run.
 constexpr int kStopWaitMs = 800;
-// The outbox's bounds: past either the oldest files go; a file the board keeps
-// answering "busy" or "failing" (5xx, 429) goes after 30 days.
+// The outbox's bounds, counting only files a board could take: past either
+// the oldest files go; a file the board keeps answering "busy" or "failing"
+// (5xx, 429) goes after 30 days.
 constexpr int kOutboxMaxFiles = 256;
 constexpr int64_t kOutboxMaxBytes = 16 << 20;
 constexpr int64_t kOutboxExpirySeconds = 30 * 24 * 3600;
@@ -76,6 +77,8 @@ size_t replaySize = 0;
 std::array<uint8_t, kMaxReplayBytes> replayBytes;
 // The board's reason for the last play it refused, until one is accepted.
 std::array<char, kBoardRefusalBytes> refusal{};
+// Why the player key cannot be used, while it cannot.
+std::array<char, kBoardRefusalBytes> keyProblem{};
 
 // Keeps the reason as the page can show it: printable, cut on a character.
 void noteRefusal(std::string_view reason) {
@@ -176,6 +179,12 @@ void listOutbox(const KeptFile& file, void*) {
     drop(file.name, "is not a plain file");
     return;
   }
+  // No board takes it: it goes first and counts for nothing, so it can
+  // never push a real play out of a full outbox.
+  if (file.bytes > int64_t(kMaxReplayBytes)) {
+    drop(file.name, "is larger than a board takes");
+    return;
+  }
   ++listedFiles;
   listedBytes += file.bytes;
   Queued q;
@@ -228,18 +237,28 @@ void reportRefusal(const char* name, int status, Reply& reply) {
   noteRefusal(reason);
 }
 
+// The player key, or why not on standard error and the board's page; looked
+// at again before the next round (the player may mend it meanwhile).
+bool loadKey() {
+  plat::KeyProblem why{};
+  haveKey = plat::loadOrCreatePlayerKey(client.keyFile.data(), playerKey, &why);
+  std::lock_guard lock(client.mutex);
+  keyProblem.fill('\0');
+  if (haveKey) return true;
+  printForTerminal("neroka: the player key ", client.keyFile.data(),
+                   (std::string(" ") + why.data() +
+                    ": nothing is sent (neroka-settings --new-key makes a new one)")
+                       .c_str());
+  const std::string shown = std::string("player.key ") + why.data();  // ASCII: cut anywhere
+  std::memcpy(keyProblem.data(), shown.data(), std::min(shown.size(), keyProblem.size() - 1));
+  return false;
+}
+
 // Sends every replay in the outbox; stops at the first that cannot be sent
 // now (it and the rest wait for the next try), and between files whenever
 // the player asks for something: that goes first.
 void drainOutbox() {
-  if (!haveKey) {
-    haveKey = plat::loadOrCreatePlayerKey(client.keyFile.data(), playerKey);
-    if (!haveKey) {
-      std::fprintf(stderr, "neroka: the player key %s cannot be read or made: nothing is sent\n",
-                   client.keyFile.data());
-      return;
-    }
-  }
+  if (!haveKey && !loadKey()) return;
   std::array<char, kUrlBytes + 16> url{};
   std::snprintf(url.data(), url.size(), "%s/api/replays", client.base.data());
   for (;;) {
@@ -268,7 +287,8 @@ void drainOutbox() {
         std::lock_guard lock(client.mutex);
         refusal.fill('\0');
         ++settled;
-      } else if (status == 422 || status == 403) {  // refused, or the name is another's
+      } else if (status == 422 || status == 403 || status == 409) {
+        // Refused, the name is another's, or the play is a copy of another's.
         reportRefusal(name, status, reply);
         plat::removeFileIn(client.outbox.data(), name);
         ++settled;
@@ -404,6 +424,8 @@ void boardStart(const char* url, const char* outboxFolder) {
   client.busy = false;
   topTen = BoardTopTen{};
   replayState = BoardFetch::kOff;
+  haveKey = false;  // this run's key file, looked at before its first upload
+  keyProblem.fill('\0');
   client.worker = std::thread(work);
   client.running = true;
 }
@@ -415,6 +437,7 @@ void resetBoardClient() {
   replayId = 0;
   replaySize = 0;
   refusal.fill('\0');
+  keyProblem.fill('\0');
   playerKey = PlayerKey{};
   haveKey = false;
 }
@@ -496,6 +519,18 @@ bool boardRefusal(std::span<char> into) {
   if (refusal[0] == '\0') return false;
   const size_t n = std::min(std::strlen(refusal.data()), into.size() - 1);
   std::memcpy(into.data(), refusal.data(), n);
+  into[n] = '\0';
+  return true;
+}
+
+bool boardKeyProblem(std::span<char> into) {
+  if (into.empty()) return false;
+  into[0] = '\0';
+  if (!client.running) return false;
+  std::lock_guard lock(client.mutex);
+  if (keyProblem[0] == '\0') return false;
+  const size_t n = std::min(std::strlen(keyProblem.data()), into.size() - 1);
+  std::memcpy(into.data(), keyProblem.data(), n);
   into[n] = '\0';
   return true;
 }

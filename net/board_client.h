@@ -67,6 +67,10 @@ BoardFetch boardReplay(std::span<uint8_t> into, size_t& size);
 inline constexpr size_t kBoardRefusalBytes = 120;
 bool boardRefusal(std::span<char> into);
 
+// Why the player key cannot be used (printable, one line), while it cannot;
+// false when it can or has not been looked at.
+bool boardKeyProblem(std::span<char> into);
+
 // Reads the board's answer to a ranking request (its JSON) into `into`;
 // false when it is not one. A name that breaks the game's name rule comes
 // as an empty one.

@@ -37,9 +37,9 @@ std::string escaped(const std::string& text) {
 }  // namespace
 
 NameOnBoard askBoardAboutName(const std::string& boardUrl, const std::string& name,
-                              const std::string& keyFile) {
+                              const std::string& keyFile, plat::KeyProblem* problem) {
   plat::PlayerKey key;
-  if (!plat::loadOrCreatePlayerKey(keyFile.c_str(), key)) return NameOnBoard::kUnreachable;
+  if (!plat::loadOrCreatePlayerKey(keyFile.c_str(), key, problem)) return NameOnBoard::kNoKey;
   if (!plat::httpOpen()) return NameOnBoard::kUnreachable;
   std::string base = boardUrl;
   while (!base.empty() && base.back() == '/') base.pop_back();

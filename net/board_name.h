@@ -5,13 +5,16 @@
 
 #include <string>
 
+#include "platform/common/player_key.h"
+
 namespace net {
 
-enum class NameOnBoard { kFree, kYours, kTaken, kUnreachable };
+enum class NameOnBoard { kFree, kYours, kTaken, kUnreachable, kNoKey };
 
 // `boardUrl` as options.txt keeps it; `keyFile` the player key (made here if
-// there is none yet, as the game would on its first upload).
+// there is none yet, as the game would on its first upload; kNoKey, with
+// `problem` saying why, when the file there cannot be used).
 NameOnBoard askBoardAboutName(const std::string& boardUrl, const std::string& name,
-                              const std::string& keyFile);
+                              const std::string& keyFile, plat::KeyProblem* problem = nullptr);
 
 }  // namespace net

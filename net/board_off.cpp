@@ -24,6 +24,11 @@ bool boardRefusal(std::span<char> into) {
   return false;
 }
 
+bool boardKeyProblem(std::span<char> into) {
+  if (!into.empty()) into[0] = '\0';
+  return false;
+}
+
 BoardFetch boardReplayState() { return BoardFetch::kOff; }
 
 BoardFetch boardReplay(std::span<uint8_t>, size_t& size) {

@@ -37,12 +37,15 @@ struct BoardView {
   net::BoardTopTen board;
   std::array<char, net::kBoardRefusalBytes> refusal{};
   std::array<char, net::kBoardRefusalBytes + 64> refusalLine{};
+  // Why the player key cannot be used, shown below while it cannot.
+  std::array<char, net::kBoardRefusalBytes> keyProblem{};
+  std::array<char, net::kBoardRefusalBytes + 80> keyProblemLine{};
   net::BoardFetch replay = net::BoardFetch::kOff;
   uint32_t version = 1;  // counts changes of the top ten and the refusal
 };
 BoardView view;
 const net::BoardTopTen& board = view.board;
-constexpr double kRefusalY = 380;
+constexpr double kRefusalY = 380, kKeyProblemY = 400;
 
 bool onBoardPage() { return sceneState().rankingPage == kBoardPage; }
 int placesShown() { return onBoardPage() ? board.count : kRankPlaces; }
@@ -106,6 +109,7 @@ void showBoard() {
   }
   if (sceneState().replayNote != nullptr) spawnRef(150, kNoteY, sceneState().replayNote);
   if (view.refusal[0] != '\0') spawnRef(40, kRefusalY, view.refusalLine.data());
+  if (view.keyProblem[0] != '\0') spawnRef(40, kKeyProblemY, view.keyProblemLine.data());
   spawnRef(150, 330, uiText(UiText::kBackHint));
   spawnRef(150, 350, uiText(UiText::kPageHint));
 }
@@ -224,9 +228,11 @@ void forgetBoardPage() { view = BoardView{}; }
 void refreshBoardView() {
   net::BoardTopTen now;
   net::boardTopTen(now);
-  std::array<char, net::kBoardRefusalBytes> refusedNow{};
+  std::array<char, net::kBoardRefusalBytes> refusedNow{}, keyNow{};
   net::boardRefusal(refusedNow);
-  bool same = now.state == board.state && now.count == board.count && refusedNow == view.refusal;
+  net::boardKeyProblem(keyNow);
+  bool same = now.state == board.state && now.count == board.count && refusedNow == view.refusal &&
+              keyNow == view.keyProblem;
   for (int i = 0; same && i < now.count; ++i) {
     const net::BoardPlace &a = now.places[size_t(i)], &b = board.places[size_t(i)];
     same = a.rank == b.rank && a.score == b.score && a.id == b.id && a.name == b.name &&
@@ -236,12 +242,17 @@ void refreshBoardView() {
   if (!same) {
     view.board = now;
     view.refusal = refusedNow;
+    view.keyProblem = keyNow;
     view.version += 1;
   }
   // In the language of the moment, as the page is shown.
   if (view.refusal[0] != '\0') {
     std::snprintf(view.refusalLine.data(), view.refusalLine.size(), uiText(UiText::kBoardRefused),
                   view.refusal.data());
+  }
+  if (view.keyProblem[0] != '\0') {
+    std::snprintf(view.keyProblemLine.data(), view.keyProblemLine.size(),
+                  uiText(UiText::kBoardKeyUnusable), view.keyProblem.data());
   }
 }
 

@@ -19,6 +19,7 @@ DEFAULT=(
   libcurl4-openssl-dev libsodium-dev libmicrohttpd-dev libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpqxx-dev postgresql chromium
   libsystemd-dev prometheus
   emscripten python3-fonttools python3-brotli chromium-driver python3-selenium
+  libicu-dev ca-certificates openssl nginx-light
   dpkg-dev debhelper fakeroot desktop-file-utils appstream lintian systemd
   shared-mime-info libxml2-utils libglib2.0-bin man-db
 )

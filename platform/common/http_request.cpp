@@ -1,4 +1,6 @@
-// Plain HTTP requests with libcurl, for the board client above the seam.
+// HTTP and HTTPS requests with libcurl, for the board client above the seam.
+// HTTPS checks the board's certificate and name against the system's CA
+// store (ca-certificates), or the file SSL_CERT_FILE names, as curl does.
 // libcurl is opened only when a board is set: a game without one never pays
 // for loading it and the libraries it brings (about a third of the game's own
 // start-up before its first line runs).
@@ -8,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -136,7 +139,11 @@ HttpReply httpRequest(const HttpRequest& ask, std::span<uint8_t> into) {
   curl.easySetopt(handle, CURLOPT_CONNECTTIMEOUT, long(ask.connectTimeoutS));
   curl.easySetopt(handle, CURLOPT_TIMEOUT, long(ask.timeoutS));
   curl.easySetopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl.easySetopt(handle, CURLOPT_PROTOCOLS_STR, "http");
+  curl.easySetopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl.easySetopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl.easySetopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (const char* authorities = std::getenv("SSL_CERT_FILE"); authorities && *authorities)
+    curl.easySetopt(handle, CURLOPT_CAINFO, authorities);
   curl.easySetopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
   curl.easySetopt(handle, CURLOPT_NOPROGRESS, 0L);
   curl.easySetopt(handle, CURLOPT_XFERINFOFUNCTION, stopIfCancelled);

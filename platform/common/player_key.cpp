@@ -35,19 +35,14 @@ bool fromSeed(const uint8_t* seed, PlayerKey& out) {
   return true;
 }
 
-bool readKey(const char* path, PlayerKey& out) {
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
-  char text[kFileBytes + 1];
-  size_t got = 0;
-  for (;;) {
-    const ssize_t n = ::read(fd, text + got, sizeof text - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += size_t(n);
-    if (got == sizeof text) break;
-  }
-  ::close(fd);
+void say(KeyProblem* problem, const char* what, const char* detail = nullptr) {
+  if (problem == nullptr) return;
+  std::snprintf(problem->data(), problem->size(), detail ? "%s (%s)" : "%s", what, detail);
+}
+
+enum class Read { kKey, kMissing, kUnusable };
+
+bool keyFromText(const char* text, size_t got, PlayerKey& out) {
   if (got != kFileBytes || std::memcmp(text, kHeader, sizeof kHeader - 1) != 0 ||
       text[kFileBytes - 1] != '\n') {
     return false;
@@ -61,8 +56,63 @@ bool readKey(const char* path, PlayerKey& out) {
   }
   const bool ok = fromSeed(seed, out);
   sodium_memzero(seed, sizeof seed);
-  sodium_memzero(text, sizeof text);
   return ok;
+}
+
+// The file as it is there: a plain file of a key's size at most, private.
+Read checkOpened(int fd, KeyProblem* problem) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    say(problem, "cannot be read", std::strerror(errno));
+    return Read::kUnusable;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    say(problem, S_ISDIR(st.st_mode) ? "is a folder, not a key"
+                                     : "is not a plain file (a FIFO or a device)");
+    return Read::kUnusable;
+  }
+  if (st.st_size == 0) {
+    say(problem, "is empty");
+    return Read::kUnusable;
+  }
+  if (st.st_size > off_t(kFileBytes)) {
+    say(problem, "is larger than a key");
+    return Read::kUnusable;
+  }
+  // Anyone who can read the secret can sign as the player.
+  if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0) {
+    say(problem, "is readable by others and cannot be made private", std::strerror(errno));
+    return Read::kUnusable;
+  }
+  return Read::kKey;
+}
+
+Read readKey(const char* path, PlayerKey& out, KeyProblem* problem) {
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return Read::kMissing;
+    say(problem, errno == ELOOP ? "is a link, not a key" : "cannot be read",
+        errno == ELOOP ? nullptr : std::strerror(errno));
+    return Read::kUnusable;
+  }
+  if (checkOpened(fd, problem) != Read::kKey) {
+    ::close(fd);
+    return Read::kUnusable;
+  }
+  char text[kFileBytes + 1];
+  size_t got = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, text + got, sizeof text - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += size_t(n);
+    if (got == sizeof text) break;
+  }
+  ::close(fd);
+  const bool ok = keyFromText(text, got, out);
+  sodium_memzero(text, sizeof text);
+  if (!ok) say(problem, "is cut short or not a player key");
+  return ok ? Read::kKey : Read::kUnusable;
 }
 
 bool writeAll(int fd, const char* data, size_t size) {
@@ -76,14 +126,8 @@ bool writeAll(int fd, const char* data, size_t size) {
   return true;
 }
 
-}  // namespace
-
-bool loadOrCreatePlayerKey(const char* path, PlayerKey& out) {
-  if (sodium_init() < 0) return false;
-  if (readKey(path, out)) return true;
-  struct stat st {};
-  if (::lstat(path, &st) == 0) return false;  // there, but not a key: never replaced
-
+// Writes a new key under a temporary name and links it in at `path`.
+bool createKey(const char* path, PlayerKey& out, KeyProblem* problem) {
   uint8_t seed[kSeedBytes];
   randombytes_buf(seed, sizeof seed);
   char text[kFileBytes + 1];
@@ -93,10 +137,15 @@ bool loadOrCreatePlayerKey(const char* path, PlayerKey& out) {
   sodium_memzero(seed, sizeof seed);
 
   char tmp[4200];
-  if (std::snprintf(tmp, sizeof tmp, "%s.%ld.tmp", path, long(::getpid())) >= int(sizeof tmp))
+  if (std::snprintf(tmp, sizeof tmp, "%s.%ld.tmp", path, long(::getpid())) >= int(sizeof tmp)) {
+    say(problem, "has too long a name");
     return false;
+  }
   const int fd = ::open(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    say(problem, "cannot be made", std::strerror(errno));
+    return false;
+  }
   const bool written =
       ::fchmod(fd, 0600) == 0 && writeAll(fd, text, kFileBytes) && ::fsync(fd) == 0;
   sodium_memzero(text, sizeof text);
@@ -104,11 +153,57 @@ bool loadOrCreatePlayerKey(const char* path, PlayerKey& out) {
   // link() never replaces: a key another program made meanwhile wins, and
   // both then use it.
   if (written && ::link(tmp, path) != 0 && errno != EEXIST) {
+    say(problem, "cannot be made", std::strerror(errno));
     ::unlink(tmp);
     return false;
   }
   ::unlink(tmp);
-  return written && readKey(path, out);
+  if (!written) say(problem, "cannot be written");
+  return written && readKey(path, out, problem) == Read::kKey;
+}
+
+}  // namespace
+
+bool loadOrCreatePlayerKey(const char* path, PlayerKey& out, KeyProblem* problem) {
+  if (problem != nullptr) (*problem)[0] = '\0';
+  if (sodium_init() < 0) {
+    say(problem, "cannot be read (libsodium cannot start)");
+    return false;
+  }
+  switch (readKey(path, out, problem)) {
+    case Read::kKey: return true;
+    case Read::kUnusable: return false;  // there, but not a key: never replaced
+    case Read::kMissing: break;
+  }
+  return createKey(path, out, problem);
+}
+
+bool readPlayerKey(const char* path, PlayerKey& out, KeyProblem* problem) {
+  if (problem != nullptr) (*problem)[0] = '\0';
+  if (sodium_init() < 0) {
+    say(problem, "cannot be read (libsodium cannot start)");
+    return false;
+  }
+  return readKey(path, out, problem) == Read::kKey;
+}
+
+bool makeNewPlayerKey(const char* path, PlayerKey& out, KeyProblem* problem) {
+  if (problem != nullptr) (*problem)[0] = '\0';
+  if (sodium_init() < 0) {
+    say(problem, "cannot be made (libsodium cannot start)");
+    return false;
+  }
+  char old[4200];
+  if (std::snprintf(old, sizeof old, "%s.old", path) >= int(sizeof old)) {
+    say(problem, "has too long a name");
+    return false;
+  }
+  // Whatever is there (a link, a folder, a broken key) moves aside by name.
+  if (::rename(path, old) != 0 && errno != ENOENT) {
+    say(problem, "cannot be moved aside", std::strerror(errno));
+    return false;
+  }
+  return createKey(path, out, problem);
 }
 
 std::array<uint8_t, 48> uploadMessage(std::span<const uint8_t> file) {

@@ -290,7 +290,9 @@ TEST(BoardHttp, CostlyReplaysArePaidForAndRememberedAndReadsNeverWait) {
   EXPECT_EQ(countLines(board.log(), "verify_cpu_ms="), 1) << board.log();
 
   // The line full: the one worker held stopped on an upload, one more
-  // waiting; the next gets 503 at once, and reads are answered all along.
+  // waiting; a newcomer from a third address takes the waiting one's place
+  // (that one gets 503 at once), one more from the newcomer's address gets
+  // 503, and reads are answered all along.
   const std::vector<pid_t> workers = childrenOf(board.pid());
   ASSERT_EQ(workers.size(), 1u);
   auto claim = [&](int extra) {
@@ -299,11 +301,16 @@ TEST(BoardHttp, CostlyReplaysArePaidForAndRememberedAndReadsNeverWait) {
     return replay::writeReplay(k);
   };
   auto state = [&] {
-    auto h = c.Get("/healthz");
-    return h && h->status == 200 ? json::parse(h->body) : json();
+    auto h = c.Get("/healthz");  // 200, or 503 with the reason: the line either way
+    return h && (h->status == 200 || h->status == 503) ? json::parse(h->body) : json();
   };
   kill(workers[0], SIGSTOP);
-  std::vector<int> statuses(2, -1);
+  // Going on again whatever happens here, so no stopped worker outlives the test.
+  struct Resume {
+    pid_t pid;
+    ~Resume() { kill(pid, SIGCONT); }
+  } resume{workers[0]};
+  std::vector<int> statuses(3, -1);
   std::vector<std::thread> senders;
   senders.emplace_back([&] {
     httplib::Client s("127.0.0.1", board.port());
@@ -312,17 +319,27 @@ TEST(BoardHttp, CostlyReplaysArePaidForAndRememberedAndReadsNeverWait) {
     statuses[0] = res ? res->status : -1;
   });
   ASSERT_TRUE(waitFor([&] { return state().value("verifying", -1) == 1; })) << state().dump();
-  senders.emplace_back(
-      [&] { statuses[1] = uploadFrom("127.0.0.2", board.port(), claim(11)).status; });
+  RawReply displaced;
+  senders.emplace_back([&] {
+    displaced = uploadFrom("127.0.0.2", board.port(), claim(11));
+    statuses[1] = displaced.status;
+  });
   ASSERT_TRUE(waitFor([&] { return state().value("waiting", -1) == 1; })) << state().dump();
-  RawReply full = uploadFrom("127.0.0.3", board.port(), claim(12));
+  senders.emplace_back(
+      [&] { statuses[2] = uploadFrom("127.0.0.3", board.port(), claim(12)).status; });
+  senders[1].join();
+  EXPECT_EQ(displaced.status, 503) << displaced.body;
+  EXPECT_TRUE(displaced.hasHeader("Retry-After"));
+  ASSERT_TRUE(waitFor([&] { return state().value("waiting", -1) == 1; })) << state().dump();
+  RawReply full = uploadFrom("127.0.0.3", board.port(), claim(13));
   EXPECT_EQ(full.status, 503) << full.body;
   EXPECT_TRUE(full.hasHeader("Retry-After"));
   for (const char* path : {"/api/ranking", "/", "/healthz", "/api/ranking?all=1"})
     EXPECT_EQ(httpFrom("127.0.0.3", board.port(), "GET", path).status, 200) << path;
   kill(workers[0], SIGCONT);
-  for (auto& t : senders) t.join();
-  EXPECT_EQ(statuses, (std::vector<int>{422, 422}));
+  senders[0].join();
+  senders[2].join();
+  EXPECT_EQ(statuses, (std::vector<int>{422, 503, 422}));
 }
 
 }  // namespace

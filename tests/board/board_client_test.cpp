@@ -6,9 +6,11 @@
 #include <sodium.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <thread>
 
 #include "tests/board/board_harness.h"
 
@@ -167,7 +169,7 @@ TEST(BoardClient, QueuedHonestReplaysReachTheRankingOnce) {
 }
 
 // What the settings tool takes as a board's address.
-TEST(BoardClient, SettingsToolAcceptsOnlyPlainHttpAddresses) {
+TEST(BoardClient, SettingsToolAcceptsOnlyHttpAndHttpsAddresses) {
   const Scratch scratch;
   const fs::path sysdata = scratch.path() / "sysdata";
   struct Case {
@@ -179,7 +181,9 @@ TEST(BoardClient, SettingsToolAcceptsOnlyPlainHttpAddresses) {
       {"http://board.example/neroka/", 0},
       {"http://localhost", 0},
       {"", 0},
-      {"https://127.0.0.1", 2},
+      {"https://", 2},
+      {"https://127.0.0.1", 0},
+      {"https://board.example:8443/neroka", 0},
       {"ftp://127.0.0.1", 2},
       {"http://", 2},
       {"http://:80", 2},
@@ -308,6 +312,131 @@ TEST(PlayerKey, MadeOncePrivateAndStable) {
   writeFile(junk, {'n', 'o', 'p', 'e'});
   EXPECT_FALSE(plat::loadOrCreatePlayerKey(junk.c_str(), c));
   EXPECT_EQ(readFile(junk), (std::vector<uint8_t>{'n', 'o', 'p', 'e'}));
+
+  // Readable by others: made private again, and used.
+  ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+  ASSERT_TRUE(plat::loadOrCreatePlayerKey(file.c_str(), c));
+  EXPECT_EQ(c.publicKey, a.publicKey);
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A key file that cannot be used is opened as the game opens every file
+// (never through a link, never waiting on a FIFO, at most a key's size),
+// left as it is, and named with the reason.
+TEST(PlayerKey, AnUnusableKeyIsNamedAndLeftAlone) {
+  const Scratch scratch;
+  const fs::path good = scratch.path() / "good.key";
+  plat::PlayerKey k;
+  ASSERT_TRUE(plat::loadOrCreatePlayerKey(good.c_str(), k));
+  const std::vector<uint8_t> key = readFile(good);
+  const struct {
+    const char* what;
+    void (*plant)(const fs::path& at, const fs::path& good, const std::vector<uint8_t>& key);
+    const char* why;
+  } cases[] = {
+      {"a link to a key",
+       [](const fs::path& at, const fs::path& g, const std::vector<uint8_t>&) {
+         fs::create_symlink(g, at);
+       },
+       "is a link"},
+      {"a FIFO",
+       [](const fs::path& at, const fs::path&, const std::vector<uint8_t>&) {
+         ASSERT_EQ(mkfifo(at.c_str(), 0600), 0);
+       },
+       "not a plain file"},
+      {"a folder",
+       [](const fs::path& at, const fs::path&, const std::vector<uint8_t>&) {
+         fs::create_directory(at);
+       },
+       "is a folder"},
+      {"empty",
+       [](const fs::path& at, const fs::path&, const std::vector<uint8_t>&) { writeFile(at, {}); },
+       "is empty"},
+      {"cut short",
+       [](const fs::path& at, const fs::path&, const std::vector<uint8_t>& key) {
+         writeFile(at, std::vector<uint8_t>(key.begin(), key.end() - 10));
+       },
+       "cut short"},
+      {"too large",
+       [](const fs::path& at, const fs::path&, const std::vector<uint8_t>&) {
+         writeFile(at, std::vector<uint8_t>(1 << 20, 'k'));
+       },
+       "larger than a key"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path at = scratch.path() / ("key" + std::to_string(++n));
+    c.plant(at, good, key);
+    std::atomic<bool> done{false}, loaded{true};
+    plat::KeyProblem why{};
+    std::thread reader([&] {
+      plat::PlayerKey out;
+      loaded = plat::loadOrCreatePlayerKey(at.c_str(), out, &why);
+      done = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return done.load(); }, 60)) << "the key's open waits";
+    reader.join();
+    EXPECT_FALSE(loaded);
+    EXPECT_NE(std::string(why.data()).find(c.why), std::string::npos) << why.data();
+    EXPECT_TRUE(fs::exists(fs::symlink_status(at))) << "the file was removed";
+  }
+  EXPECT_EQ(readFile(good), key) << "the key a link points at was changed";
+}
+
+// neroka-settings names a key that cannot be used, and makes a new one only
+// when told to, saying the old one's names are lost.
+TEST(PlayerKey, TheSettingsToolNamesAnUnusableKeyAndMakesANewOneWhenTold) {
+  const Scratch scratch;
+  const fs::path sysdata = scratch.path() / "sysdata";
+  fs::create_directories(sysdata);
+  const fs::path key = sysdata / "player.key";
+  writeFile(key, {'n', 'o', 'p', 'e'});
+  const ProcessResult shown = runProcess({NEROKA_SETTINGS, "--sysdata=" + sysdata.string()});
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_NE(shown.out.find("player.key is cut short or not a player key"), std::string::npos)
+      << shown.out;
+  EXPECT_NE(shown.out.find("--new-key"), std::string::npos) << shown.out;
+  EXPECT_EQ(readFile(key), (std::vector<uint8_t>{'n', 'o', 'p', 'e'}));
+
+  const ProcessResult made =
+      runProcess({NEROKA_SETTINGS, "--sysdata=" + sysdata.string(), "--new-key"});
+  EXPECT_EQ(made.status, 0);
+  EXPECT_NE(made.out.find("are lost"), std::string::npos) << made.out;
+  EXPECT_EQ(readFile(sysdata / "player.key.old"), (std::vector<uint8_t>{'n', 'o', 'p', 'e'}));
+  plat::PlayerKey k;
+  EXPECT_TRUE(plat::readPlayerKey(key.c_str(), k));
+  const ProcessResult after = runProcess({NEROKA_SETTINGS, "--sysdata=" + sysdata.string()});
+  EXPECT_NE(after.out.find(std::string("player key: ") + k.publicHex.data()), std::string::npos)
+      << after.out;
+}
+
+// A board behind nginx over TLS, its certificate made by the test: the game
+// sends nothing to it while the certificate is not one the system trusts
+// (the play waits in the outbox), and everything once it is (SSL_CERT_FILE,
+// as curl reads it); the settings tool asks it about names the same way.
+TEST(BoardClient, AnHttpsBoardIsUsedOnlyWithATrustedCertificate) {
+  const Scratch scratch;
+  const fs::path sysdata = scratch.path() / "sysdata";
+  BoardProcess board(scratch, testDatabase(scratch), {"--trusted-proxy", "127.0.0.1/32"});
+  ProxyProcess proxy(scratch, board.port(), true);
+  ASSERT_EQ(runProcess({NEROKA_SETTINGS, "--sysdata=" + sysdata.string(), "--board=" + proxy.url()})
+                .status,
+            0);
+  unsetenv("SSL_CERT_FILE");
+  ASSERT_EQ(boot(scratch, sysdata, bootScript(3), kBootFrames, "untrusted").status, 0);
+  EXPECT_EQ(board.log().find("method=POST path=/api/replays"), std::string::npos) << board.log();
+  EXPECT_EQ(outboxFiles(sysdata), 1u);
+
+  setenv("SSL_CERT_FILE", proxy.certificate().c_str(), 1);
+  ASSERT_TRUE(startUpsUntilSent(scratch, sysdata));
+  const std::string other = "--sysdata=" + (scratch.path() / "other").string();
+  ASSERT_EQ(runProcess({NEROKA_SETTINGS, other, "--board=" + proxy.url()}).status, 0);
+  const ProcessResult named = runWithErrors({NEROKA_SETTINGS, other, "--name=player1"});
+  unsetenv("SSL_CERT_FILE");
+  EXPECT_EQ(playsStored(board.port()), 1) << board.log();
+  EXPECT_NE(named.out.find("is taken on the board"), std::string::npos) << named.out;
 }
 
 }  // namespace

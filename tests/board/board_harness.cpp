@@ -57,6 +57,135 @@ std::vector<uint8_t> named(const std::vector<uint8_t>& file, const std::string& 
   return replay::writeReplay(r);
 }
 
+std::vector<uint8_t> inputsOf(const std::vector<uint8_t>& file) {
+  replay::Record r;
+  std::string error;
+  if (!replay::readReplay(file, r, error)) throw std::runtime_error(error);
+  return replay::frameInputs(r);
+}
+
+std::vector<uint8_t> withInputs(const std::vector<uint8_t>& file,
+                                const std::function<uint8_t(size_t, uint8_t)>& edit) {
+  replay::Record r;
+  std::string error;
+  if (!replay::readReplay(file, r, error)) throw std::runtime_error(error);
+  const std::vector<uint8_t> inputs = replay::frameInputs(r);
+  r.runs.clear();
+  for (size_t f = 0; f < inputs.size(); ++f) {
+    const uint8_t input = edit(f, inputs[f]);
+    if (!r.runs.empty() && r.runs.back().input == input) {
+      ++r.runs.back().frames;
+    } else {
+      r.runs.push_back({input, 1});
+    }
+  }
+  return replay::writeReplay(r);
+}
+
+std::string scriptOf(const std::vector<uint8_t>& inputs) {
+  static const char kTokens[] = "URDL1234";
+  std::ostringstream s;
+  s << "# held frame by frame\n";
+  for (size_t f = 0; f < inputs.size();) {
+    size_t n = 1;
+    while (f + n < inputs.size() && inputs[f + n] == inputs[f]) ++n;
+    s << n << "*";
+    for (int bit = 0; bit < 8; ++bit) {
+      if ((inputs[f] >> bit) & 1) s << kTokens[bit];
+    }
+    s << "\n";
+    f += n;
+  }
+  return s.str();
+}
+
+namespace {
+
+// A port free on 127.0.0.1 now (for a program that cannot be told to pick one).
+int freePort() {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    close(fd);
+    throw std::runtime_error("no free port");
+  }
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+bool answersOn(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(uint16_t(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  close(fd);
+  return ok;
+}
+
+}  // namespace
+
+ProxyProcess::ProxyProcess(const Scratch& scratch, int boardPort, bool tls) : tls_(tls) {
+  static int serial = 0;
+  folder_ = scratch.path() / ("nginx" + std::to_string(++serial));
+  fs::create_directories(folder_);
+  const std::string f = folder_.string();
+  if (tls) {
+    const ProcessResult made = runProcess(
+        {"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+         "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost", "-keyout",
+         f + "/key.pem", "-out", f + "/cert.pem"},
+        true);
+    if (made.status != 0) throw std::runtime_error("openssl could not make a certificate");
+  }
+  port_ = freePort();
+  std::ostringstream conf;
+  conf << "worker_processes 1;\npid " << f << "/nginx.pid;\nerror_log " << f
+       << "/error.log warn;\nevents { worker_connections 4096; }\nhttp {\n  access_log off;\n";
+  for (const char* temp : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
+    conf << "  " << temp << "_temp_path " << f << "/" << temp << ";\n";
+  // Bodies and answers in memory: nothing for the worker to write.
+  conf << "  client_body_buffer_size 128k;\n  client_max_body_size 1m;\n"
+       << "  server {\n    listen 127.0.0.1:" << port_ << (tls ? " ssl" : "") << ";\n";
+  if (tls) {
+    conf << "    ssl_certificate " << f << "/cert.pem;\n    ssl_certificate_key " << f
+         << "/key.pem;\n";
+  }
+  conf << "    location / {\n      proxy_pass http://127.0.0.1:" << boardPort << ";\n"
+       << "      proxy_buffering off;\n      proxy_request_buffering on;\n"
+       << "      proxy_read_timeout 300s;\n"
+       << "      proxy_set_header X-Forwarded-For $proxy_add_x_forwarded_for;\n    }\n  }\n}\n";
+  const std::string text = conf.str();
+  writeFile(folder_ / "nginx.conf", std::vector<uint8_t>(text.begin(), text.end()));
+  int errFd = open((f + "/stderr.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  pid_ =
+      spawn({"/usr/sbin/nginx", "-p", f, "-c", f + "/nginx.conf", "-g", "daemon off;"}, -1, errFd);
+  close(errFd);
+  if (!waitFor([&] { return answersOn(port_) || waitpid(pid_, nullptr, WNOHANG) == pid_; }) ||
+      !answersOn(port_)) {
+    const auto err = readFile(folder_ / "stderr.log");
+    throw std::runtime_error("nginx did not start: " + std::string(err.begin(), err.end()));
+  }
+}
+
+ProxyProcess::~ProxyProcess() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  if (!waitFor([&] { return waitpid(pid_, nullptr, WNOHANG) == pid_; }, 60)) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+std::string ProxyProcess::url() const {
+  return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
+}
+
 plat::PlayerKey newPlayerKey() {
   if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start");
   plat::PlayerKey k;
@@ -276,7 +405,9 @@ bool onPostgres() {
 void emptyPostgres() {
   pqxx::connection c(std::getenv("NEROKA_BOARD_PG"));
   pqxx::work w(c);
-  w.exec("DROP TABLE IF EXISTS replays, plays, names, board_changes, board_schema;");
+  w.exec(
+      "DROP TABLE IF EXISTS replays, plays, names, names3, board_changes, board_schema,"
+      " change_log, copy_marks, board_secret, board_health;");
   w.commit();
 }
 
@@ -286,16 +417,21 @@ std::string testDatabase(const Scratch& scratch) {
 }
 
 BoardProcess::BoardProcess(const Scratch& scratch, const std::string& db,
-                           std::vector<std::string> args, bool waitUntilReady) {
+                           std::vector<std::string> args, bool waitUntilReady,
+                           const std::string& program, std::vector<std::string> prefix) {
   static int serial = 0;
   std::string tag = "board" + std::to_string(++serial);
   fs::path portFile = scratch.path() / (tag + ".port");
   logFile_ = scratch.path() / (tag + ".log");
   int logFd = open(logFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   // No configuration file: a test's board takes only what the test gives it.
-  std::vector<std::string> argv = {NEROKA_BOARD, "--config",    "",
-                                   "--listen",   "127.0.0.1:0", "--db",
-                                   db,           "--port-file", portFile.string()};
+  std::vector<std::string> argv = std::move(prefix);
+  for (const std::string& a :
+       {program, std::string("--config"), std::string(""), std::string("--listen"),
+        std::string("127.0.0.1:0"), std::string("--db"), db, std::string("--port-file"),
+        portFile.string()}) {
+    argv.push_back(a);
+  }
   argv.insert(argv.end(), args.begin(), args.end());
   pid_t pid = spawn(argv, -1, logFd);
   close(logFd);

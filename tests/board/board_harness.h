@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +56,16 @@ std::vector<uint8_t> recordReplay(const Scratch& scratch, const std::string& scr
 // A replay rewritten through the file's own writer with another name.
 std::vector<uint8_t> named(const std::vector<uint8_t>& file, const std::string& name);
 
+// A replay with its input edited frame by frame (edit(frame, input) gives
+// the frame's new input), everything else, digests too, as it was.
+std::vector<uint8_t> withInputs(const std::vector<uint8_t>& file,
+                                const std::function<uint8_t(size_t, uint8_t)>& edit);
+// The replay's input, one byte a frame.
+std::vector<uint8_t> inputsOf(const std::vector<uint8_t>& file);
+// A play script holding `inputs` frame by frame (the game's default button
+// assignment makes them the play's input bits).
+std::string scriptOf(const std::vector<uint8_t>& inputs);
+
 struct SimVerdict {
   int exitCode = -1;
   std::string verdict;
@@ -71,11 +82,14 @@ void emptyPostgres();
 
 // neroka-board started with `args` on a free port, once it is ready (its
 // ranking loaded), or as soon as it listens when told not to wait; stopped
-// (SIGTERM, then SIGKILL if it will not go) when destroyed.
+// (SIGTERM, then SIGKILL if it will not go) when destroyed. `program` is the
+// board's file, started through `prefix` (a command that ends by running
+// its arguments).
 class BoardProcess {
  public:
   BoardProcess(const Scratch& scratch, const std::string& db, std::vector<std::string> args = {},
-               bool waitUntilReady = true);
+               bool waitUntilReady = true, const std::string& program = NEROKA_BOARD,
+               std::vector<std::string> prefix = {});
   ~BoardProcess();
   BoardProcess(const BoardProcess&) = delete;
   BoardProcess& operator=(const BoardProcess&) = delete;
@@ -93,6 +107,28 @@ class BoardProcess {
   int port_ = 0;
   int exited_ = -1;
   fs::path logFile_;
+};
+
+// Debian's nginx (nginx-light) in front of a board on 127.0.0.1, started with
+// a configuration of the test's own in the scratch folder and stopped when
+// destroyed; with `tls`, over HTTPS with a certificate for 127.0.0.1 the test
+// makes with openssl (certificate() is the file to trust). Every request goes
+// to the board with X-Forwarded-For as nginx writes it.
+class ProxyProcess {
+ public:
+  ProxyProcess(const Scratch& scratch, int boardPort, bool tls = false);
+  ~ProxyProcess();
+  ProxyProcess(const ProxyProcess&) = delete;
+  ProxyProcess& operator=(const ProxyProcess&) = delete;
+  int port() const { return port_; }
+  std::string url() const;
+  fs::path certificate() const { return folder_ / "cert.pem"; }
+
+ private:
+  fs::path folder_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+  bool tls_ = false;
 };
 
 // A player key of the test's own (the secret only in memory).

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -184,13 +185,14 @@ TEST_F(BoardIdentityTest, KeysAreCanonicalAndTellPlaysApart) {
   for (const Variant& v : duplicateTable(*play_, k, k))
     EXPECT_EQ(key(v.file), key(*play_)) << v.what;
   EXPECT_NE(key(*other_), key(*play_));
-  // A held-before bit the first frame also holds is part of the play.
+  // The pause button held before a first frame that holds it too is part of
+  // the play: only a press pauses.
   auto held = rewritten(*play_, [](replay::Record& r) {
-    r.runs.front().input |= 0x01;
-    r.heldBefore = 0x01;
+    r.runs.front().input |= 0x80;
+    r.heldBefore = 0x80;
   });
   auto notHeld = rewritten(*play_, [](replay::Record& r) {
-    r.runs.front().input |= 0x01;
+    r.runs.front().input |= 0x80;
     r.heldBefore = 0x00;
   });
   EXPECT_NE(key(held), key(notHeld));
@@ -390,6 +392,110 @@ TEST_F(BoardIdentityTest, MigrationKeysOldRowsAndFoldsDuplicatesIntoTheEarliest)
   EXPECT_EQ(json::parse(again.body)["id"], 1);
 }
 
+// A name belongs to its key as people read it: another key's look-alike of
+// it is taken, and a name with spaces that cannot be seen is no name.
+TEST_F(BoardIdentityTest, NamesThatReadAsAnotherKeysAreTaken) {
+  BoardProcess board(*db_, url_, {"--rate", "0"});
+  httplib::Client c("127.0.0.1", board.port());
+  c.set_read_timeout(120, 0);
+  const plat::PlayerKey owner = newPlayerKey(), other = newPlayerKey();
+  ASSERT_EQ(upload(c, named(*play_, "hon1"), owner).status, 201);
+  const struct {
+    const char* what;
+    std::string name;
+    int status;
+    const char* error;
+  } cases[] = {
+      {"capitals", "HON1", 403, "name-taken"},
+      {"full-width letters", "\uff48\uff4f\uff4e\uff11", 403, "name-taken"},
+      {"a Cyrillic o", "h\u043en1", 403, "name-taken"},
+      {"a combining grave accent", "hon1\u0300", 403, "name-taken"},
+      {"a space after", "hon1 ", 422, "unreadable"},
+      {"a space before", " hon1", 422, "unreadable"},
+      {"a no-break space", "hon1\u00a0", 422, "unreadable"},
+      {"a blank Braille pattern", "hon1\u2800", 422, "unreadable"},
+      {"an ideographic space", "hon1\u3000", 422, "unreadable"},
+      {"a narrow no-break space", "hon1\u202f", 422, "unreadable"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    const UploadReply r = upload(c, named(*other_, k.name), other);
+    EXPECT_EQ(r.status, k.status) << r.body;
+    EXPECT_EQ(json::parse(r.body).value("error", ""), k.error) << r.body;
+  }
+  // The board says whose a look-alike is, as neroka-settings --name asks.
+  EXPECT_EQ(get(board.port(), "/api/players/HON1")["owner"], owner.publicHex.data());
+  // The owner may write her name another way.
+  EXPECT_EQ(upload(c, named(*other_, "HON1"), owner).status, 201);
+}
+
+// Names found in a schema-1 database stay their players': no key owns them
+// and none may take them, until the operator releases one.
+TEST_F(BoardIdentityTest, MigratedNamesAreKeptForTheirPlayersUntilReleased) {
+  makeVersion1(url_, {named(*play_, "bob")});
+  BoardProcess board(*db_, url_, {"--rate", "0"});
+  EXPECT_NE(board.log().find("schema-1 player until admin release-name\" name=bob"),
+            std::string::npos)
+      << board.log();
+  httplib::Client c("127.0.0.1", board.port());
+  c.set_read_timeout(120, 0);
+  const plat::PlayerKey newcomer = newPlayerKey();
+  for (const char* name : {"bob", "BOB"}) {
+    SCOPED_TRACE(name);
+    const UploadReply r = upload(c, named(*other_, name), newcomer);
+    EXPECT_EQ(r.status, 403) << r.body;
+  }
+  json bob = get(board.port(), "/api/players/bob");
+  EXPECT_EQ(bob["plays"].size(), 1u) << bob.dump();
+  EXPECT_EQ(bob["reserved"], true) << bob.dump();
+  const ProcessResult released =
+      runProcess({NEROKA_BOARD, "admin", "--db", url_, "release-name", "bob"});
+  ASSERT_EQ(released.status, 0);
+  ASSERT_TRUE(waitFor([&] { return upload(c, named(*other_, "bob"), newcomer).status == 201; }));
+}
+
+// A board starting while another holds the database for its migration
+// waits for it, saying so, instead of giving up.
+TEST_F(BoardIdentityTest, ABoardStartingDuringAMigrationWaitsForIt) {
+  std::atomic<bool> sawWait{false};
+  std::thread holder;
+  const auto waitingSaid = [&] {
+    for (const auto& e : fs::directory_iterator(db_->path())) {
+      if (e.path().extension() != ".log") continue;
+      const auto bytes = readFile(e.path());
+      if (std::string(bytes.begin(), bytes.end()).find("waiting") != std::string::npos) return true;
+    }
+    return false;
+  };
+  if (onPostgres()) {
+    { auto store = board::openStore(url_); }
+    holder = std::thread([&] {
+      pqxx::connection conn(url_);
+      pqxx::work w(conn);
+      w.exec("SELECT pg_advisory_xact_lock(1314016066)");  // the boards' migration lock
+      sawWait = waitFor(waitingSaid);
+      w.commit();
+    });
+  } else {
+    makeVersion1(url_, {*play_});
+    holder = std::thread([&] {
+      sqlite3* db = nullptr;
+      sqlite3_open(url_.substr(7).c_str(), &db);
+      sqlite3_exec(db, "PRAGMA journal_mode=WAL; BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+      sawWait = waitFor(waitingSaid);
+      sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+      sqlite3_close(db);
+    });
+  }
+  std::unique_ptr<BoardProcess> board;
+  EXPECT_NO_THROW(board = std::make_unique<BoardProcess>(*db_, url_));
+  holder.join();
+  EXPECT_TRUE(sawWait);
+  if (board) {
+    EXPECT_TRUE(board->running()) << board->log();
+  }
+}
+
 // The board says what a migration did, and on SQLite keeps the database as
 // it was beside it (board.db.v1-backup) before changing anything.
 TEST_F(BoardIdentityTest, MigrationIsLoggedAndTheOldDatabaseKeptAside) {
@@ -409,8 +515,8 @@ TEST_F(BoardIdentityTest, MigrationIsLoggedAndTheOldDatabaseKeptAside) {
     return std::string();
   };
   const std::string done = line(log, "msg=\"migrated the database\"");
-  for (const char* part : {" from=1 ", " to=2 ", " rows=5 ", " plays=2 ", " duplicates_folded=3 ",
-                           " names_reserved=0 "})
+  for (const char* part : {" from=1 ", " to=3 ", " rows=5 ", " plays=2 ", " duplicates_folded=3 ",
+                           " names_reserved=2 "})
     EXPECT_NE(done.find(part), std::string::npos) << part << "\n" << log;
   EXPECT_LT(log.find("msg=\"migrating the database\""), log.find("msg=\"migrated the database\""));
   EXPECT_LT(log.find("msg=\"migrated the database\""), log.find(" msg=ready "));

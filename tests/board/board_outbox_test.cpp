@@ -299,6 +299,43 @@ TEST_F(OutboxTest, TheOutboxHasACapAndAnExpiry) {
   EXPECT_EQ(queued(outbox()), 255u);
 }
 
+// A foreign file too large for any board counts for nothing in the cap:
+// it goes (with a line saying why) and every real play is sent.
+TEST_F(OutboxTest, AFileNoBoardTakesNeverPushesARealPlayOut) {
+  StandInBoard board;
+  fs::create_directories(outbox());
+  const auto now = std::chrono::system_clock::now();
+  for (int i = 0; i < 3; ++i) {
+    const fs::path p = outbox() / ("real" + std::to_string(i) + ".nrp");
+    writeFile(p, honest_);
+    const timespec t{std::chrono::system_clock::to_time_t(now) - 3600 + i, 0};
+    const timespec times[2] = {t, t};
+    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+  }
+  writeFile(outbox() / "foreign.nrp", std::vector<uint8_t>(17 << 20, 'x'));
+  start(board);
+  ASSERT_TRUE(framesUntil([&] { return board.answered() == 3 && queued(outbox()) == 0; }))
+      << board.answered() << " sent, " << queued(outbox()) << " left";
+  EXPECT_EQ(board.bodies(), std::vector<std::string>(3, honestText()));
+}
+
+// A player key that cannot be used (a FIFO there) neither holds the game
+// nor passes unseen: the board's page says why, and quitting is at once.
+TEST_F(OutboxTest, AnUnusableKeyIsShownAndHoldsNothing) {
+  StandInBoard board;
+  fs::create_directories(outbox());
+  writeFile(outbox() / "a.nrp", honest_);
+  ASSERT_EQ(::mkfifo((sysdata() / "player.key").c_str(), 0600), 0);
+  start(board);
+  press(sim::kRight);
+  ASSERT_TRUE(framesUntil([] { return showingPart("player.key is not a plain file"); }))
+      << screenDump();
+  EXPECT_TRUE(showingPart("プレイヤーキー")) << screenDump();
+  closeDown();  // on a FIFO opened to wait for a writer, this would never return
+  EXPECT_TRUE(board.bodies().empty());
+  EXPECT_EQ(queued(outbox()), 1u) << "the play waits for a key";
+}
+
 // The cap alone, at its edge: young files only (none near the expiry) and a
 // busy board, so nothing but the cap removes a file. 256 queued plays all
 // stay; with 257 the oldest goes before anything is sent.
@@ -335,14 +372,15 @@ TEST_F(OutboxTest, AFullOutboxHolds256PlaysAndDropsTheOldestPastThem) {
 }
 
 // What each answer of the board does to a queued play: an acceptance or a
-// refusal (bad replay, or a name another player's key owns) settles it and it
+// refusal (bad replay, a name another player's key owns, or a copy of another
+// player's play) settles it and it
 // goes; a busy or failing board, or none, leaves it for the next try.
 TEST_F(OutboxTest, AnAcceptanceOrARefusalSettlesAQueuedPlayAndNothingElseDoes) {
   const struct {
     int status;
     bool settled;
   } cases[] = {
-      {201, true},  {200, true},  {422, true},  {403, true},
+      {201, true},  {200, true},  {422, true},  {403, true},  {409, true},
       {503, false}, {500, false}, {429, false}, {404, false},
   };
   for (const auto& c : cases) {

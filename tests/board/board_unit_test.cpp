@@ -40,16 +40,18 @@ TEST(BoardSha256, KnownDigests) {
 
 // A refusal is remembered by the verdict key: the play and every claim of
 // the file a re-run checks (score, frames, the incomplete flag, digests),
-// so the same play claiming anything else gets a re-run of its own; names
-// and dates are no claims and change neither key.
+// so the same play claiming anything else gets a re-run of its own; names,
+// dates and input the rules never read (buttons 2 and 3) change neither key.
 TEST(BoardPlayKey, TheVerdictKeyHoldsEveryClaimAReRunChecks) {
   replay::Record base;
   base.rulesVersion = 3;
   base.name = "alice";
   base.utcSeconds = 1'786'000'000;
   base.score = 40;
-  base.runs = {{0, 100}, {0x12, 30}};
-  base.frames = 130;
+  // Past the frames before the player steers (about 380), so the last run's
+  // steering is read.
+  base.runs = {{0, 600}, {0x12, 30}};
+  base.frames = 630;
   base.digests = {11, 22};
   const struct {
     const char* what;
@@ -60,6 +62,8 @@ TEST(BoardPlayKey, TheVerdictKeyHoldsEveryClaimAReRunChecks) {
       {"the incomplete flag", [](replay::Record& r) { r.incomplete = true; }, true, false},
       {"a digest", [](replay::Record& r) { r.digests.back() ^= 1; }, true, false},
       {"the input", [](replay::Record& r) { r.runs.back().input = 0x14; }, false, false},
+      {"input the rules never read", [](replay::Record& r) { r.runs.back().input |= 0x60; }, true,
+       true},
       {"the name", [](replay::Record& r) { r.name = "bob"; }, true, true},
       {"the date", [](replay::Record& r) { r.utcSeconds += 86400; }, true, true},
   };
@@ -154,8 +158,8 @@ TEST(BoardRateLimit, TokenBucketsPerAddress) {
 TEST(BoardPage, TableHistogramAndEscaping) {
   board::PageData d;
   d.top = {{7, "<script>alert(1)</script>", 300, 3600, "2026-12-13T10:00:00Z",
-            "2026-12-13T10:01:00Z", false},
-           {3, "ネロカ", 120, 3600, "2026-12-12T09:00:00Z", "2026-12-12T09:01:00Z", false}};
+            "2026-12-13T10:01:00Z", false, ""},
+           {3, "ネロカ", 120, 3600, "2026-12-12T09:00:00Z", "2026-12-12T09:01:00Z", false, ""}};
   d.scores = {300, 120, 120, 5};
   d.total = 4;
   d.mine = d.top[1];

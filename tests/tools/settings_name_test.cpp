@@ -64,6 +64,13 @@ TEST(SettingsName, ANameTheGameCannotShowIsRefused) {
       {"\u2066Aki\u2069", "direction-changing"},  // isolates
       {"A\ufdd0", "direction-changing"},          // a noncharacter
       {"A\U0010FFFF", "direction-changing"},      // a noncharacter
+      {"hon1 ", "ends with a space"},
+      {" hon1", "begins or ends with a space"},
+      {"hon  1", "two spaces together"},
+      {"hon1\u00a0", "space other than U+0020"},  // no-break space
+      {"hon1\u3000", "space other than U+0020"},  // ideographic space
+      {"hon1\u202f", "space other than U+0020"},  // narrow no-break space
+      {"hon1\u2800", "space other than U+0020"},  // blank Braille pattern
   };
   for (const auto& c : cases) {
     GameFolder folder;

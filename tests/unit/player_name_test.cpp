@@ -48,8 +48,21 @@ TEST(PlayerName, TheRule) {
       {"A\U0001FFFE", false},
       {"A\U0010FFFF", false},
       {"A\ue000", false},  // private use
-      {"A\u3000B", true},  // an ideographic space is seen
       {"A\ufffd", true},   // the replacement character is seen
+      // Spaces: U+0020 alone between characters, nothing that passes for it.
+      {"hon1 ", false},
+      {" hon1", false},
+      {"hon  1", false},
+      {" ", false},
+      {"hon1\u00a0", false},
+      {"hon\u00a01", false},
+      {"hon1\u2800", false},  // blank Braille pattern
+      {"hon1\u3000", false},
+      {"A\u3000B", false},
+      {"hon1\u202f", false},
+      {"hon\u205f1", false},
+      {"hon\u16801", false},
+      {"hon\u20071", false},
   };
   for (const auto& c : cases) {
     std::string why = "untouched";
@@ -72,6 +85,9 @@ TEST(PlayerName, AStoredNameTooLongInBytesIsCutOnACharacterBoundary) {
       {"Aki\u202eevil", ""},
       {"Aki\xe3\x83", ""},
       {"\u202eAki", ""},
+      {"Aki ", ""},
+      {" Aki", ""},
+      {"A  ki", ""},
       {"", ""},
   };
   for (const auto& c : cases) {

@@ -14,12 +14,14 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <thread>
 
 #include "files/replay_file.h"
+#include "tools/board/board_api.h"
 #include "tools/board/board_log.h"
 #include "tools/board/board_text.h"
 #include "tools/board/play_key.h"
@@ -39,7 +41,10 @@ const char kAdminHelp[] =
     "  neroka-board admin [--config FILE] [--db URL] [--db-password-file FILE] COMMAND\n"
     "    list [N]             the newest N plays (default 50), hidden ones too\n"
     "    hide ID, unhide ID   out of the ranking and back, still stored\n"
-    "    release-name NAME    the next key to use NAME owns it\n"
+    "    release-name NAME    the next key to use NAME (or a name that reads as it)\n"
+    "                         owns it; also a name kept from schema 1\n"
+    "    known FILE           a play known elsewhere: the board's, out of the ranking;\n"
+    "                         it and copies of it are nobody's upload\n"
     "    delete ID            a play removed for good (a privacy request)\n"
     "    delete-player NAME   every play under NAME removed, and its owner\n"
     "    stats                plays, players, owned names, schema\n"
@@ -56,7 +61,7 @@ constexpr const char* kExportTag = "neroka-board-export";
 int usage() {
   std::fputs(
       "usage: neroka-board admin [--config FILE] [--db URL] [--db-password-file FILE]\n"
-      "       list [N] | hide ID | unhide ID | release-name NAME | delete ID |\n"
+      "       list [N] | hide ID | unhide ID | release-name NAME | known FILE | delete ID |\n"
       "       delete-player NAME | stats | backup FILE | check [--replays] [--workers N] |\n"
       "       export DIR | import SOURCE\n",
       stderr);
@@ -428,7 +433,21 @@ int runAdmin(const std::vector<std::string>& all, const AdminTools& tools) {
       if (!oneArg()) return usage();
       auto store = openExisting(o.db);
       if (!store->releaseName(arg)) return fail(logEscape(arg) + " is nobody's name on this board");
-      std::printf("released %s: the next key to use it owns it\n", logEscape(arg).c_str());
+      std::printf("released %s: the next key to use it (or a name that reads as it) owns it\n",
+                  logEscape(arg).c_str());
+      return 0;
+    }
+    if (verb == "known") {
+      if (!oneArg()) return usage();
+      std::ifstream in(arg, std::ios::binary);
+      const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+      if (!in.is_open()) return fail(logEscape(arg) + " cannot be read");
+      auto store = openExisting(o.db);
+      std::string why;
+      const std::optional<int64_t> id = storeKnownPlay(*store, bytes, why);
+      if (!id) return fail(logEscape(arg) + ": " + logEscape(why, 512, true));
+      std::printf("known %lld: the board's own play, out of the ranking\n",
+                  static_cast<long long>(*id));
       return 0;
     }
     if (verb == "delete") {
@@ -456,10 +475,12 @@ int runAdmin(const std::vector<std::string>& all, const AdminTools& tools) {
       if (!args.empty()) return usage();
       auto store = openExisting(o.db, Access::kRead);
       StoreStats s = store->stats();
-      std::printf("plays %lld\nhidden %lld\nplayers %lld\nowned_names %lld\nschema %d\n",
-                  static_cast<long long>(s.plays), static_cast<long long>(s.hidden),
-                  static_cast<long long>(s.players), static_cast<long long>(s.ownedNames),
-                  store->schemaVersion());
+      std::printf(
+          "plays %lld\nhidden %lld\nplayers %lld\nowned_names %lld\nreserved_names %lld\n"
+          "schema %d\n",
+          static_cast<long long>(s.plays), static_cast<long long>(s.hidden),
+          static_cast<long long>(s.players), static_cast<long long>(s.ownedNames),
+          static_cast<long long>(s.reservedNames), store->schemaVersion());
       return 0;
     }
     if (verb == "backup") {

@@ -10,9 +10,11 @@
 #include "files/replay_file.h"
 #include "platform/common/player_key.h"
 #include "tools/board/board_text.h"
+#include "tools/board/copy_sketch.h"
 #include "tools/board/page.h"
 #include "tools/board/play_key.h"
 #include "tools/board/sha256.h"
+#include "tools/verify/replay_verify.h"
 
 namespace board {
 
@@ -93,7 +95,11 @@ size_t RefusalMemory::size() {
 }
 
 BoardApi::BoardApi(Store& store, VerifyPool& pool, double rate, double burst)
-    : store_(store), pool_(pool), limiter_(rate, burst), leaderboard_(store) {
+    : store_(store),
+      pool_(pool),
+      limiter_(rate, burst),
+      leaderboard_(store),
+      secret_(store.copySecret()) {
   if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start");
   leaderboard_.reload();
 }
@@ -153,15 +159,14 @@ BoardApi::Prepared BoardApi::prepareUpload(const Upload& up, int64_t nowUtc) {
   pending->address = up.address;
   pending->play = canonicalPlay(record);
   pending->ownerKey = lowerHex(key);
-  // Already stored, under whatever name, date or encoding: the first entry,
-  // if the file claims of it what the board found.
-  if (auto id = store_.findPlay(pending->play.playKey)) {
-    if (auto refused = claimRefused(*id, pending->play.record)) return {*refused, nullptr};
-    return {stored(200, *id, ""), nullptr};
-  }
+  if (auto answer = storedAnswer(pending->play)) return {*answer, nullptr};
   if (auto owner = store_.nameOwner(record.name); owner && *owner != pending->ownerKey) {
-    return {errorAnswer(403, "name-taken", "another player's key owns this name on this board"),
-            nullptr};
+    return {nameTaken(owner->empty()), nullptr};
+  }
+  if (auto original = copyOf(pending->play, pending->ownerKey)) {
+    // Another board may have stored this very play since the look above.
+    if (auto answer = storedAnswer(pending->play)) return {*answer, nullptr};
+    return {copyAnswer(*original), nullptr};
   }
   if (auto remembered = refusals_.find(pending->play.verdictKey)) return {*remembered, nullptr};
 
@@ -199,19 +204,18 @@ Answer BoardApi::finishUpload(const PendingUpload& p, const Verification& v) {
       refusals_.remember(p.play.verdictKey, refusal);
       return refusal;
   }
-  NewPlay play;
-  play.playKey = p.play.playKey;
-  play.fileHash = sha256Hex(p.play.file);
-  play.name = p.play.record.name;
-  play.ownerKey = p.ownerKey;
-  play.score = v.score;
-  play.frames = v.frames;
-  play.playedAt = replay::formatUtc(p.play.record.utcSeconds);
-  play.receivedAt = utcNow();
-  play.file = p.play.file;
-  InsertResult r = store_.insertPlay(play);
-  if (r.nameTaken)
-    return errorAnswer(403, "name-taken", "another player's key owns this name on this board");
+  const NewPlay play = playToStore(p.play, p.ownerKey, v.score, v.frames, secret_);
+  InsertResult r;
+  {
+    // Counted while the database takes it (/healthz "storing").
+    struct Storing {
+      std::atomic<int>& n;
+      explicit Storing(std::atomic<int>& count) : n(count) { ++n; }
+      ~Storing() { --n; }
+    } storing(storing_);
+    r = store_.insertPlay(play);
+  }
+  if (r.nameTaken) return nameTaken(false);
   if (r.created) {
     Entry e;
     e.id = r.id;
@@ -224,6 +228,82 @@ Answer BoardApi::finishUpload(const PendingUpload& p, const Verification& v) {
     return stored(201, r.id, play.name);
   }
   return stored(200, r.id, "");
+}
+
+NewPlay playToStore(const CanonicalPlay& c, const std::string& owner, int32_t score, int64_t frames,
+                    const std::string& secret) {
+  NewPlay play;
+  play.playKey = c.playKey;
+  play.fileHash = sha256Hex(c.file);
+  play.name = c.record.name;
+  play.ownerKey = owner;
+  play.score = score;
+  play.frames = frames;
+  play.playedAt = replay::formatUtc(c.record.utcSeconds);
+  play.receivedAt = utcNow();
+  play.file = c.file;
+  play.copyMarks = copyMarks(c.steering, secret);
+  return play;
+}
+
+std::optional<int64_t> storeKnownPlay(Store& store, std::span<const uint8_t> file,
+                                      std::string& why) {
+  const replay::VerifyReport report = replay::verifyReplay(file);
+  if (report.verdict != replay::Verdict::kOk) {
+    why = std::string("it does not verify (") + replay::verdictName(report.verdict) +
+          (report.error.empty() ? "" : ": " + report.error) + ")";
+    return std::nullopt;
+  }
+  replay::Record record;
+  if (!replay::readReplay(file, record, why)) return std::nullopt;
+  const CanonicalPlay c = canonicalPlay(record);
+  return store.insertKnown(
+      playToStore(c, kBoardOwner, report.score, report.frames, store.copySecret()));
+}
+
+Answer BoardApi::nameTaken(bool reserved) {
+  return errorAnswer(403, "name-taken",
+                     reserved ? "this name is kept for a player of this board's earlier days"
+                              : "another player's key owns this name (or one that reads as it)"
+                                " on this board");
+}
+
+Answer BoardApi::copyAnswer(int64_t original) {
+  return jsonAnswer(409, {{"error", "copy"},
+                          {"id", original},
+                          {"detail", "this play repeats play " + std::to_string(original) +
+                                         ", which is not yours"}});
+}
+
+// Already stored, under whatever name, date or encoding: the first entry,
+// if the file claims of it what the board found.
+std::optional<Answer> BoardApi::storedAnswer(const CanonicalPlay& play) {
+  const std::optional<int64_t> id = store_.findPlay(play.playKey);
+  if (!id) return std::nullopt;
+  if (auto refused = knownRefused(*id)) return refused;
+  if (auto refused = claimRefused(*id, play.record)) return refused;
+  return stored(200, *id, "");
+}
+
+// A play the board owns (the record, a known play) is nobody's upload.
+std::optional<Answer> BoardApi::knownRefused(int64_t id) {
+  std::optional<Entry> e = store_.entry(id);
+  if (!e || e->ownerKey != kBoardOwner) return std::nullopt;
+  return copyAnswer(id);
+}
+
+// The stored play of another owner (or the board's) this one repeats: the
+// plays sharing the most copy marks compared in full.
+std::optional<int64_t> BoardApi::copyOf(const CanonicalPlay& play, const std::string& owner) {
+  const std::vector<int64_t> marks = copyMarks(play.steering, secret_);
+  for (const CopyCandidate& c : store_.copyCandidates(marks, kCopyCandidates)) {
+    if (c.ownerKey == owner) continue;  // the same owner may improve their own play
+    replay::Record r;
+    std::string why;
+    if (!replay::readReplay(c.file, r, why) || r.rulesVersion != play.record.rulesVersion) continue;
+    if (steersAlike(play.steering, steeringOf(r))) return c.id;
+  }
+  return std::nullopt;
 }
 
 // A stored play's file against what an upload of the same play claims:
@@ -335,7 +415,9 @@ Answer BoardApi::player(const std::string& name) {
         {{"id", e.id}, {"score", e.score}, {"date", e.receivedAt}, {"played", e.playedAt}});
   }
   json j = {{"name", name}, {"rank", leaderboard_.placeOf(name)}, {"plays", list}};
+  // The owner of the name as read: this name or one that reads as it.
   j["owner"] = owner ? json(*owner) : json(nullptr);
+  if (owner && owner->empty()) j["reserved"] = true;
   return jsonAnswer(200, j);
 }
 
@@ -367,16 +449,29 @@ Answer BoardApi::page(const std::map<std::string, std::string>& query) {
   return a;
 }
 
+void BoardApi::setHealthProblem(const std::string& problem) {
+  std::lock_guard lock(healthMutex_);
+  healthProblem_ = problem;
+}
+
 Answer BoardApi::health() {
-  // The database asked (its change mark: one row), the rest from memory.
-  store_.changeMark();
+  // From memory: the server's checks write to the database once a second
+  // (setHealthProblem), so a flood of these never queues for it.
   auto [verifying, waiting] = queueState_ ? queueState_() : std::make_pair(0, 0);
-  return jsonAnswer(200, {{"status", "ok"},
-                          {"replays", leaderboard_.plays()},
-                          {"players", leaderboard_.players()},
-                          {"workers", pool_.workers()},
-                          {"verifying", verifying},
-                          {"waiting", waiting}});
+  std::string problem;
+  {
+    std::lock_guard lock(healthMutex_);
+    problem = healthProblem_;
+  }
+  json j = {{"status", problem.empty() ? "ok" : "degraded"},
+            {"replays", leaderboard_.plays()},
+            {"players", leaderboard_.players()},
+            {"workers", pool_.workers()},
+            {"verifying", verifying},
+            {"waiting", waiting},
+            {"storing", storing_.load()}};
+  if (!problem.empty()) j["reason"] = problem;
+  return jsonAnswer(problem.empty() ? 200 : 503, j);
 }
 
 }  // namespace board

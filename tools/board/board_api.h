@@ -3,6 +3,7 @@
 // side (board_server.cpp) hands requests in and sends the answers out.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,7 @@
 
 #include "files/replay_file.h"
 #include "tools/board/leaderboard.h"
+#include "tools/board/play_key.h"
 #include "tools/board/rate_limit.h"
 #include "tools/board/store.h"
 #include "tools/board/verify_pool.h"
@@ -96,10 +98,18 @@ class BoardApi {
   RefusalMemory& refusals() { return refusals_; }
   // The per-address rate from now on (a reloaded configuration).
   void setRateLimit(double rate, double burst) { limiter_.setLimits(rate, burst); }
+  // What /healthz reports as wrong (empty: nothing); set by the server's
+  // health checks.
+  void setHealthProblem(const std::string& problem);
 
  private:
   Answer stored(int status, int64_t id, const std::string& name);
   std::optional<Answer> claimRefused(int64_t id, const replay::Record& claim);
+  std::optional<Answer> knownRefused(int64_t id);
+  std::optional<Answer> storedAnswer(const CanonicalPlay& play);
+  std::optional<int64_t> copyOf(const CanonicalPlay& play, const std::string& owner);
+  static Answer nameTaken(bool reserved);
+  static Answer copyAnswer(int64_t original);
 
   Store& store_;
   VerifyPool& pool_;
@@ -110,8 +120,23 @@ class BoardApi {
   std::mutex allCacheMutex_;
   std::map<std::pair<int64_t, int64_t>, std::string> allCache_;  // ?all=1 pages
   int64_t allCacheMark_ = -1;
+  std::string secret_;  // the store's copy secret
+  std::mutex healthMutex_;
+  std::string healthProblem_;
+  std::atomic<int> storing_{0};  // verified uploads the database is taking
 };
 
 Answer errorAnswer(int status, const std::string& error, const std::string& detail = {});
+
+// A play as the store keeps it, `owner`'s, with its copy marks.
+NewPlay playToStore(const CanonicalPlay& play, const std::string& owner, int32_t score,
+                    int64_t frames, const std::string& secret);
+
+// A play the operator vouches for as known (the record, admin known):
+// verified here (one play at a time in this process) and stored as the
+// board's, so no upload of it or of a copy is anyone's. Its id, or the
+// reason in `why`.
+std::optional<int64_t> storeKnownPlay(Store& store, std::span<const uint8_t> file,
+                                      std::string& why);
 
 }  // namespace board

@@ -39,7 +39,12 @@ const char kHelp[] =
     "  --threads N          event-loop threads answering requests (default 4); an\n"
     "                       upload waits for its verifier without holding one\n"
     "  --connections-per-address N   open connections one address may hold (default 16)\n"
-    "  --max-connections N  open connections in all (default 512)\n"
+    "  --max-connections N  open connections in all (default 512); past it an idle\n"
+    "                       connection of the address holding the most is closed\n"
+    "  --trusted-proxy CIDR[,CIDR...]  reverse proxies (e.g. 127.0.0.1/32): a request\n"
+    "                       from one is the rightmost X-Forwarded-For address that is\n"
+    "                       not a trusted proxy, for every limit and log line\n"
+    "  --ipv6-prefix N      IPv6 clients are counted by their first N bits (default 64)\n"
     "  --rate R             requests per second per address (default 5; 0 = no limit);\n"
     "                       an upload costs one more for each 3600 frames it re-runs\n"
     "  --burst B            requests an address may make at once (default 60)\n"
@@ -72,7 +77,9 @@ const char kHelp[] =
     "\n"
     "API: POST /api/replays (a .nrp file, at most 65536 bytes, with X-Neroka-Key and\n"
     "     X-Neroka-Signature) -> 201 {id,score,rank}, 200 with the first id for a play\n"
-    "     already stored (any name, date or encoding), 403 name-taken, 422 {error} for\n"
+    "     already stored (any name, date, encoding or input the rules never read),\n"
+    "     403 name-taken (a name that is, or reads as, another key's), 409 copy {id}\n"
+    "     (a copy of another player's play or of the board's), 422 {error} for\n"
     "     mismatch/desync/unreadable/unwatchable/name/date/signature, 429, 503 with\n"
     "     Retry-After (busy, starting, stopping);\n"
     "     GET /api/ranking?limit=N&offset=M[&all=1], GET /api/players/NAME,\n"
@@ -106,7 +113,9 @@ bool takesValue(std::string_view key) {
                                            "--log-level",
                                            "--metrics-listen",
                                            "--stop-timeout",
-                                           "--web"};
+                                           "--web",
+                                           "--trusted-proxy",
+                                           "--ipv6-prefix"};
   for (const char* k : kWithValue) {
     if (key == k) return true;
   }
@@ -162,6 +171,12 @@ bool applyOptions(const std::vector<board::OptionArg>& args, board::ServerOption
       ok = parseNumber(value, 1, 100000, num), o.connectionsPerAddress = int(num);
     } else if (key == "--max-connections") {
       ok = parseNumber(value, 1, 100000, num), o.maxConnections = int(num);
+    } else if (key == "--trusted-proxy") {
+      auto list = board::parseCidrList(value);
+      ok = list.has_value();
+      if (ok) o.trustedProxies = *list;
+    } else if (key == "--ipv6-prefix") {
+      ok = parseNumber(value, 1, 128, num), o.ipv6Prefix = int(num);
     } else if (key == "--record") {
       o.record = value;
     } else if (key == "--web") {

@@ -21,6 +21,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/statvfs.h>
 #include <systemd/sd-daemon.h>
 #include <unistd.h>
 
@@ -49,7 +50,9 @@
 #include "tools/board/board_api.h"
 #include "tools/board/board_text.h"
 #include "tools/board/board_version.h"
+#include "tools/board/client_address.h"
 #include "tools/board/metrics.h"
+#include "tools/board/play_timeline.h"
 #include "tools/board/store.h"
 #include "tools/board/verify_pool.h"
 #include "tools/board/verify_queue.h"
@@ -65,16 +68,22 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kReaperEvery = std::chrono::milliseconds(200);
 // After the stop deadline, how long the last answers may take to go out.
 constexpr auto kLastAnswersWait = std::chrono::seconds(5);
+constexpr auto kHealthEvery = std::chrono::seconds(1);
+// Room past --max-connections for newcomers while the idle connections
+// closed for them are going.
+constexpr int kSpareConnections = 64;
+// Less free room than this beside the database, and the next plays may not fit.
+constexpr uint64_t kMinFreeBytes = 1 << 20;
 
-std::string addressText(const sockaddr* sa) {
-  char buf[INET6_ADDRSTRLEN] = "?";
-  if (sa == nullptr) return buf;
-  if (sa->sa_family == AF_INET) {
-    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, buf, sizeof buf);
-  } else if (sa->sa_family == AF_INET6) {
-    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(sa)->sin6_addr, buf, sizeof buf);
+IpAddress socketAddress(const sockaddr* sa) {
+  IpAddress a{};
+  if (sa != nullptr && sa->sa_family == AF_INET) {
+    a[10] = a[11] = 0xff;
+    std::memcpy(a.data() + 12, &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, 4);
+  } else if (sa != nullptr && sa->sa_family == AF_INET6) {
+    std::memcpy(a.data(), &reinterpret_cast<const sockaddr_in6*>(sa)->sin6_addr, 16);
   }
-  return buf;
+  return a;
 }
 
 double msSince(Clock::time_point t) {
@@ -85,7 +94,11 @@ enum class Phase { kStarting, kReady, kStopping };
 
 // One TCP connection (one request: every answer closes it).
 struct Conn {
-  std::string address;
+  std::string address;  // the peer, as logged
+  std::string key;      // the peer as its connections are counted (client_address.h)
+  IpAddress peer{};
+  bool proxy = false;    // a trusted proxy: its requests say whose they are
+  bool evicted = false;  // closed idle to let a newcomer in (under the connection lock)
   int fd = -1;
   Clock::time_point started = Clock::now();
   // kHeader until MHD hands the request over, kBody while an upload's body
@@ -113,7 +126,9 @@ struct Suspension {
 // One HTTP request on a connection.
 struct Req {
   Conn* conn = nullptr;
-  std::string uri;  // as sent, query included (for the log)
+  std::string client;     // who sent it, as logged (the peer, or the forwarded client)
+  std::string clientKey;  // and as its limits count it
+  std::string uri;        // as sent, query included (for the log)
   std::string method;
   std::string route = "other";
   Clock::time_point started = Clock::now();
@@ -252,37 +267,76 @@ class Server {
   }
 
   // ---- connections ----
+  // Past the cap of all connections, a newcomer is let in by closing an
+  // idle connection (no request begun) of the address holding the most, so
+  // idle sockets from many addresses cannot lock everyone out.
   MHD_Result accept(const sockaddr* addr) {
-    std::string address = addressText(addr);
+    const IpAddress peer = socketAddress(addr);
+    const std::string key = limitKey(peer, o_.ipv6Prefix);
+    const bool proxy = trustedPeer(peer, o_.trustedProxies);
     const char* why = nullptr;
     const char* reason = nullptr;
     {
       std::lock_guard lock(connMutex_);
-      auto it = perAddress_.find(address);
-      if (int(conns_.size()) >= o_.maxConnections) {
-        why = "the board holds as many connections as it takes";
-        reason = "max-connections";
-      } else if (it != perAddress_.end() && it->second >= connectionsPerAddress_.load()) {
+      auto it = perAddress_.find(key);
+      if (!proxy && it != perAddress_.end() && it->second >= connectionsPerAddress_.load()) {
         why = "too many open connections from this address";
         reason = "per-address";
+      } else if (int(conns_.size()) - evicting_ >= o_.maxConnections && !evictIdleLocked(key)) {
+        why = "the board holds as many connections as it takes";
+        reason = "max-connections";
       }
     }
     if (why == nullptr) return MHD_YES;
     metrics().connectionsRefused.add({reason});
-    logRefusedConnection(address, why);
+    logRefusedConnection(addressText(peer), why);
     return MHD_NO;
+  }
+
+  // Closes the oldest idle connection of the address holding the most
+  // connections not yet closed (`newcomer` only when it holds more than one).
+  bool evictIdleLocked(const std::string& newcomer) {
+    struct Holding {
+      int open = 0;
+      Conn* oldestIdle = nullptr;
+    };
+    std::unordered_map<std::string, Holding> held;
+    for (Conn* c : conns_) {
+      if (c->reaped || c->fd < 0) continue;
+      Holding& h = held[c->key];
+      ++h.open;
+      const bool idle = c->phase == Conn::kHeader && c->current == nullptr;
+      if (idle && (h.oldestIdle == nullptr || c->started < h.oldestIdle->started)) h.oldestIdle = c;
+    }
+    Conn* victim = nullptr;
+    int most = 0;
+    for (const auto& [key, h] : held) {
+      if (h.oldestIdle == nullptr || h.open <= most || (key == newcomer && h.open <= 1)) continue;
+      most = h.open;
+      victim = h.oldestIdle;
+    }
+    if (victim == nullptr) return false;
+    victim->reaped = victim->evicted = true;
+    victim->reapedWhy = "- closed idle to let another address in";
+    victim->reapedReason = "evicted";
+    ++evicting_;
+    ::shutdown(victim->fd, SHUT_RDWR);
+    return true;
   }
 
   void connectionStarted(MHD_Connection* c, void** context) {
     auto conn = new Conn;
     const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    conn->address = addressText(info ? info->client_addr : nullptr);
+    conn->peer = socketAddress(info ? info->client_addr : nullptr);
+    conn->address = addressText(conn->peer);
+    conn->key = limitKey(conn->peer, o_.ipv6Prefix);
+    conn->proxy = trustedPeer(conn->peer, o_.trustedProxies);
     info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
     conn->fd = info ? info->connect_fd : -1;
     *context = conn;
     metrics().connections.add({});
     std::lock_guard lock(connMutex_);
-    ++perAddress_[conn->address];
+    ++perAddress_[conn->key];
     conns_.insert(conn);
   }
 
@@ -293,7 +347,8 @@ class Server {
       // Out of the reaper's sight before MHD closes the descriptor.
       std::lock_guard lock(connMutex_);
       conns_.erase(conn);
-      if (--perAddress_[conn->address] <= 0) perAddress_.erase(conn->address);
+      if (--perAddress_[conn->key] <= 0) perAddress_.erase(conn->key);
+      if (conn->evicted) --evicting_;
     }
     if (conn->current != nullptr) {
       // MHD refused it while parsing (bad header, too large, cut off): it
@@ -399,7 +454,7 @@ class Server {
     if (r == nullptr) return;
     const std::string status = r->status ? std::to_string(r->status) : std::string("-");
     LogLine line = logInfo("request");
-    line.field("addr", r->conn ? r->conn->address : "?")
+    line.field("addr", who(*r))
         .field("method", r->method)
         .field("path", r->uri)
         .field("status", status)
@@ -514,13 +569,33 @@ class Server {
     return MHD_YES;
   }
 
+  static std::string who(const Req& r) {
+    if (!r.client.empty()) return r.client;
+    return r.conn ? r.conn->address : "?";
+  }
+
+  // The request's client: through a trusted proxy, the one it forwards for.
+  void identify(MHD_Connection* c, Req& r) {
+    if (r.conn == nullptr) {
+      r.client = r.clientKey = "?";
+      return;
+    }
+    const IpAddress client =
+        r.conn->proxy
+            ? forwardedClient(r.conn->peer, header(c, "X-Forwarded-For"), o_.trustedProxies)
+            : r.conn->peer;
+    r.client = addressText(client);
+    r.clientKey = limitKey(client, o_.ipv6Prefix);
+  }
+
   MHD_Result firstCall(MHD_Connection* c, Req& r, const char* url, const char* method) {
     r.called = true;
     ++busy_;
     r.method = method ? method : "";
     std::string path = url ? url : "";
     r.route = routeLabel(path);
-    const std::string address = r.conn ? r.conn->address : "?";
+    identify(c, r);
+    const std::string address = r.clientKey;
     const char* allow = allowed(path);
     if (allow[0] == '\0') return readDone(c, r, errorAnswer(404, "not found"));
     const bool isGet = r.method == "GET" || r.method == "HEAD";
@@ -632,8 +707,12 @@ class Server {
       if (replay::readReplay(sent, record, why)) r.name = record.name;
     }
     if (phase() == Phase::kStopping || api == nullptr) return send(c, r, stoppingAnswer(""));
+    // A full line this upload could not take a place in: refused before
+    // the file is judged at all.
+    if (!queue_.mightTake(r.clientKey))
+      return send(c, r, notNowAnswer("busy", "every verifier is busy; try again shortly"));
     Upload up;
-    up.address = r.conn ? r.conn->address : "?";
+    up.address = r.clientKey;
     up.key = header(c, "X-Neroka-Key");
     up.signature = header(c, "X-Neroka-Signature");
     up.body = std::move(r.body);
@@ -694,7 +773,8 @@ class Server {
   std::unordered_map<std::string, std::pair<Clock::time_point, int64_t>> refusedLogged_;
   std::mutex connMutex_;
   std::unordered_set<Conn*> conns_;
-  std::unordered_map<std::string, int> perAddress_;
+  std::unordered_map<std::string, int> perAddress_;  // by Conn::key
+  int evicting_ = 0;  // idle connections closed to make room, not yet gone
   std::mutex suspendedMutex_;
   std::unordered_set<std::shared_ptr<Suspension>> suspended_;
 };
@@ -724,9 +804,10 @@ bool resolve(const std::string& host, int port, sockaddr_storage& out, bool& v6)
   return true;
 }
 
-// The record's score as the board's own verifier finds it; 0 (and a line in
-// the log) when there is none or it does not verify.
-int32_t verifiedRecord(const std::string& path) {
+// The record, stored as the board's own play (nobody's upload), and its
+// score as the board's verifier finds it; 0 (and a line in the log) when
+// there is none or it does not verify.
+int32_t knownRecord(const std::string& path, Store& store) {
   if (path.empty()) return 0;
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
@@ -734,14 +815,42 @@ int32_t verifiedRecord(const std::string& path) {
     logWarn("no record play").field("file", path);
     return 0;
   }
-  const replay::VerifyReport r = replay::verifyReplay(bytes);
-  if (r.verdict != replay::Verdict::kOk) {
-    logWarn("the record play does not verify; not shown")
-        .field("file", path)
-        .field("verdict", replay::verdictName(r.verdict));
+  std::string why;
+  const std::optional<int64_t> id = storeKnownPlay(store, bytes, why);
+  const std::optional<Entry> e = id ? store.entry(*id) : std::nullopt;
+  if (!e) {
+    logWarn("the record play is not shown").field("file", path).field("detail", why);
     return 0;
   }
-  return r.score;
+  return e->score;
+}
+
+// What makes the board unable to take plays now, "; " between; empty: nothing.
+std::string healthProblems(Store& store, VerifyPool& pool, const std::string& dbFolder) {
+  std::vector<std::string> problems;
+  pool.reviveDead();
+  if (pool.alive() == 0) problems.push_back("no verify worker is alive");
+  struct statvfs fs {};
+  if (!dbFolder.empty() && ::statvfs(dbFolder.c_str(), &fs) == 0 &&
+      uint64_t(fs.f_bavail) * fs.f_frsize < kMinFreeBytes) {
+    problems.push_back("the disk is full");
+  }
+  try {
+    store.probeWrite();
+  } catch (const std::exception& e) {
+    problems.push_back(std::string("the database cannot be written: ") + e.what());
+  }
+  std::string joined;
+  for (const std::string& p : problems) joined += (joined.empty() ? "" : "; ") + p;
+  return joined;
+}
+
+// The folder an SQLite database lives in ("" for PostgreSQL).
+std::string databaseFolder(const std::string& url) {
+  if (url.rfind("sqlite:", 0) != 0) return "";
+  const std::string path = url.substr(7);
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // The score no play can beat, worked out as neroka-solve --bound does (one
@@ -1006,12 +1115,12 @@ int runServer(const ServerOptions& given) {
                                   MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&addr),       //
                                   MHD_OPTION_THREAD_POOL_SIZE, unsigned(std::max(1, o.threads)),  //
                                   MHD_OPTION_CONNECTION_LIMIT,
-                                  unsigned(o.maxConnections + 4 * std::max(1, o.threads)),  //
-                                  MHD_OPTION_CONNECTION_TIMEOUT, unsigned(o.readTimeout),   //
-                                  MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(32 * 1024),    //
-                                  MHD_OPTION_URI_LOG_CALLBACK, onUri, &server,              //
-                                  MHD_OPTION_NOTIFY_COMPLETED, onCompleted, &server,        //
-                                  MHD_OPTION_NOTIFY_CONNECTION, onConnection, &server,      //
+                                  unsigned(o.maxConnections + kSpareConnections),          //
+                                  MHD_OPTION_CONNECTION_TIMEOUT, unsigned(o.readTimeout),  //
+                                  MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(32 * 1024),   //
+                                  MHD_OPTION_URI_LOG_CALLBACK, onUri, &server,             //
+                                  MHD_OPTION_NOTIFY_COMPLETED, onCompleted, &server,       //
+                                  MHD_OPTION_NOTIFY_CONNECTION, onConnection, &server,     //
                                   MHD_OPTION_END);
     } else {
       l.daemon = MHD_start_daemon(flags, uint16_t(port), nullptr, nullptr, onMetrics, &server,
@@ -1098,6 +1207,9 @@ int runServer(const ServerOptions& given) {
     }
   });
 
+  // Once a second, on a thread of its own as a write to the database may
+  // wait: what /healthz says is wrong (started once the store is open).
+  std::thread checker;
   auto stopThreads = [&] {
     {
       std::lock_guard lock(tickMutex);
@@ -1105,6 +1217,7 @@ int runServer(const ServerOptions& given) {
     }
     tickWake.notify_all();
     ticker.join();
+    if (checker.joinable()) checker.join();
     {
       std::lock_guard lock(signalMutex);
       if (stopSignal == 0) pthread_kill(signals.native_handle(), SIGTERM);
@@ -1120,9 +1233,10 @@ int runServer(const ServerOptions& given) {
   try {
     OpenOptions open;
     open.onMigration = logMigration;
+    playTimeline();  // measured here, once, before any play is keyed
     store = timedStore(openStore(o.db, open));
     api = std::make_unique<BoardApi>(*store, *pool, o.rate, o.burst);
-    api->leaderboard().setRecordAndBound(verifiedRecord(o.record), playBound());
+    api->leaderboard().setRecordAndBound(knownRecord(o.record, *store), playBound());
     api->setQueueState([&queue] { return std::make_pair(queue.running(), queue.waiting()); });
     web = std::make_unique<WebGame>(o.web, *store);
   } catch (const std::exception& e) {
@@ -1133,6 +1247,15 @@ int runServer(const ServerOptions& given) {
     if (side.daemon) MHD_stop_daemon(side.daemon);
     return 1;
   }
+  checker = std::thread([&] {
+    const std::string folder = databaseFolder(o.db);
+    std::unique_lock lock(tickMutex);
+    do {
+      lock.unlock();
+      api->setHealthProblem(healthProblems(*store, *pool, folder));
+      lock.lock();
+    } while (!tickWake.wait_for(lock, kHealthEvery, [&] { return done.load(); }));
+  });
   server.setWeb(web.get());
   server.setApi(api.get());
   logInfo("ready")

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/board/board_log.h"
+#include "tools/board/client_address.h"
 
 namespace board {
 
@@ -30,7 +31,10 @@ struct ServerOptions {
   int verifyTimeout = 60;          // seconds one verification may take
   int connectionsPerAddress = 16;  // open connections one address may hold
   int maxConnections = 512;        // open connections in all
-  std::string portFile;            // written with the bound port once listening
+  // Reverse proxies whose X-Forwarded-For says who the client is.
+  std::vector<Cidr> trustedProxies;
+  int ipv6Prefix = 64;   // IPv6 clients counted by their network of this many bits
+  std::string portFile;  // written with the bound port once listening
   // The record play shown with the board's best ("best known N of at most
   // M"), verified at start; empty: none.
   std::string record = kInstalledRecord;

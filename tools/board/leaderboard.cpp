@@ -33,9 +33,10 @@ bool Leaderboard::watchable(const Entry& e) {
 
 void Leaderboard::reload() {
   std::lock_guard update(updating_);
-  // The mark first: a change made while reading shows as a newer mark and
-  // reloads again later, never the other way round.
+  // The marks first: a change made while reading shows as a newer mark and
+  // is applied again later, never the other way round.
   int64_t mark = store_.changeMark();
+  int64_t lastChange = store_.latestChange();
   std::vector<Entry> ranked = store_.bestPerPlayer();
   int64_t plays = store_.count();
   std::sort(ranked.begin(), ranked.end(), before);
@@ -47,18 +48,59 @@ void Leaderboard::reload() {
   best_ = std::move(best);
   plays_ = plays;
   knownMark_ = mark;
-  ++generation_;
-  defaultRanking_.clear();
-  defaultPage_.clear();
+  lastChange_ = lastChange;
+  changedLocked();
 }
 
 void Leaderboard::reloadIfChanged() {
+  constexpr int64_t kMostChanges = 10'000;  // past this many, everything again
   int64_t mark = store_.changeMark();
   {
     std::shared_lock lock(mutex_);
     if (mark == knownMark_) return;
   }
-  reload();
+  std::unique_lock update(updating_);
+  int64_t oldest = 0;
+  const std::vector<Change> changes = store_.changesSince(lastChange_, kMostChanges + 1, oldest);
+  if (int64_t(changes.size()) > kMostChanges || (oldest > lastChange_ + 1 && lastChange_ > 0)) {
+    update.unlock();
+    reload();
+    return;
+  }
+  std::unordered_set<std::string> touched;
+  for (const Change& c : changes) {
+    std::optional<Entry> e = store_.entry(c.playId);
+    if (!e) {
+      // Deleted for good (admin delete): whose it was is gone with it.
+      update.unlock();
+      reload();
+      return;
+    }
+    touched.insert(e->name);
+  }
+  std::vector<std::pair<std::string, std::optional<Entry>>> bests;
+  for (const std::string& name : touched) bests.emplace_back(name, store_.bestOf(name));
+  const int64_t plays = store_.count();
+  std::unique_lock lock(mutex_);
+  for (const auto& [name, best] : bests) setBestLocked(name, best);
+  plays_ = plays;
+  knownMark_ = mark;
+  if (!changes.empty()) lastChange_ = changes.back().seq;
+  changedLocked();
+}
+
+// A player's best play as the store now has it (none: out of the ranking).
+void Leaderboard::setBestLocked(const std::string& name, const std::optional<Entry>& best) {
+  auto found = best_.find(name);
+  if (found != best_.end()) {
+    Entry old;
+    old.score = found->second.first;
+    old.id = found->second.second;
+    auto at = std::lower_bound(ranked_.begin(), ranked_.end(), old, before);
+    if (at != ranked_.end() && at->id == old.id) ranked_.erase(at);
+    best_.erase(found);
+  }
+  if (best) insertLocked(*best);
 }
 
 void Leaderboard::insertLocked(const Entry& e) {
@@ -75,15 +117,19 @@ void Leaderboard::insertLocked(const Entry& e) {
   best_[e.name] = {e.score, e.id};
 }
 
+void Leaderboard::changedLocked() {
+  ++generation_;
+  defaultRanking_.clear();
+  defaultPage_.clear();
+}
+
 void Leaderboard::added(const Entry& play) {
   std::lock_guard update(updating_);
   std::unique_lock lock(mutex_);
   insertLocked(play);
   ++plays_;
-  ++knownMark_;  // the store's mark moved on by this one change
-  ++generation_;
-  defaultRanking_.clear();
-  defaultPage_.clear();
+  // The store's log holds this change too; applying it again is harmless.
+  changedLocked();
 }
 
 int64_t Leaderboard::placeLocked(const std::string& name) const {
@@ -120,9 +166,7 @@ void Leaderboard::setRecordAndBound(int32_t record, int32_t bound) {
   std::unique_lock lock(mutex_);
   record_ = record;
   bound_ = bound;
-  ++generation_;
-  defaultRanking_.clear();
-  defaultPage_.clear();
+  changedLocked();
 }
 
 BestKnown Leaderboard::bestKnownLocked() const {

@@ -1,8 +1,9 @@
 // The ranking as players see it, kept in memory: each player's best visible
 // play in order, the score of each for the histogram, and the answers built
 // from them. Requests read it without touching the database; this board's
-// own stores update it at once, and another process's changes (seen by the
-// store's change mark) reload it within a second.
+// own stores update it at once, and another process's changes (the store's
+// log of changes) update the players they touch within a second, never
+// reading a replay file.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "tools/board/page.h"
@@ -25,7 +27,8 @@ class Leaderboard {
 
   // Everything again from the store.
   void reload();
-  // Reloads when another process changed the store since the last look.
+  // Follows the changes any process made since the last look: the players
+  // they touch looked up again (or everything, after very many).
   void reloadIfChanged();
   // This board stored a play (visible, not yet in the ranking).
   void added(const Entry& play);
@@ -46,6 +49,8 @@ class Leaderboard {
 
  private:
   void insertLocked(const Entry& e);
+  void setBestLocked(const std::string& name, const std::optional<Entry>& best);
+  void changedLocked();
   BestKnown bestKnownLocked() const;
   bool watchable(const Entry& e);
   int64_t placeLocked(const std::string& name) const;
@@ -58,6 +63,7 @@ class Leaderboard {
   int64_t plays_ = 0;
   int32_t record_ = 0, bound_ = 0;
   int64_t knownMark_ = -1;
+  int64_t lastChange_ = 0;  // the store's last change applied
   // Answers built since the last change; cleared by every change.
   uint64_t generation_ = 0;
   std::string defaultRanking_;

@@ -1,11 +1,14 @@
 // What both storage backends share: opening by URL, the URL's password
-// kept out of sight, and turning a version-1 row (keyed by its file's
-// bytes) into a play of version 2.
+// kept out of sight, turning a version-1 row (keyed by its file's bytes)
+// into a play, and keying a stored play again.
+#include <sodium.h>
+
 #include <cctype>
 #include <ctime>
 #include <stdexcept>
 
 #include "files/replay_file.h"
+#include "tools/board/copy_sketch.h"
 #include "tools/board/play_key.h"
 #include "tools/board/sha256.h"
 #include "tools/board/store.h"
@@ -32,6 +35,26 @@ NewPlay migratedPlay(const LegacyRow& row, std::vector<uint8_t>& canonicalFile) 
   p.fileHash = sha256Hex(canonicalFile);
   p.file = canonicalFile;
   return p;
+}
+
+RekeyedPlay rekeyedPlay(std::span<const uint8_t> file, const std::string& secret) {
+  RekeyedPlay r;
+  replay::Record record;
+  std::string error;
+  if (!replay::readReplay(file, record, error)) return r;
+  CanonicalPlay c = canonicalPlay(record);
+  r.playKey = c.playKey;
+  r.copyMarks = copyMarks(c.steering, secret);
+  return r;
+}
+
+std::string newCopySecret() {
+  if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start");
+  uint8_t key[16];
+  randombytes_buf(key, sizeof key);
+  char hex[2 * sizeof key + 1];
+  sodium_bin2hex(hex, sizeof hex, key, sizeof key);
+  return hex;
 }
 
 std::string utcNow() { return replay::formatUtc(int64_t(std::time(nullptr))); }

@@ -1,14 +1,20 @@
 // The PostgreSQL backend: a few connections shared by the request threads.
 // Several board processes may use one database; the unique play key, the
-// names table's key and INSERT ... ON CONFLICT keep each play stored once
-// and each name with one owner, whoever wins.
+// names table's key (a name as read) and INSERT ... ON CONFLICT keep each
+// play stored once and each name with one owner, whoever wins. Reads never
+// wait for a write (each sees the last committed state).
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <pqxx/pqxx>
 #include <stdexcept>
+#include <thread>
 #include <type_traits>
 
+#include "tools/board/board_log.h"
+#include "tools/board/board_text.h"
+#include "tools/board/name_skeleton.h"
 #include "tools/board/store.h"
 
 namespace board {
@@ -46,19 +52,54 @@ const char kVersion2[] =
     "CREATE TABLE board_changes (mark BIGINT NOT NULL);"
     "INSERT INTO board_changes (mark) VALUES (0);";
 
-const char kEntryColumns[] = "SELECT id, name, score, frames, played_at, received_at, hidden";
+// As in the SQLite backend: names owned as read, a player's plays by name,
+// the visible plays counted, the changes in order, the copy marks.
+const char kVersion3[] =
+    "CREATE TABLE names3 (skeleton TEXT PRIMARY KEY, name TEXT NOT NULL,"
+    " owner_key TEXT NOT NULL, claimed_at TEXT NOT NULL);"
+    "DROP INDEX plays_by_name;"
+    "CREATE INDEX plays_by_player ON plays (name, hidden, score DESC, id);"
+    "ALTER TABLE board_changes ADD COLUMN visible BIGINT NOT NULL DEFAULT 0;"
+    "UPDATE board_changes SET visible = (SELECT COUNT(*) FROM plays WHERE NOT hidden);"
+    "CREATE TABLE change_log (seq BIGSERIAL PRIMARY KEY, play_id BIGINT NOT NULL);"
+    "CREATE TABLE copy_marks (mark BIGINT NOT NULL, play_id BIGINT NOT NULL,"
+    " PRIMARY KEY (mark, play_id));"
+    "CREATE TABLE board_secret (secret TEXT NOT NULL);"
+    "CREATE TABLE board_health (beat BIGINT NOT NULL);"
+    "INSERT INTO board_health (beat) VALUES (0);";
+
+const char kEntryColumns[] =
+    "SELECT id, name, score, frames, played_at, received_at, hidden, owner_key";
 
 std::string select(const char* tail) { return std::string(kEntryColumns) + tail; }
 
 // Any fixed number: taken while migrating so boards starting together
 // migrate one at a time.
 constexpr int64_t kMigrationLock = 0x4e524b42;  // "NRKB"
-constexpr int kConnections = 4;
+constexpr int kConnections = 8;
+
+constexpr int64_t kKeptChanges = 100'000;
 
 Entry readEntry(const pqxx::row& row) {
   return Entry{row[0].as<int64_t>(), row[1].as<std::string>(), row[2].as<int32_t>(),
                row[3].as<int64_t>(), row[4].as<std::string>(), row[5].as<std::string>(),
-               row[6].as<bool>()};
+               row[6].as<bool>(),    row[7].as<std::string>()};
+}
+
+// The play's change in the log, the mark moved on, the visible count by `visible`.
+void logChange(pqxx::work& w, int64_t id, int visible) {
+  pqxx::result r = w.exec_params("INSERT INTO change_log (play_id) VALUES ($1) RETURNING seq", id);
+  const int64_t seq = r[0][0].as<int64_t>();
+  w.exec_params("UPDATE board_changes SET mark = mark + 1, visible = visible + $1",
+                int64_t(visible));
+  if (seq % 1024 == 0) w.exec_params("DELETE FROM change_log WHERE seq <= $1", seq - kKeptChanges);
+}
+
+void addMarks(pqxx::work& w, int64_t id, std::span<const int64_t> marks) {
+  for (int64_t m : marks) {
+    w.exec_params("INSERT INTO copy_marks (mark, play_id) VALUES ($1, $2) ON CONFLICT DO NOTHING",
+                  m, id);
+  }
 }
 
 std::vector<Entry> entries(const pqxx::result& r) {
@@ -75,6 +116,10 @@ class PostgresStore final : public Store {
       for (int i = 0; i < kConnections; ++i)
         idle_.push_back(std::make_unique<pqxx::connection>(url_));
       migrate(*idle_.front(), options);
+      secret_ = run([](pqxx::work& w) {
+        pqxx::result r = w.exec("SELECT secret FROM board_secret");
+        return r.empty() ? std::string() : r[0][0].as<std::string>();
+      });
     } catch (const std::exception& e) {
       throw std::runtime_error(std::string("postgresql: ") + e.what());
     }
@@ -93,33 +138,45 @@ class PostgresStore final : public Store {
       pqxx::result found = w.exec_params("SELECT id FROM plays WHERE play_key = $1", p.playKey);
       if (!found.empty()) return InsertResult{found[0][0].as<int64_t>(), false, false};
       if (!p.ownerKey.empty()) {
+        const std::string skeleton = nameSkeleton(p.name);
         w.exec_params(
-            "INSERT INTO names (name, owner_key, claimed_at) VALUES ($1, $2, $3)"
-            " ON CONFLICT (name) DO NOTHING",
-            p.name, p.ownerKey, p.receivedAt);
+            "INSERT INTO names (skeleton, name, owner_key, claimed_at) VALUES ($1, $2, $3, $4)"
+            " ON CONFLICT (skeleton) DO NOTHING",
+            skeleton, p.name, p.ownerKey, p.receivedAt);
         // Read after the insert: another board's claim that won is committed
         // (ON CONFLICT waited for it) and visible to this statement.
-        pqxx::result owner = w.exec_params("SELECT owner_key FROM names WHERE name = $1", p.name);
+        pqxx::result owner =
+            w.exec_params("SELECT owner_key FROM names WHERE skeleton = $1", skeleton);
         if (!owner.empty() && owner[0][0].as<std::string>() != p.ownerKey)
           return InsertResult{0, false, true};
       }
-      pqxx::binarystring file(p.file.data(), p.file.size());
-      pqxx::result ins = w.exec_params(
-          "INSERT INTO plays (play_key, file_hash, name, owner_key, score, frames, played_at,"
-          " received_at, file) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)"
-          " ON CONFLICT (play_key) DO NOTHING RETURNING id",
-          p.playKey, p.fileHash, p.name, p.ownerKey, p.score, p.frames, p.playedAt, p.receivedAt,
-          file);
-      if (ins.empty()) {
-        // Another board stored the same play meanwhile: its id, and the
-        // name claim above is undone with this transaction.
-        pqxx::result sel = w.exec_params("SELECT id FROM plays WHERE play_key = $1", p.playKey);
-        if (sel.empty()) throw std::runtime_error("postgresql: stored play vanished");
-        throw Duplicate{sel[0][0].as<int64_t>()};
-      }
-      w.exec("UPDATE board_changes SET mark = mark + 1");
-      return InsertResult{ins[0][0].as<int64_t>(), true, false};
+      const int64_t id = insertRow(w, p, p.ownerKey, false);
+      logChange(w, id, 1);
+      return InsertResult{id, true, false};
     });
+  }
+
+  int64_t insertKnown(const NewPlay& p) override {
+    try {
+      return run([&](pqxx::work& w) {
+        pqxx::result found = w.exec_params(
+            "SELECT id, hidden, owner_key FROM plays WHERE play_key = $1 FOR UPDATE", p.playKey);
+        if (!found.empty()) {
+          const int64_t id = found[0][0].as<int64_t>();
+          const bool hidden = found[0][1].as<bool>();
+          if (hidden && found[0][2].as<std::string>() == kBoardOwner) return id;
+          w.exec_params("UPDATE plays SET hidden = true, owner_key = $1 WHERE id = $2",
+                        std::string(kBoardOwner), id);
+          logChange(w, id, hidden ? 0 : -1);
+          return id;
+        }
+        const int64_t id = insertRow(w, p, kBoardOwner, true);
+        logChange(w, id, 0);
+        return id;
+      });
+    } catch (const Duplicate&) {
+      return insertKnown(p);  // stored meanwhile by another board: taken over now
+    }
   }
 
   std::optional<int64_t> findPlay(const std::string& key) override {
@@ -131,8 +188,9 @@ class PostgresStore final : public Store {
   }
 
   std::optional<std::string> nameOwner(const std::string& name) override {
+    const std::string skeleton = nameSkeleton(name);
     return run([&](pqxx::work& w) -> std::optional<std::string> {
-      pqxx::result r = w.exec_params("SELECT owner_key FROM names WHERE name = $1", name);
+      pqxx::result r = w.exec_params("SELECT owner_key FROM names WHERE skeleton = $1", skeleton);
       if (r.empty()) return std::nullopt;
       return r[0][0].as<std::string>();
     });
@@ -157,17 +215,20 @@ class PostgresStore final : public Store {
   std::vector<Entry> bestPerPlayer() override {
     return run([&](pqxx::work& w) {
       return entries(
-          w.exec(select(" FROM (SELECT DISTINCT ON (name) * FROM plays WHERE NOT hidden"
+          w.exec(select(" FROM (SELECT DISTINCT ON (name) id, name, score, frames, played_at,"
+                        " received_at, hidden, owner_key FROM plays WHERE NOT hidden"
                         " ORDER BY name, score DESC, id) best ORDER BY score DESC, id")));
     });
   }
 
+  std::optional<Entry> bestOf(const std::string& name) override {
+    std::vector<Entry> best = plays(name, 1);
+    if (best.empty()) return std::nullopt;
+    return best.front();
+  }
+
   std::vector<Entry> playerPlays(const std::string& name) override {
-    return run([&](pqxx::work& w) {
-      return entries(w.exec_params(
-          select(" FROM plays WHERE name = $1 AND NOT hidden ORDER BY score DESC, id LIMIT 1000"),
-          name));
-    });
+    return plays(name, kPlayerPlays);
   }
 
   std::optional<std::vector<uint8_t>> replayFile(int64_t id) override {
@@ -179,9 +240,58 @@ class PostgresStore final : public Store {
     });
   }
 
+  std::vector<CopyCandidate> copyCandidates(std::span<const int64_t> marks, int limit) override {
+    if (marks.empty()) return {};
+    std::string list = "{";
+    for (size_t i = 0; i < marks.size(); ++i) list += (i ? "," : "") + std::to_string(marks[i]);
+    list += "}";
+    return run([&](pqxx::work& w) {
+      pqxx::result r = w.exec_params(
+          "SELECT p.id, p.owner_key, p.file FROM (SELECT play_id, COUNT(*) AS shared"
+          " FROM copy_marks WHERE mark = ANY($1::bigint[]) GROUP BY play_id"
+          " ORDER BY shared DESC, play_id LIMIT $2) c JOIN plays p ON p.id = c.play_id"
+          " ORDER BY c.shared DESC, p.id",
+          list, limit);
+      std::vector<CopyCandidate> out;
+      for (const auto& row : r) {
+        pqxx::binarystring b(row[2]);
+        out.push_back({row[0].as<int64_t>(), row[1].as<std::string>(),
+                       std::vector<uint8_t>(b.data(), b.data() + b.size())});
+      }
+      return out;
+    });
+  }
+
   int64_t count() override {
     return run([&](pqxx::work& w) {
-      return w.exec("SELECT COUNT(*) FROM plays WHERE NOT hidden")[0][0].as<int64_t>();
+      pqxx::result r = w.exec("SELECT visible FROM board_changes");
+      return r.empty() ? int64_t(0) : r[0][0].as<int64_t>();
+    });
+  }
+
+  std::vector<Change> changesSince(int64_t seq, int64_t limit, int64_t& oldest) override {
+    return run([&](pqxx::work& w) {
+      oldest = w.exec("SELECT COALESCE(MIN(seq), 0) FROM change_log")[0][0].as<int64_t>();
+      pqxx::result r = w.exec_params(
+          "SELECT seq, play_id FROM change_log WHERE seq > $1 ORDER BY seq LIMIT $2", seq, limit);
+      std::vector<Change> out;
+      for (const auto& row : r) out.push_back({row[0].as<int64_t>(), row[1].as<int64_t>()});
+      return out;
+    });
+  }
+
+  int64_t latestChange() override {
+    return run([&](pqxx::work& w) {
+      return w.exec("SELECT COALESCE(MAX(seq), 0) FROM change_log")[0][0].as<int64_t>();
+    });
+  }
+
+  std::string copySecret() override { return secret_; }
+
+  void probeWrite() override {
+    run([&](pqxx::work& w) {
+      w.exec("UPDATE board_health SET beat = beat + 1");
+      return 0;
     });
   }
 
@@ -200,16 +310,18 @@ class PostgresStore final : public Store {
 
   bool setHidden(int64_t id, bool hidden) override {
     return run([&](pqxx::work& w) {
-      pqxx::result r = w.exec_params("UPDATE plays SET hidden = $1 WHERE id = $2", hidden, id);
-      if (r.affected_rows() != 1) return false;
-      w.exec("UPDATE board_changes SET mark = mark + 1");
+      pqxx::result was = w.exec_params("SELECT hidden FROM plays WHERE id = $1 FOR UPDATE", id);
+      if (was.empty()) return false;
+      if (was[0][0].as<bool>() == hidden) return true;
+      w.exec_params("UPDATE plays SET hidden = $1 WHERE id = $2", hidden, id);
+      logChange(w, id, hidden ? -1 : 1);
       return true;
     });
   }
 
   bool releaseName(const std::string& name) override {
     return run([&](pqxx::work& w) {
-      pqxx::result r = w.exec_params("DELETE FROM names WHERE name = $1", name);
+      pqxx::result r = w.exec_params("DELETE FROM names WHERE skeleton = $1", nameSkeleton(name));
       if (r.affected_rows() != 1) return false;
       w.exec("UPDATE board_changes SET mark = mark + 1");
       return true;
@@ -222,16 +334,10 @@ class PostgresStore final : public Store {
           "SELECT (SELECT COUNT(*) FROM plays WHERE NOT hidden),"
           " (SELECT COUNT(*) FROM plays WHERE hidden),"
           " (SELECT COUNT(DISTINCT name) FROM plays WHERE NOT hidden),"
-          " (SELECT COUNT(*) FROM names)");
+          " (SELECT COUNT(*) FROM names WHERE owner_key != ''),"
+          " (SELECT COUNT(*) FROM names WHERE owner_key = '')");
       return StoreStats{r[0][0].as<int64_t>(), r[0][1].as<int64_t>(), r[0][2].as<int64_t>(),
-                        r[0][3].as<int64_t>()};
-    });
-  }
-
-  int schemaVersion() override {
-    return run([&](pqxx::work& w) {
-      pqxx::result r = w.exec("SELECT version FROM board_schema");
-      return r.empty() ? 0 : r[0][0].as<int>();
+                        r[0][3].as<int64_t>(), r[0][4].as<int64_t>()};
     });
   }
 
@@ -243,15 +349,14 @@ class PostgresStore final : public Store {
       StoredPlay p;
       for (int64_t after = 0;;) {
         pqxx::result r = w.exec_params(
-            select(", play_key, file_hash, owner_key, file FROM plays WHERE id > $1 ORDER BY id"
-                   " LIMIT 500"),
+            select(", play_key, file_hash, file FROM plays WHERE id > $1 ORDER BY id LIMIT 500"),
             after);
         if (r.empty()) break;
         for (const auto& row : r) {
           p.entry = readEntry(row);
-          p.playKey = row[7].as<std::string>();
-          p.fileHash = row[8].as<std::string>();
-          p.ownerKey = row[9].as<std::string>();
+          p.playKey = row[8].as<std::string>();
+          p.fileHash = row[9].as<std::string>();
+          p.ownerKey = p.entry.ownerKey;
           pqxx::binarystring b(row[10]);
           p.file.assign(b.data(), b.data() + b.size());
           after = p.entry.id;
@@ -289,6 +394,7 @@ class PostgresStore final : public Store {
                                  " plays and " + held[0][1].as<std::string>() +
                                  " owned names already: import goes into an empty board");
       }
+      int64_t visible = 0;
       produce([&](const StoredPlay& p) {
         pqxx::binarystring file(p.file.data(), p.file.size());
         w.exec_params(
@@ -297,36 +403,36 @@ class PostgresStore final : public Store {
             " VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)",
             p.entry.id, p.playKey, p.fileHash, p.entry.name, p.ownerKey, p.entry.score,
             p.entry.frames, p.entry.playedAt, p.entry.receivedAt, p.entry.hidden, file);
+        // This board's own marks: the secret is its own.
+        addMarks(w, p.entry.id, rekeyedPlay(p.file, secret_).copyMarks);
+        visible += p.entry.hidden ? 0 : 1;
       });
       for (const NameClaim& c : claims) {
-        w.exec_params("INSERT INTO names (name, owner_key, claimed_at) VALUES ($1, $2, $3)", c.name,
-                      c.ownerKey, c.claimedAt);
+        w.exec_params(
+            "INSERT INTO names (skeleton, name, owner_key, claimed_at) VALUES ($1, $2, $3, $4)"
+            " ON CONFLICT (skeleton) DO NOTHING",
+            nameSkeleton(c.name), c.name, c.ownerKey, c.claimedAt);
       }
       // New plays continue after the highest id imported.
       w.exec(
           "SELECT setval(pg_get_serial_sequence('plays', 'id'),"
           " COALESCE((SELECT MAX(id) FROM plays), 0) + 1, false)");
-      w.exec("UPDATE board_changes SET mark = mark + 1");
+      w.exec_params("UPDATE board_changes SET mark = mark + 1, visible = $1", visible);
       return true;
     });
   }
 
   bool deletePlay(int64_t id) override {
-    return run([&](pqxx::work& w) {
-      pqxx::result r = w.exec_params("DELETE FROM plays WHERE id = $1", id);
-      if (r.affected_rows() != 1) return false;
-      w.exec("UPDATE board_changes SET mark = mark + 1");
-      return true;
-    });
+    return run([&](pqxx::work& w) { return deleteWhere(w, "id = $1", id) > 0; });
   }
 
   DeletedPlayer deletePlayer(const std::string& name) override {
     return run([&](pqxx::work& w) {
       DeletedPlayer d;
-      d.plays = int64_t(w.exec_params("DELETE FROM plays WHERE name = $1", name).affected_rows());
+      d.plays = deleteWhere(w, "name = $1", name);
       d.nameReleased =
           w.exec_params("DELETE FROM names WHERE name = $1", name).affected_rows() == 1;
-      if (d.plays > 0 || d.nameReleased) w.exec("UPDATE board_changes SET mark = mark + 1");
+      if (d.nameReleased && d.plays == 0) w.exec("UPDATE board_changes SET mark = mark + 1");
       return d;
     });
   }
@@ -342,6 +448,13 @@ class PostgresStore final : public Store {
         " --dbname=DBNAME board.dump)");
   }
 
+  int schemaVersion() override {
+    return run([&](pqxx::work& w) {
+      pqxx::result r = w.exec("SELECT version FROM board_schema");
+      return r.empty() ? 0 : r[0][0].as<int>();
+    });
+  }
+
  private:
   // A lost race on the play key: the transaction is undone and the
   // winner's id returned.
@@ -349,8 +462,52 @@ class PostgresStore final : public Store {
     int64_t id;
   };
 
+  // Plays WHERE `where` (one value) gone for good, with their marks, each
+  // logged as a change; how many.
+  template <typename V>
+  static int64_t deleteWhere(pqxx::work& w, const std::string& where, const V& value) {
+    pqxx::result gone =
+        w.exec_params("DELETE FROM plays WHERE " + where + " RETURNING id, hidden", value);
+    for (const auto& row : gone) {
+      const int64_t id = row[0].as<int64_t>();
+      w.exec_params("DELETE FROM copy_marks WHERE play_id = $1", id);
+      logChange(w, id, row[1].as<bool>() ? 0 : -1);
+    }
+    return int64_t(gone.size());
+  }
+
+  std::vector<Entry> plays(const std::string& name, int64_t limit) {
+    return run([&](pqxx::work& w) {
+      return entries(w.exec_params(
+          select(" FROM plays WHERE name = $1 AND NOT hidden ORDER BY score DESC, id LIMIT $2"),
+          name, limit));
+    });
+  }
+
+  static int64_t insertRow(pqxx::work& w, const NewPlay& p, const std::string& owner, bool hidden) {
+    pqxx::binarystring file(p.file.data(), p.file.size());
+    pqxx::result ins = w.exec_params(
+        "INSERT INTO plays (play_key, file_hash, name, owner_key, score, frames, played_at,"
+        " received_at, hidden, file) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)"
+        " ON CONFLICT (play_key) DO NOTHING RETURNING id",
+        p.playKey, p.fileHash, p.name, owner, p.score, p.frames, p.playedAt, p.receivedAt, hidden,
+        file);
+    if (ins.empty()) {
+      // Another board stored the same play meanwhile: its id, and the
+      // name claim made before is undone with this transaction.
+      pqxx::result sel = w.exec_params("SELECT id FROM plays WHERE play_key = $1", p.playKey);
+      if (sel.empty()) throw std::runtime_error("postgresql: stored play vanished");
+      throw Duplicate{sel[0][0].as<int64_t>()};
+    }
+    const int64_t id = ins[0][0].as<int64_t>();
+    addMarks(w, id, p.copyMarks);
+    return id;
+  }
+
   // Version 1 kept plays by their file's bytes: each row gets its play key
-  // and canonical file, and of rows that are one play only the earliest stays.
+  // and canonical file, and of rows that are one play only the earliest
+  // stays. Its players' names are reserved for them: no key owns them until
+  // the operator releases one.
   static void migrateTo2(pqxx::work& w, MigrationReport& report) {
     w.exec(kVersion2);
     pqxx::result rows = w.exec(
@@ -381,7 +538,84 @@ class PostgresStore final : public Store {
     w.exec(
         "SELECT setval(pg_get_serial_sequence('plays', 'id'),"
         " COALESCE((SELECT MAX(id) FROM replays), 0) + 1, false)");
+    // Every name schema 1 held, a folded copy's too.
+    w.exec_params(
+        "INSERT INTO names (name, owner_key, claimed_at) SELECT DISTINCT name, '', $1 FROM replays",
+        utcNow());
     w.exec("DROP TABLE replays");
+    report.folded += report.rowsRead - report.playsWritten;
+    pqxx::result reserved = w.exec("SELECT name FROM names ORDER BY name");
+    for (const auto& row : reserved) {
+      logInfo("name kept for its schema-1 player until admin release-name")
+          .field("name", row[0].as<std::string>());
+    }
+    report.namesReserved += int64_t(reserved.size());
+  }
+
+  // Names go over to their skeletons (the first claim of a skeleton keeps
+  // it), every play is keyed again by what the rules read (a play that is
+  // now one with an earlier one is folded into it) and gets its copy marks.
+  static void migrateTo3(pqxx::work& w, MigrationReport& report) {
+    w.exec(kVersion3);
+    const std::string secret = newCopySecret();
+    w.exec_params("INSERT INTO board_secret (secret) VALUES ($1)", secret);
+    for (const auto& row :
+         w.exec("SELECT name, owner_key, claimed_at FROM names ORDER BY claimed_at, name")) {
+      const std::string name = row[0].as<std::string>();
+      pqxx::result ins = w.exec_params(
+          "INSERT INTO names3 (skeleton, name, owner_key, claimed_at) VALUES ($1, $2, $3, $4)"
+          " ON CONFLICT (skeleton) DO NOTHING",
+          nameSkeleton(name), name, row[1].as<std::string>(), row[2].as<std::string>());
+      if (ins.affected_rows() == 0) {
+        logWarn("a name reads as one claimed before it; its key no longer owns it")
+            .field("name", name);
+      }
+    }
+    w.exec("DROP TABLE names; ALTER TABLE names3 RENAME TO names;");
+    int64_t folded = 0, foldedVisible = 0;
+    for (const auto& idRow : w.exec("SELECT id FROM plays ORDER BY id")) {
+      const int64_t id = idRow[0].as<int64_t>();
+      pqxx::result row = w.exec_params("SELECT file, hidden FROM plays WHERE id = $1", id);
+      pqxx::binarystring b(row[0][0]);
+      const RekeyedPlay r = rekeyedPlay(std::span<const uint8_t>(b.data(), b.size()), secret);
+      if (r.playKey) {
+        pqxx::result up = w.exec_params(
+            "UPDATE plays SET play_key = $1 WHERE id = $2"
+            " AND NOT EXISTS (SELECT 1 FROM plays WHERE play_key = $1 AND id != $2)",
+            *r.playKey, id);
+        if (up.affected_rows() == 0) {
+          w.exec_params("DELETE FROM plays WHERE id = $1", id);
+          ++folded;
+          foldedVisible += row[0][1].as<bool>() ? 0 : 1;
+          continue;
+        }
+      }
+      addMarks(w, id, r.copyMarks);
+    }
+    w.exec_params("UPDATE board_changes SET visible = visible - $1, mark = mark + 1",
+                  foldedVisible);
+    report.folded += folded;
+  }
+
+  // Boards starting together migrate one at a time; one that finds another
+  // migrating waits for it, as long as a migration may take, saying so.
+  static void lockForMigration(pqxx::work& w) {
+    const auto start = std::chrono::steady_clock::now();
+    bool told = false;
+    while (
+        !w.exec_params("SELECT pg_try_advisory_xact_lock($1)", kMigrationLock)[0][0].as<bool>()) {
+      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(kMigrationWaitSeconds))
+        throw std::runtime_error("another board has been migrating the database for too long");
+      if (!told) logWarn("another board is migrating the database: waiting");
+      told = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    if (told) {
+      logInfo("the other board's migration is done")
+          .ms("waited_ms",
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                  .count());
+    }
   }
 
   static void migrate(pqxx::connection& c, const OpenOptions& options) {
@@ -401,7 +635,7 @@ class PostgresStore final : public Store {
       }
       return;
     }
-    w.exec_params("SELECT pg_advisory_xact_lock($1)", kMigrationLock);
+    lockForMigration(w);
     w.exec("CREATE TABLE IF NOT EXISTS board_schema (version INTEGER NOT NULL)");
     pqxx::result r = w.exec("SELECT version FROM board_schema");
     int version = 0;
@@ -425,12 +659,11 @@ class PostgresStore final : public Store {
     }
     if (version < 1) w.exec(kVersion1);
     if (version < 2) migrateTo2(w, report);
+    if (version < 3) migrateTo3(w, report);
     w.exec_params("UPDATE board_schema SET version = $1", kSchemaVersion);
-    if (upgrade) report.namesReserved = w.exec("SELECT COUNT(*) FROM names")[0][0].as<int64_t>();
     w.commit();
     if (upgrade) {
       report.finished = true;
-      report.folded = report.rowsRead - report.playsWritten;
       report.seconds =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
       if (options.onMigration) options.onMigration(report);
@@ -498,6 +731,7 @@ class PostgresStore final : public Store {
   std::condition_variable ready_;
   std::vector<std::unique_ptr<pqxx::connection>> idle_;
   int missing_ = 0;  // connections to open again on demand
+  std::string secret_;
 };
 
 }  // namespace

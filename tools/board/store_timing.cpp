@@ -16,6 +16,28 @@ class TimedStore final : public Store {
   InsertResult insertPlay(const NewPlay& p) override {
     return timed("insert_play", [&] { return inner_->insertPlay(p); });
   }
+  int64_t insertKnown(const NewPlay& p) override {
+    return timed("insert_known", [&] { return inner_->insertKnown(p); });
+  }
+  std::optional<Entry> bestOf(const std::string& name) override {
+    return timed("best_of", [&] { return inner_->bestOf(name); });
+  }
+  std::vector<CopyCandidate> copyCandidates(std::span<const int64_t> marks, int limit) override {
+    return timed("copy_candidates", [&] { return inner_->copyCandidates(marks, limit); });
+  }
+  std::vector<Change> changesSince(int64_t seq, int64_t limit, int64_t& oldest) override {
+    return timed("changes_since", [&] { return inner_->changesSince(seq, limit, oldest); });
+  }
+  int64_t latestChange() override {
+    return timed("latest_change", [&] { return inner_->latestChange(); });
+  }
+  std::string copySecret() override { return inner_->copySecret(); }
+  void probeWrite() override {
+    timed("probe_write", [&] {
+      inner_->probeWrite();
+      return 0;
+    });
+  }
   std::optional<int64_t> findPlay(const std::string& key) override {
     return timed("find_play", [&] { return inner_->findPlay(key); });
   }

@@ -133,6 +133,13 @@ int64_t VerifyPool::restarts() const {
   return restarts_;
 }
 
+// Without reaping it: the slot's owner does that when it stops the worker.
+bool VerifyPool::running(const Slot& slot) {
+  if (slot.pid <= 0) return false;
+  siginfo_t info{};
+  return waitid(P_PID, id_t(slot.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
 int VerifyPool::alive() const {
   std::vector<pid_t> pids;
   {
@@ -156,6 +163,42 @@ int VerifyPool::alive() const {
     if (len > 0 && close != nullptr && close[1] == ' ' && close[2] != 'Z') ++n;
   }
   return n;
+}
+
+// A worker found dead before it is given a file is replaced first, so the
+// upload is not lost to it.
+void VerifyPool::restartIfDead(Slot& slot) {
+  if (running(slot)) return;
+  {
+    std::lock_guard lock(mutex_);
+    if (abandoned_) return;  // the board is out of time to stop: none again
+  }
+  stop(slot);
+  try {
+    start(slot);
+  } catch (const std::exception&) {
+    return;  // tried again on the next look
+  }
+  std::lock_guard lock(mutex_);
+  ++restarts_;
+}
+
+void VerifyPool::reviveDead() {
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    Slot* slot = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      if (slots_[i].busy || running(slots_[i])) continue;
+      slot = &slots_[i];
+      slot->busy = true;
+    }
+    restartIfDead(*slot);
+    {
+      std::lock_guard lock(mutex_);
+      slot->busy = false;
+    }
+    freed_.notify_one();
+  }
 }
 
 void VerifyPool::abandon() {
@@ -255,6 +298,7 @@ Verification VerifyPool::verify(std::span<const uint8_t> file) {
     slot->busy = true;
   }
 
+  restartIfDead(*slot);
   std::string reply;
   bool answered = slot->pid > 0 && exchange(*slot, file, reply);
   if (answered) {

@@ -61,6 +61,9 @@ class VerifyPool {
   // Stops every worker and starts none again: a verification under way
   // ends at once as kWorkerFailed (a board out of time to stop).
   void abandon();
+  // Starts again every idle worker whose process has ended (killed, or never
+  // started); one that cannot be started stays dead until the next try.
+  void reviveDead();
 
  private:
   struct Slot {
@@ -71,6 +74,8 @@ class VerifyPool {
   };
   void start(Slot& slot);
   void stop(Slot& slot);
+  static bool running(const Slot& slot);
+  void restartIfDead(Slot& slot);
   bool exchange(Slot& slot, std::span<const uint8_t> file, std::string& reply);
 
   std::string program_;

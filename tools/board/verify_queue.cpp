@@ -32,22 +32,77 @@ int VerifyQueue::running() {
   return running_;
 }
 
+// Whether the line takes an upload from `address`: free, or (`displacing`)
+// full with an address holding more of it.
+bool VerifyQueue::takesLocked(const std::string& address, bool& displacing) {
+  // Free workers take an upload at once; past them, maxWaiting may wait.
+  const int idle = int(threads_.size()) - running_;
+  auto mine = waitingFrom_.find(address);
+  const int waiting = mine == waitingFrom_.end() ? 0 : mine->second;
+  if (stopping_ || waiting >= maxPerAddress_) return false;
+  displacing = int(jobs_.size()) >= maxWaiting_ + std::max(0, idle);
+  if (!displacing) return true;
+  for (const auto& [other, n] : waitingFrom_) {
+    if (n > waiting) return true;
+  }
+  return false;
+}
+
+bool VerifyQueue::mightTake(const std::string& address) {
+  std::lock_guard lock(mutex_);
+  bool displacing = false;
+  return takesLocked(address, displacing);
+}
+
 bool VerifyQueue::submit(const std::string& address, int64_t frames, std::vector<uint8_t> file,
                          Done done) {
+  Job displaced;
   {
     std::lock_guard lock(mutex_);
-    // Free workers take an upload at once; past them, maxWaiting may wait.
-    const int idle = int(threads_.size()) - running_;
-    if (stopping_ || int(jobs_.size()) >= maxWaiting_ + std::max(0, idle) ||
-        waitingFrom_[address] >= maxPerAddress_) {
-      return false;
-    }
+    bool displacing = false;
+    if (!takesLocked(address, displacing)) return false;
+    if (displacing && !displaceLocked(address, displaced)) return false;
     ++waitingFrom_[address];
+    framesFrom_[address] += frames;
     jobs_.push_back(
         Job{address, frames, std::move(file), std::move(done), std::chrono::steady_clock::now()});
   }
   wake_.notify_one();
+  if (displaced.done) {
+    Verification busy;
+    busy.outcome = Verification::Outcome::kBusy;
+    busy.error = "another address's upload took this one's place";
+    displaced.done(busy);
+  }
   return true;
+}
+
+// Takes out the newest job of the address with the most waiting (the most
+// frames waiting between equals), when it has more waiting than `newcomer`.
+bool VerifyQueue::displaceLocked(const std::string& newcomer, Job& displaced) {
+  const auto mine = waitingFrom_.find(newcomer);
+  const int newcomerWaiting = mine == waitingFrom_.end() ? 0 : mine->second;
+  const std::string* heaviest = nullptr;
+  for (const auto& [address, n] : waitingFrom_) {
+    const int most = heaviest ? waitingFrom_[*heaviest] : 0;
+    if (n > most || (heaviest && n == most && framesFrom_[address] > framesFrom_[*heaviest]))
+      heaviest = &address;
+  }
+  if (heaviest == nullptr || waitingFrom_[*heaviest] <= newcomerWaiting) return false;
+  const std::string victim = *heaviest;
+  for (auto it = jobs_.rbegin(); it != jobs_.rend(); ++it) {
+    if (it->address != victim) continue;
+    displaced = std::move(*it);
+    jobs_.erase(std::next(it).base());
+    forget(displaced);
+    return true;
+  }
+  return false;
+}
+
+void VerifyQueue::forget(const Job& job) {
+  if (--waitingFrom_[job.address] == 0) waitingFrom_.erase(job.address);
+  if ((framesFrom_[job.address] -= job.frames) <= 0) framesFrom_.erase(job.address);
 }
 
 bool VerifyQueue::takeNext(Job& job) {
@@ -66,7 +121,7 @@ bool VerifyQueue::takeNext(Job& job) {
   }
   job = std::move(*best);
   jobs_.erase(best);
-  if (--waitingFrom_[job.address] == 0) waitingFrom_.erase(job.address);
+  forget(job);
   served_[job.address] += double(job.frames);
   ++running_;
   auto now = std::chrono::steady_clock::now();
@@ -107,6 +162,7 @@ void VerifyQueue::stop() {
     stopping_ = true;
     left.swap(jobs_);
     waitingFrom_.clear();
+    framesFrom_.clear();
   }
   wake_.notify_all();
   for (std::thread& t : threads_) t.join();

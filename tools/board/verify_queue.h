@@ -2,7 +2,10 @@
 // here, not on a request thread: the connection is set aside and answered
 // when its re-run is done. The next upload to run is the one whose address
 // has had the fewest frames re-run lately, so a costly sender waits behind
-// everyone else; one address may hold only a share of the line.
+// everyone else; one address may hold only a share of the line, and when
+// the line is full a newcomer takes the place of the newest upload of the
+// address with the most waiting (which is answered busy), so many senders
+// each within their share cannot keep everyone else out.
 #pragma once
 
 #include <chrono>
@@ -31,8 +34,12 @@ class VerifyQueue {
   VerifyQueue& operator=(const VerifyQueue&) = delete;
 
   // False (and `done` never called) when the line is full for this address.
-  // Otherwise `done` is called once, on a queue thread.
+  // Otherwise `done` is called once, on a queue thread, or here with kBusy
+  // for an upload another one took the place of.
   bool submit(const std::string& address, int64_t frames, std::vector<uint8_t> file, Done done);
+  // Whether submit would take an upload from `address` now (it may still
+  // refuse one a moment later): a cheap look before the file is read.
+  bool mightTake(const std::string& address);
   // Ends the threads; uploads still waiting are answered kBusy.
   void stop();
   int waiting();
@@ -48,6 +55,9 @@ class VerifyQueue {
   };
   void run();
   bool takeNext(Job& job);
+  bool displaceLocked(const std::string& newcomer, Job& displaced);
+  bool takesLocked(const std::string& address, bool& displacing);
+  void forget(const Job& job);
 
   VerifyPool& pool_;
   int maxWaiting_;
@@ -56,7 +66,8 @@ class VerifyQueue {
   std::condition_variable wake_;
   std::deque<Job> jobs_;
   std::unordered_map<std::string, int> waitingFrom_;
-  std::unordered_map<std::string, double> served_;  // frames re-run lately, by address
+  std::unordered_map<std::string, int64_t> framesFrom_;  // frames waiting, by address
+  std::unordered_map<std::string, double> served_;       // frames re-run lately, by address
   int running_ = 0;
   std::chrono::steady_clock::time_point lastFade_ = std::chrono::steady_clock::now();
   bool stopping_ = false;

@@ -52,9 +52,17 @@ Player:
 
 Online ranking:
   --board=URL             send every play's replay to the board at URL,
-                          http://HOST[:PORT][/PATH], kept in options.txt beside
-                          the settings file. --board= (empty) turns it off
-                          [off]: then nothing leaves this machine.
+                          https://HOST[:PORT][/PATH] (its certificate checked
+                          against the system's CA store; SSL_CERT_FILE names
+                          another), or http:// for a board on this machine or
+                          a LAN (plays and names travel in the clear), kept in
+                          options.txt beside the settings file. --board=
+                          (empty) turns it off [off]: then nothing leaves this
+                          machine.
+  --new-key               make a new player key (sysdata/player.key), keeping
+                          the old file as player.key.old. The names the old
+                          key owns on boards are lost to this copy of the
+                          game: only a board's operator can release them.
 
 Title:
   --attract=on|off        on the title, after 20 s without a key, play the

@@ -20,6 +20,7 @@
 #include "files/player_name.h"
 #include "net/board_name.h"
 #include "platform/common/folders.h"
+#include "platform/common/player_key.h"
 #include "platform/platform.h"
 #include "tools/settings/settings_file.h"
 #include "tools/settings/settings_help.h"
@@ -118,7 +119,8 @@ int setName(const std::string& settingsFile, const std::string& name) {
   std::string_view board;
   if (optionValue(old, "board", board) && validBoardUrl(std::string(board).c_str())) {
     const std::string folder = file.substr(0, file.size() - sizeof "/options.txt" + 1);
-    switch (net::askBoardAboutName(std::string(board), name, folder + "/player.key")) {
+    plat::KeyProblem keyProblem{};
+    switch (net::askBoardAboutName(std::string(board), name, folder + "/player.key", &keyProblem)) {
       case net::NameOnBoard::kFree:
       case net::NameOnBoard::kYours: break;
       case net::NameOnBoard::kTaken:
@@ -132,6 +134,13 @@ int setName(const std::string& settingsFile, const std::string& name) {
                      "neroka-settings: --name: the board %.*s did not answer; the name is set "
                      "without asking it\n",
                      int(board.size()), board.data());
+        break;
+      case net::NameOnBoard::kNoKey:
+        std::fprintf(stderr,
+                     "neroka-settings: --name: the player key %s/player.key %s; the name is set "
+                     "without asking the board, and no play is sent until there is a key "
+                     "(--new-key makes one)\n",
+                     folder.c_str(), keyProblem.data());
         break;
     }
   }
@@ -174,13 +183,76 @@ std::string describeName(const std::string& optionsPath) {
   return line + "\n";
 }
 
+// A board reached over plain HTTP beyond this machine and the LAN: what it
+// is sent can be read and changed on the way.
+bool inTheClear(std::string_view url) {
+  constexpr std::string_view kPlain = "http://";
+  if (url.substr(0, kPlain.size()) != kPlain) return false;
+  std::string host(
+      url.substr(kPlain.size(), url.find_first_of("/", kPlain.size()) - kPlain.size()));
+  if (host.front() == '[') {
+    host = host.substr(1, host.find(']') - 1);
+  } else {
+    host = host.substr(0, host.find(':'));
+  }
+  for (const char* local : {"localhost", "127.", "10.", "192.168.", "::1", "fe80:", "fd"}) {
+    if (host.rfind(local, 0) == 0) return false;
+  }
+  if (host.size() > 6 && host.rfind("172.", 0) == 0) {
+    const int second = std::atoi(host.c_str() + 4);
+    if (second >= 16 && second <= 31) return false;
+  }
+  return host.size() < 6 || host.substr(host.size() - 6) != ".local";
+}
+
 std::string describeBoard(const std::string& optionsPath) {
   const std::string text = readText(optionsPath);
   std::string_view url;
   if (!optionValue(text, "board", url) || !validBoardUrl(std::string(url).c_str())) url = "";
-  return std::string("board: ") +
-         (url.empty() ? std::string("off (plays stay on this machine)") : std::string(url)) + " (" +
-         optionsPath + ")\n";
+  std::string line =
+      std::string("board: ") +
+      (url.empty() ? std::string("off (plays stay on this machine)") : std::string(url)) + " (" +
+      optionsPath + ")\n";
+  if (inTheClear(url)) {
+    line +=
+        "  (plain http: plays and names travel in the clear; an https:// address is "
+        "safer for a board beyond this machine or the LAN)\n";
+  }
+  return line;
+}
+
+// The player key beside options.txt, as the game will find it.
+std::string describeKey(const std::string& optionsPath) {
+  const std::filesystem::path key = std::filesystem::path(optionsPath).parent_path() / "player.key";
+  plat::PlayerKey k;
+  plat::KeyProblem problem{};
+  if (plat::readPlayerKey(key.c_str(), k, &problem))
+    return std::string("player key: ") + k.publicHex.data() + " (" + key.string() + ")\n";
+  if (problem[0] == '\0')
+    return "player key: none yet (made with the first play sent to a board)\n";
+  return std::string("player key: ") + key.string() + " " + problem.data() +
+         ": no play is sent to a board (--new-key makes a new key; the names the old one "
+         "owns on boards are lost)\n";
+}
+
+// --new-key: a fresh player key, whatever was there kept as player.key.old.
+int newKey(const std::string& settingsPath) {
+  const std::filesystem::path folder = std::filesystem::path(settingsPath).parent_path();
+  const std::filesystem::path key = (folder.empty() ? "." : folder) / "player.key";
+  std::error_code ec;
+  std::filesystem::create_directories(key.parent_path(), ec);
+  plat::PlayerKey k;
+  plat::KeyProblem problem{};
+  if (!plat::makeNewPlayerKey(key.c_str(), k, &problem)) {
+    std::fprintf(stderr, "neroka-settings: --new-key: %s %s\n", key.c_str(), problem.data());
+    return 1;
+  }
+  std::printf(
+      "Made a new player key %s (%s); the old file, if any, is %s.old. The names your old key "
+      "owns on boards are lost: this key cannot send plays under them unless a board's operator "
+      "releases them.\n",
+      key.c_str(), k.publicHex.data(), key.c_str());
+  return 0;
 }
 
 // One switch of options.txt as the game reads it: "on", "off", else its default.
@@ -285,11 +357,14 @@ bool writeComforts(const std::string& optionsPath, const SettingsRequest& reques
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string name;
-  bool naming = false;
+  bool naming = false, keying = false;
   for (auto it = args.begin(); it != args.end();) {
     if (it->rfind("--name=", 0) == 0) {
       name = it->substr(7);
       naming = true;
+      it = args.erase(it);
+    } else if (*it == "--new-key") {
+      keying = true;
       it = args.erase(it);
     } else {
       ++it;
@@ -314,6 +389,10 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (keying) {
+    const int status = newKey(path);
+    if (status != 0 || (!naming && !request.writes())) return status;
+  }
   if (naming) {
     const int status = setName(path, name);
     if (status != 0 || !request.writes()) return status;
@@ -325,6 +404,7 @@ int main(int argc, char** argv) {
     std::fputs(describeSettings(path, before).c_str(), stdout);
     std::fputs(describeName(optionsPath).c_str(), stdout);
     std::fputs(describeBoard(optionsPath).c_str(), stdout);
+    std::fputs(describeKey(optionsPath).c_str(), stdout);
     std::fputs(describeOnOffs(optionsPath).c_str(), stdout);
     std::fputs(describeComforts(optionsPath).c_str(), stdout);
     return 0;

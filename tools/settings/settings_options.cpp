@@ -111,7 +111,9 @@ SettingsRequest readSettingsOptions(const std::vector<std::string>& args) {
     }
     if (name == "board") {
       if (!hasValue || (!value.empty() && !validBoardUrl(std::string(value).c_str()))) {
-        r.error = refuse("--board needs http://HOST[:PORT][/PATH], or nothing to turn it off");
+        r.error = refuse(
+            "--board needs https://HOST[:PORT][/PATH] (or http:// for a board on this machine "
+            "or a LAN), or nothing to turn it off");
         return r;
       }
       r.board = std::string(value);
