@@ -41,7 +41,9 @@ const char kHelp[] =
     "  --port-file FILE     write the port listened on to FILE once ready\n"
     "  --record FILE        the record play shown above the ranking with the bound\n"
     "                       (\"best known N of at most M\"), verified at start;\n"
-    "                       default: the one the game installs; \"\" for none\n"
+    "                       default: the one beside the program's data (mirt/ or\n"
+    "                       ../data/ of a build), else the one the game installs;\n"
+    "                       \"\" for none\n"
     "  --help               this text\n"
     "\n"
     "Operator tools, on the same database (running boards follow within a second):\n"
@@ -147,6 +149,18 @@ int runAdmin(std::vector<std::string> args) {
   return adminUsage();
 }
 
+// The record play a board started from a build finds beside the game's data
+// (the build's mirt/, or the sources' data/ above it); an installed board
+// takes the one the game installs.
+std::string recordBesideData(const std::string& self) {
+  const std::string dir = self.substr(0, self.rfind('/') + 1);
+  for (const char* beside : {"mirt/kiroku.nrp", "../data/kiroku.nrp"}) {
+    const std::string path = dir + beside;
+    if (access(path.c_str(), R_OK) == 0) return path;
+  }
+  return board::kInstalledRecord;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -165,6 +179,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   o.self.assign(self, size_t(n));
+  o.record = recordBesideData(o.self);
 
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
