@@ -64,6 +64,13 @@ void setPad(int bits);
 // As if the window lost (true) or got back (false) the focus.
 void setWindowAway(bool away);
 
+// Text as the keyboard and input method would give it while text input is
+// on: committed (taken by takeTypedText) and being composed.
+void typeText(const char* utf8);
+void setComposing(const char* utf8);
+bool textInputOn();
+ClipRect textInputField();
+
 // Makes the next init fail, as when no window can be opened.
 void failNextInit();
 // As if the window's close button were clicked.
