@@ -2,13 +2,15 @@
 # Runs the benchmarks and prints each figure beside its goal. Run ./test.sh
 # first (it installs what is needed and builds into build/); BUILD_DIR
 # chooses another build folder. Figures are medians of repeated runs (min
-# beside them): the machine may be busy with other work.
+# beside them): the machine may be busy with other work. BASE_BUILD names
+# another build of the game (bench/base_build.sh REVISION DIR makes one) that
+# the frame's step figures (10) are set beside, measured in the same run.
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
 BUILD_DIR=${BUILD_DIR:-build}
 cmake --build "$BUILD_DIR" -j2 --target neroka neroka_bench neroka_render_bench neroka_startup_probe \
-  neroka_bare_sdl_probe neroka_board_load neroka_board_abuse neroka-sim neroka-solve >/dev/null
+  neroka_bare_sdl_probe neroka_board_load neroka_board_abuse neroka-board neroka-sim neroka-solve >/dev/null
 cd "$BUILD_DIR"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
@@ -56,6 +58,10 @@ row "9 one copy of a Play (x a frame's logic)" "$(calc %.2f "$cmed") ($(calc %.2
 while IFS='|' read -r name figure unit goal ratio met; do
   row "$name" "$figure" "$unit" "$goal" "$ratio" "$met"
 done < <("$ROOT/bench/replay_bench.sh")
+# 10: the frame's step beside another build, and beside the least work.
+while IFS='|' read -r name figure unit goal ratio met; do
+  row "$name" "$figure" "$unit" "$goal" "$ratio" "$met"
+done < <("$ROOT/bench/step_bench.sh")
 
 out=$(csv neroka_render_bench 'BM_RenderFrameDensest|BM_PlainCopy')
 copy=$(field "$out" "PlainCopy/repeats:5_median" real_time)

@@ -7,6 +7,7 @@
 #include "app/comforts.h"
 #include "app/ghost.h"
 #include "app/program_state.h"
+#include "app/replay_watch.h"
 #include "app/screen.h"
 #include "files/config_file.h"
 #include "files/game_config.h"
@@ -14,19 +15,17 @@
 #include "files/ranking_file.h"
 #include "files/replay_store.h"
 #include "game/assets.h"
-#include "game/object_update.h"
 #include "game/play_recorder.h"
 #include "game/play_state.h"
 #include "game/sound_cues.h"
 #include "input/buttons.h"
 #include "net/board_client.h"
-#include "objects/draw_list.h"
 #include "objects/pools.h"
 #include "objects/random.h"
 #include "objects/renderer.h"
 #include "platform/platform.h"
+#include "scenes/front_scenes.h"
 #include "scenes/game_scene.h"
-#include "scenes/replay_watch.h"
 #include "scenes/scene_state.h"
 
 int32_t frameCount, lastFrameTime, frameTimeSum;
@@ -36,16 +35,10 @@ int64_t waitSleptUs, waitSpunUs;
 
 namespace {
 
-constexpr int32_t kStartSeed = 777777;
 constexpr int kFpsWindow = 30;  // frames per frame-rate measurement
 
 // Three frames take 16 + 17 + 17 = 50 ms: 60 frames a second.
 int32_t frameSlotMs(int32_t frame) { return frame % 3 == 0 ? 16 : 17; }
-
-// After the frame's logic: the frame's input and state go into the replay.
-void recordPlayStep() {
-  if (recordFrameEnd(playInputBits(), sceneState().SceneId == SceneCode::kGame)) keepRecordedPlay();
-}
 
 // The wait sleeps while the slot's end is far off and spins on the
 // millisecond clock only for the last stretch, so the slot ends on the same
@@ -59,6 +52,12 @@ constexpr int kSleepsBeforeTrusting = 8;
 
 int32_t waitOversleepUs = kFirstOversleepGuessUs;
 int32_t waitSleepsMeasured = 0;
+
+// Escape's state at the last read of the player's input.
+uint8_t escapeDown = 0;
+// The pause the program presses for a player who left the window.
+bool pausePressWanted = false;
+constexpr uint8_t kPauseBit = uint8_t(kBitButton1 << 3);  // logical button 4
 
 void learnOversleep(int64_t overUs) {
   const int32_t over = int32_t(std::clamp<int64_t>(overUs, 0, 1000000));
@@ -94,10 +93,72 @@ int waitForSlotEnd(int32_t slot) {
 
 }  // namespace
 
-void resetFramePacing() {
+void resetFrameLoop() {
+  frameCount = lastFrameTime = frameTimeSum = 0;
+  measuredFps = 0.0;
   waitOversleepUs = kFirstOversleepGuessUs;
   waitSleepsMeasured = 0;
   waitSleptUs = waitSpunUs = 0;
+  escapeDown = 0;
+  pausePressWanted = false;
+  windowedThisRun = -1;
+}
+
+FrameInput playerFrameInput() {
+  FrameInput in = deviceFrameInput(&escapeDown);
+  if (pausePressWanted) {
+    if ((inputState().playBits & kPauseBit) != 0) {
+      in.play = uint8_t(in.play & ~kPauseBit);  // up for a frame, as a finger would be
+    } else {
+      in.play = uint8_t(in.play | kPauseBit);
+      pausePressWanted = false;
+    }
+  }
+  return in;
+}
+
+void pressPauseForPlayer() { pausePressWanted = true; }
+
+bool escapeHeld() { return escapeDown != 0; }
+
+void loadWhatFrameAsks(const FrameEvents& events) {
+  loadSheet(events.asks.sheet);
+  applyMusic(events.asks.music);
+}
+
+void keepPlayOutcome(const FrameEvents& events) {
+  if (events.playOver) enterScore(events.score);
+  if (events.playRecorded) keepRecordedPlay();  // under the entry just made
+}
+
+void actOnFrame(FrameEvents& events) {
+  loadWhatFrameAsks(events);
+  keepPlayOutcome(events);
+  const SceneRequests& asks = events.asks;
+  if (asks.fetchTopTen) net::boardFetchTopTen();
+  if (asks.fetchReplay != 0) net::boardFetchReplay(asks.fetchReplay);
+  switch (asks.watch) {
+    case WatchWanted::kNone: break;
+    case WatchWanted::kDemo: startDemo(); break;
+    case WatchWanted::kKeptReplay: {
+      // Read through no link: replays/ holds the game's own files only.
+      const int n = readKeptReplay(asks.watchPlace, watchFileBuffer());
+      if (n < 0) {
+        plat::reportProblem("cannot watch the replay: its file cannot be read");
+      } else if (startWatchingLoaded(size_t(n), "the ranking's replay")) {
+        events.cues.confirm = true;
+      }
+      break;
+    }
+    case WatchWanted::kBoardReplay: {
+      size_t size = 0;
+      const bool watched = net::boardReplay(watchFileBuffer(), size) == net::BoardFetch::kReady &&
+                           startWatchingLoaded(size, "the board's replay");
+      boardReplayWatched(watched);
+      if (watched) events.cues.confirm = true;
+      break;
+    }
+  }
 }
 
 bool startUp() {
@@ -132,10 +193,10 @@ bool startUp() {
   objectState().nowLoadingVisible = 0;
   plat::waitMs(10);
 
-  emptyDrawList();
   objectState().PlayerSlot.active = 0;
   for (GameObject& b : objectState().BulletPool) b.active = 0;
   for (GameObject& e : objectState().EffectPool) e.active = 0;
+  objectState().bulletTop = objectState().effectTop = 0;
 
   loadStartUpAssets();
   preloadMusic();
@@ -154,38 +215,22 @@ void loadStartUpAssets() {
 // A frame while watching a replay: no, one or four frames of the play, then
 // one picture. Effects are muted while fast, and nothing is recorded.
 void runWatchedFrame() {
-  clearSoundCues();
   const int frames = watchFramesNow();
-  if (watch.on && frames == 0) {
-    // Held: the objects are shown where they stand, under the pause cover.
-    const uint8_t was = gameState().paused;
-    gameState().paused = 1;
-    updatePools();
-    renderFrame();
-    gameState().paused = was;
-    return;
-  }
+  SoundCues cues;
   for (int i = 0; i < frames && watch.on; ++i) {
-    if (i > 0) emptyDrawList();
-    if (!feedWatchedFrame()) {
+    FrameInput in;
+    if (!nextWatchedInput(in.play)) {
       stopWatching();
       break;
     }
-    runFrameLogic();  // nothing is recorded while watching
+    in.buttons = readDeviceBits(&escapeDown);  // the watcher's own, which the play never reads
+    const FrameEvents events = stepFrame(activePlay(), in);
+    loadWhatFrameAsks(events);  // a watched play enters and keeps nothing
+    cues = watch.fast ? SoundCues{} : events.cues;
     afterWatchedFrame();
-    if (watch.fast) clearSoundCues();
   }
   renderFrame();
-  playSoundCues();
-}
-
-void runFrameLogic() {
-  sampleInput();
-  runScene();
-  updatePools();
-  endPlayIfOver();
-  recordPlayStep();
-  settleFadeLevel();
+  playSoundCues(cues);
 }
 
 namespace {
@@ -211,8 +256,9 @@ void runFrameSteps() {
     return;
   }
   pauseIfLeft();
-  clearSoundCues();
-  runFrameLogic();
+  if (sceneState().SceneId == SceneCode::kRanking) refreshBoardView();
+  FrameEvents events = stepFrame(activePlay(), playerFrameInput());
+  actOnFrame(events);
   // The ghost follows the player's frame and is drawn with it.
   if (playStartsNextFrame()) {
     beginGhost();
@@ -220,12 +266,12 @@ void runFrameSteps() {
     stepGhost();
   }
   renderFrame();
-  playSoundCues();
+  playSoundCues(events.cues);
 }
 
 bool runFrame() {
   if (!plat::processMessages()) return false;
-  if (inputState().escapeDown) return false;
+  if (escapeDown) return false;
   if (sceneState().quitRequested) return false;
   handleComfortKeys();
   runFrameSteps();
@@ -259,17 +305,11 @@ void shutDown() {
 }
 
 int runProgram(const char* replayFile) {
-  resetProgramState();
   if (!startUp()) return 1;
-  if (replayFile != nullptr) {
-    if (!startWatching(replayFile, true)) {
-      plat::showErrorBox("ネロカ cannot watch the replay", lastWatchRefusal());
-      closeDown();
-      return 2;
-    }
-    // What the dispatcher does after a scene step that changed the scene.
-    sceneState().SceneFrames = 1;
-    sceneState().PhaseFrames = 1;
+  if (replayFile != nullptr && !startWatching(replayFile, true)) {
+    plat::showErrorBox("ネロカ cannot watch the replay", lastWatchRefusal());
+    closeDown();
+    return 2;
   }
   while (runFrame()) {
   }

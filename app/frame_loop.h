@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "input/buttons.h"
+#include "scenes/frame_step.h"
+
 extern int32_t frameCount;     // frames presented since start-up
 extern int32_t lastFrameTime;  // ms, right after the previous frame's wait
 extern int32_t frameTimeSum;   // ms since the last frame-rate measurement
@@ -14,21 +17,38 @@ extern int8_t windowedThisRun;
 // Where the frame waits' time went since start-up: asleep, or spinning on the
 // millisecond clock for the last stretch of a slot (microseconds).
 extern int64_t waitSleptUs, waitSpunUs;
-// Back to start-up's pacing state: nothing learnt about oversleeping yet.
-void resetFramePacing();
+// Back to start-up's state of the loop: no frame counted, nothing learnt
+// about oversleeping yet, no key remembered.
+void resetFrameLoop();
 
 // Reads the files, opens the platform, loads the assets. False when the
 // platform cannot start; nothing else is then set up.
 bool startUp();
 // One whole frame. False when the loop must end.
 bool runFrame();
-// The middle of a frame: cues, the frame's logic, drawing, sounds.
+// The middle of a frame: the player's input, the frame's step of the
+// program's play (stepFrame), what it asks for, the ghost, drawing, sounds.
 void runFrameSteps();
-// The play's part of a frame, in its one order: input, the scene, the
-// objects, the end of a play, the recording. Draws nothing.
-void runFrameLogic();
 // runFrameSteps while a replay is watched.
 void runWatchedFrame();
+// The player's input this frame: the keyboard and pad through the button
+// assignment, with the pause the program presses for a player who left.
+FrameInput playerFrameInput();
+// The next playerFrameInput reports a press of logical button 4 (pause), as
+// the player's own would come: if the button is down it is first let up for
+// a frame.
+void pressPauseForPlayer();
+// Escape was down at the last read of the player's input: the loop ends.
+bool escapeHeld();
+// What the program does about a frame of the player's play (not its
+// sounds): the sheet and tune, the ranking's entry and the replay, a replay
+// to watch, the board. May add the confirm cue (a replay that is watched).
+void actOnFrame(FrameEvents& events);
+// Of those, only the sheet and the tune (a watched play's frames).
+void loadWhatFrameAsks(const FrameEvents& events);
+// Of those, only the end of a play: its score entered in the ranking, its
+// replay kept (when the ranking is on disk).
+void keepPlayOutcome(const FrameEvents& events);
 // Creates the font and loads the start-up pictures and sounds.
 void loadStartUpAssets();
 // Presents and waits for the frame's slot; -1 when the program must end.

@@ -5,21 +5,17 @@
 #include <string>
 
 #include "app/play_session.h"
+#include "app/replay_watch.h"
 #include "files/options_file.h"
 #include "files/replay_file.h"
 #include "files/replay_store.h"
-#include "game/assets.h"
-#include "game/object_update.h"
 #include "game/play_recorder.h"
 #include "game/play_state.h"
-#include "game/sound_cues.h"
-#include "input/buttons.h"
-#include "objects/draw_list.h"
 #include "objects/renderer.h"
+#include "platform/common/fresh.h"
 #include "platform/platform.h"
-#include "scenes/game_scene.h"
+#include "scenes/frame_step.h"
 #include "scenes/play.h"
-#include "scenes/replay_watch.h"
 #include "scenes/scene_state.h"
 
 namespace {
@@ -28,8 +24,6 @@ namespace {
 Play ghostPlay;
 std::array<uint8_t, replay::kMaxFileBytes + 1> ghostFile;
 std::array<replay::Run, kRecorderRuns> ghostRuns;
-// The draw list of the player's frame, kept while the ghost's steps use it.
-std::array<GameObject*, kDrawListSize> keptDrawList;
 
 struct Ghost {
   bool on = false;
@@ -39,28 +33,6 @@ struct Ghost {
   uint32_t usedInRun = 0;
 };
 Ghost ghost;
-
-// While a play beside the player's steps: the assets stay as loaded, the
-// tune's handle reads as none (an invalid handle plays nothing), and the
-// player's draw list comes back as it was.
-class Quiet {
- public:
-  Quiet() : music_(bgmSound) {
-    keptDrawList = DrawList;
-    keepLoadedAssets = true;
-    bgmSound = plat::kInvalidHandle;
-  }
-  ~Quiet() {
-    bgmSound = music_;
-    keepLoadedAssets = false;
-    DrawList = keptDrawList;
-  }
-  Quiet(const Quiet&) = delete;
-  Quiet& operator=(const Quiet&) = delete;
-
- private:
-  int32_t music_;
-};
 
 // The best place with a kept replay: the places run from the best down.
 int bestPlaceWithReplay() {
@@ -86,27 +58,6 @@ bool feedGhostFrame(uint8_t& input) {
 
 }  // namespace
 
-void beginPlayBeside(uint8_t heldBefore) {
-  Quiet quiet;
-  beginPlay(heldBefore);
-  stopRecording();  // a play beside is no play of the player's
-}
-
-bool stepPlayBeside(uint8_t input) {
-  Quiet quiet;
-  // The frame's logic in runFrameLogic's order, up to the play's end: a play
-  // beside has no score to enter and nothing recorded to keep.
-  feedPlayInput(input);
-  clearSoundCues();
-  sampleInput();
-  runScene();
-  updatePools();
-  const bool over = gameState().playOver != 0 || sceneState().SceneId != SceneCode::kGame;
-  settleFadeLevel();
-  emptyDrawList();
-  return !over;
-}
-
 bool playStartsNextFrame() {
   const PlayRecording& r = gameState().playRecording;
   return sceneState().SceneId == SceneCode::kGame && r.pending && r.active && r.frames == 0 &&
@@ -127,7 +78,8 @@ bool beginGhost() {
   std::copy(rec.runs.begin(), rec.runs.end(), ghostRuns.begin());
   ghost.frames = rec.frames;
   PlayScope scope(ghostPlay);
-  beginPlayBeside(rec.heldBefore);
+  beginPlay(rec.heldBefore);
+  stopRecording();  // a play beside is no play of the player's
   ghost.on = true;
   return true;
 }
@@ -140,10 +92,12 @@ void stepGhost() {
   }
   // The scene's frame count moves only on frames of play, not paused ones.
   const int32_t target = sceneState().SceneFrames;
-  PlayScope scope(ghostPlay);
-  for (int i = 0; i < kGhostCatchUpSteps && sceneState().SceneFrames < target; ++i) {
+  const SceneState& its = ghostPlay.scene;
+  for (int i = 0; i < kGhostCatchUpSteps && its.SceneFrames < target; ++i) {
     uint8_t input = 0;
-    if (!feedGhostFrame(input) || !stepPlayBeside(input)) {
+    // Its events are let go: it sounds, loads, enters and keeps nothing.
+    if (!feedGhostFrame(input) || stepFrame(ghostPlay, FrameInput{input, 0}).playOver ||
+        its.SceneId != SceneCode::kGame) {
       ghost.on = false;
       return;
     }
@@ -169,4 +123,7 @@ void drawGhost() {
   plat::setTint(0xFFFFFF);
 }
 
-void resetGhost() { ghost = Ghost{}; }
+void resetGhost() {
+  makeFresh(ghost);
+  resetPlay(ghostPlay);
+}

@@ -1,10 +1,11 @@
 // The ghost of the player's best: while the player plays, the replay of the
 // local ranking's first place (the best kept play that can be played back)
 // runs beside it as a second Play, fed its recorded input in step with the
-// player's play. It catches nothing and changes nothing: it is stepped under
-// its own Play with no sound, no recording, no loading and no score, and only
-// its spirit's place is drawn, faint and pale blue. Off unless ghost=on
-// (options.txt); never beside a watched replay or the title's demo.
+// player's play. It catches nothing and changes nothing: its own Play is
+// stepped by the frame's step like any other, its events (sounds, sheets,
+// the score) are let go and nothing of it is recorded, and only its spirit's
+// place is drawn, faint and pale blue. Off unless ghost=on (options.txt);
+// never beside a watched replay or the title's demo.
 #pragma once
 
 #include <cstdint>
@@ -18,15 +19,6 @@ inline constexpr int kGhostAlpha = 64;            // a quarter of full strength
 // Paused frames of the ghost's own play it passes over in one frame of the
 // player's, so that its pauses do not leave it behind for long.
 inline constexpr int kGhostCatchUpSteps = 240;
-
-// A play beside the player's, on the thread's active Play: begun as the
-// title's start entry leaves a play (as beginPlay), with nothing recorded;
-// stepped a frame with this input (play input bits) in the frame's order,
-// without loading a picture or tune, starting the tune, entering a score or
-// keeping a replay, and with the draw list left as it was. False once its
-// play is over (its last frame is not ended as a player's play would be).
-void beginPlayBeside(uint8_t heldBefore);
-bool stepPlayBeside(uint8_t input);
 
 // At the start of a play (the title's start entry, before the play's first
 // frame): reads the best kept replay and starts the ghost's play from it.

@@ -1,25 +1,11 @@
 // A play stepped frame by frame on the active Play, without drawing.
 #include "app/play_session.h"
 
-#include "app/frame_loop.h"
 #include "app/program_state.h"
 #include "game/play_state.h"
-#include "game/sound_cues.h"
 #include "input/buttons.h"
-#include "objects/draw_list.h"
 #include "scenes/play.h"
 #include "scenes/scene_state.h"
-
-namespace {
-
-void stepOnce() {
-  clearSoundCues();
-  runFrameLogic();
-  emptyDrawList();  // filled by the update for a picture nobody draws
-  gameState().sessionFrames += 1;
-}
-
-}  // namespace
 
 void beginPlay(uint8_t heldBefore) {
   resetPlay(activePlay());
@@ -28,15 +14,13 @@ void beginPlay(uint8_t heldBefore) {
   primePlayInput(heldBefore);
 }
 
-void stepPlay(uint8_t input) {
-  feedPlayInput(input);
-  stepOnce();
+FrameEvents stepPlay(const FrameInput& input) {
+  const FrameEvents events = stepFrame(activePlay(), input);
+  gameState().sessionFrames += 1;
+  return events;
 }
 
-void stepPlayFromDevices() {
-  stopFeedingPlayInput();
-  stepOnce();
-}
+FrameEvents stepPlay(uint8_t input) { return stepPlay(FrameInput{input, 0}); }
 
 bool playEnded() { return sceneState().SceneId != SceneCode::kGame; }
 

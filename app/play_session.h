@@ -1,11 +1,15 @@
 // One play run frame by frame without a window: what the simulator, the
-// replay verifier, the replay watcher, the tests and the benches use. A
-// session works on the thread's active Play (scenes/play.h), so several
-// plays can be stepped in turn, copied and compared; the program's own state
-// (assets, settings, the ranking in memory) is used as it is.
+// replay verifier, the solver, the tests and the benches use. A session
+// works on the thread's active Play (scenes/play.h), so several plays can be
+// stepped in turn or on threads of their own, copied and compared. Each frame
+// is the frame's step (scenes/frame_step.h), which touches nothing but the
+// play: what the program would do about a frame (enter the score, keep the
+// replay) is left to the caller, told by the frame's events.
 #pragma once
 
 #include <cstdint>
+
+#include "scenes/frame_step.h"
 
 struct PlayResult {
   bool ended = false;   // the play left the game scene
@@ -22,11 +26,10 @@ struct PlayResult {
 // last frame, recording from its first frame. The next stepPlay is the game
 // scene's first step.
 void beginPlay(uint8_t heldBefore);
-// One frame of the play with this input (play input bits): the frame's logic
-// in its one order (runFrameLogic), nothing drawn and no sound played.
-void stepPlay(uint8_t input);
-// The same, with the input read from the devices as they are (the headless
-// keyboard a script holds), through the player's button assignment.
-void stepPlayFromDevices();
+// One frame of the play with this input (play input bits): the frame's step,
+// nothing drawn, no sound played, nothing entered or kept.
+FrameEvents stepPlay(uint8_t input);
+// The same with the raw buttons too (which only the menus read).
+FrameEvents stepPlay(const FrameInput& input);
 bool playEnded();
 PlayResult playResult();

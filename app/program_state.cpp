@@ -4,6 +4,7 @@
 #include "app/comforts.h"
 #include "app/frame_loop.h"
 #include "app/ghost.h"
+#include "app/replay_watch.h"
 #include "files/game_config.h"
 #include "files/options_file.h"
 #include "files/ranking_file.h"
@@ -13,44 +14,41 @@
 #include "game/play_state.h"
 #include "game/sound_cues.h"
 #include "input/buttons.h"
-#include "objects/draw_list.h"
+#include "net/board_client.h"
 #include "objects/object_state.h"
 #include "objects/pools.h"
 #include "objects/random.h"
 #include "objects/renderer.h"
 #include "objects/text_objects.h"
+#include "platform/common/fresh.h"
 #include "platform/platform.h"
 #include "scenes/front_scenes.h"
 #include "scenes/game_scene.h"
 #include "scenes/play.h"
-#include "scenes/replay_watch.h"
 #include "scenes/scene_state.h"
 
+// Each module's reset, for every global of the game's: the reset test
+// (tests/structure/program_reset_test.cpp) scribbles over all of them and
+// finds any one this leaves as it was.
 void resetProgramState() {
-  frameCount = lastFrameTime = frameTimeSum = 0;
-  measuredFps = 0.0;
-  resetFramePacing();
+  resetFrameLoop();
   uiFont = plat::kInvalidHandle;
-  gameConfig = GameConfig{};
+  makeFresh(gameConfig);
   // Everything the play's outcome depends on is in the one Play value.
-  resetPlay(activePlay());
-  emptyDrawList();
-  rankEntries.fill(RankEntry{});
-  rankMagic = 0;
+  resetPlay(programPlay());
+  resetRanking();
+  forgetReplayIndex();
   forgetAssetHandles();
   resetWatch();
   resetGhost();
   forgetBoardPage();
-  setPlayerName("player1");
-  for (auto& r : rankReplays) r.fill('\0');
-  rankDates.fill(0);
-  gameOptions = GameOptions{};
+  net::resetBoardClient();
+  makeFresh(gameOptions);
   resetComforts();
 }
 
 void enterPlayAsTitleLeavesIt() {
   resetInput();
-  emptyDrawList();
   resetPlayState();
   // The rest of the title's frame: the dispatcher restarts the counters of
   // the new scene, so the game's first step sees phase 0 and counts of 1.

@@ -1,5 +1,7 @@
 // Puts every global of the game back to its state at program start, so that
-// tests and tools can run the program more than once in one process.
+// tests and tools can run the program more than once in one process. Where
+// the program finds its files (setSysdataFolder, setDataFolder) stays: it is
+// set before start-up, from the command line and the folders found.
 #pragma once
 
 void resetProgramState();

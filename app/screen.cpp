@@ -11,6 +11,7 @@
 
 #include "app/frame_loop.h"
 #include "app/ghost.h"
+#include "app/replay_watch.h"
 #include "files/options_file.h"
 #include "files/ranking_file.h"
 #include "files/replay_store.h"
@@ -24,10 +25,12 @@
 #include "objects/text_objects.h"
 #include "platform/platform.h"
 #include "scenes/front_scenes.h"
-#include "scenes/replay_watch.h"
 #include "scenes/scene_state.h"
 
 namespace {
+
+// The picture's draw list, filled from the play as the frame is drawn.
+DrawList drawList;
 
 constexpr plat::Colour kOverlayColour = plat::makeColour(1, 1, 1);
 constexpr plat::Colour kWhite = plat::makeColour(255, 255, 255);
@@ -275,12 +278,13 @@ void renderFrame() {
   plat::setFilter(plat::kFilterBilinear);
   setObjectClip();
   if (rankingShown()) drawRankingBackdrop();
-  for (int i = 0; i < kDrawListSize; ++i) {
-    // The ghost goes over the background, under the player and the shards.
-    if (i == int(DrawLayer::kPlayer) && sceneState().SceneId == SceneCode::kGame && !watch.on) {
-      drawGhost();
-    }
-    GameObject* slot = DrawList[size_t(i)];
+  fillDrawList(drawList, objectState());
+  // The ghost goes over the background, under the player and the shards.
+  const int ghostAt =
+      sceneState().SceneId == SceneCode::kGame && !watch.on ? int(DrawLayer::kPlayer) : -1;
+  for (int i = 0; i < std::max(drawList.used, ghostAt + 1); ++i) {
+    if (i == ghostAt) drawGhost();
+    const GameObject* slot = drawList.slots[size_t(i)];
     if (slot == nullptr) continue;
     if (const PictureText* english = englishFor(slot->image)) {
       drawPictureText(*slot, *english);
@@ -288,7 +292,6 @@ void renderFrame() {
       drawObject(*slot);
     }
   }
-  emptyDrawList();
   setTextClip();
   for (const TextObject& t : objectState().TextPool) {
     if (t.active && t.visible) drawText(t);
@@ -301,7 +304,8 @@ void renderFrame() {
   // Drawing reads the play and never writes it: the fade is clamped here for
   // the overlay only (the frame's logic keeps it in range, settleFadeLevel).
   const double fade = std::max(objectState().FadeLevel, 0.0);
-  if (gameState().paused) {
+  // A replay held by its watcher shows where it stands, under the pause cover.
+  if (gameState().paused || (watch.on && watch.held)) {
     drawOverlay(kPauseOpacity);
     plat::drawString(280, 200, uiText(UiText::kPaused), kWhite, uiFont);
     if (!watch.on) drawResumeHint();

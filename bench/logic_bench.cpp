@@ -1,16 +1,19 @@
 // The game's logic on the headless platform, drawing records off: one
-// updatePools at full load, a whole play with no pacing, and what recording
-// a play's replay adds to each frame.
+// updatePools and one frame's step at full load beside the least work of the
+// same objects, a whole play with no pacing, and what recording a play's
+// replay adds to each frame.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "app/frame_loop.h"
 #include "bench/bench_common.h"
 #include "game/assets.h"
 #include "game/bullet.h"
 #include "game/effects.h"
+#include "game/object_kinds.h"
 #include "game/object_update.h"
 #include "game/play_recorder.h"
 #include "game/play_state.h"
@@ -21,6 +24,7 @@
 #include "objects/text_objects.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "scenes/frame_step.h"
 #include "scenes/game_scene.h"
 #include "scenes/play.h"
 #include "scenes/scene_state.h"
@@ -55,22 +59,26 @@ struct PoolState {
   GameObject player;
   std::array<GameObject, kBulletPoolSize> bullets;
   std::array<GameObject, kEffectPoolSize> effects;
+  int32_t bulletTop, effectTop;
   int32_t hits, left, points;
 };
 
 PoolState saveState() {
-  return {objectState().PlayerSlot, objectState().BulletPool, objectState().EffectPool,
-          gameState().hitCount,     gameState().timeLeft,     gameState().score};
+  const ObjectState& o = objectState();
+  return {o.PlayerSlot, o.BulletPool,         o.EffectPool,         o.bulletTop,
+          o.effectTop,  gameState().hitCount, gameState().timeLeft, gameState().score};
 }
 
 void restoreState(const PoolState& s) {
-  objectState().PlayerSlot = s.player;
-  objectState().BulletPool = s.bullets;
-  objectState().EffectPool = s.effects;
+  ObjectState& o = objectState();
+  o.PlayerSlot = s.player;
+  o.BulletPool = s.bullets;
+  o.EffectPool = s.effects;
+  o.bulletTop = s.bulletTop;
+  o.effectTop = s.effectTop;
   gameState().hitCount = s.hits;
   gameState().timeLeft = s.left;
   gameState().score = s.points;
-  emptyDrawList();
 }
 
 // A play in its first wave with the player in control, then every bullet
@@ -95,7 +103,6 @@ void setUpFullLoad() {
     slot->phase.stepFrames = i % 50;
     slot->visible = slot->phase.step;
   }
-  emptyDrawList();
 }
 
 void BM_UpdatePoolsFullLoad(benchmark::State& state) {
@@ -115,6 +122,53 @@ void BM_UpdatePoolsFullLoad(benchmark::State& state) {
   state.counters["effects"] = effects;
 }
 BENCHMARK(BM_UpdatePoolsFullLoad)->Unit(benchmark::kMicrosecond)->Apply([](auto* b) {
+  bench::repeated(b, 5);
+});
+
+// The whole frame's step at full load: input, the wave's launches, the
+// objects, the recording.
+void BM_StepFrameFullLoad(benchmark::State& state) {
+  setUpFullLoad();
+  static Play start;  // too large for the stack
+  start = programPlay();
+  for (auto _ : state) {
+    state.PauseTiming();
+    programPlay() = start;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(stepFrame(programPlay(), FrameInput{}));
+  }
+}
+BENCHMARK(BM_StepFrameFullLoad)->Unit(benchmark::kMicrosecond)->Apply([](auto* b) {
+  bench::repeated(b, 5);
+});
+
+// The least work the same objects need: the player's update (its catch test
+// over the live bullets) and each live object's own update, called straight
+// from a list made beforehand: no pool walked, no kind looked up.
+void BM_LeastWorkFullLoad(benchmark::State& state) {
+  setUpFullLoad();
+  const PoolState start = saveState();
+  struct Live {
+    GameObject* object;
+    void (*update)(GameObject&);
+  };
+  std::vector<Live> live;
+  for (auto* pool : {&objectState().BulletPool, &objectState().EffectPool}) {
+    for (GameObject& o : *pool) {
+      if (o.active && kindRules(o.kind).update != nullptr)
+        live.push_back({&o, kindRules(o.kind).update});
+    }
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    restoreState(start);
+    state.ResumeTiming();
+    updatePlayer();
+    for (const Live& l : live) l.update(*l.object);
+  }
+  state.counters["updated"] = double(live.size() + 1);
+}
+BENCHMARK(BM_LeastWorkFullLoad)->Unit(benchmark::kMicrosecond)->Apply([](auto* b) {
   bench::repeated(b, 5);
 });
 

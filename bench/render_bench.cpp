@@ -48,7 +48,6 @@ bool openPlatform() {
   static bool open = false;
   if (open) return true;
   resetProgramState();
-  setRankingOnDisk(false);
   if (!plat::init()) return false;
   loadStartUpAssets();
   open = true;
@@ -64,14 +63,12 @@ int liveBullets() {
   return live;
 }
 
-// One frame's logic without the drawing, in the frame loop's own order.
+// One frame's step without the drawing, its sheets, tunes and sounds as the
+// frame loop has them.
 void logicFrame() {
-  clearSoundCues();
-  runFrameLogic();
-}
-void skipDrawing() {
-  emptyDrawList();
-  playSoundCues();
+  const FrameEvents events = stepFrame(programPlay(), FrameInput{});
+  loadWhatFrameAsks(events);
+  playSoundCues(events.cues);
 }
 
 // ---- 3: renderFrame at the densest moment of a play --------------------------
@@ -94,28 +91,27 @@ void BM_RenderFrameDensest(benchmark::State& state) {
     logicFrame();
     if (currentPhase<PlayPhase>() == PlayPhase::kWave5 && liveBullets() > most)
       most = liveBullets(), densestFrame = frame;
-    skipDrawing();
   }
   if (frame == kFrameBound) {
     state.SkipWithError("the play did not end");
     return;
   }
   beginPlay();
-  for (int frame = 0; frame < densestFrame; ++frame) logicFrame(), skipDrawing();
+  for (int frame = 0; frame < densestFrame; ++frame) logicFrame();
   // With an argument: more bullets than a play ever has, spread over the field.
   for (int i = liveBullets(); i < state.range(0); ++i) {
     spawnBullet(objectState().BulletPool[size_t(findFreeBullet())], 10.0 + (i * 37) % 340,
                 10.0 + (i * 53) % 380, 1.0 + i % 3, (i * 29) % 360 + 0.5, bulletImage, 10.0);
   }
   logicFrame();
-  const std::array<GameObject*, kDrawListSize> filed = DrawList;
+  static DrawList filed;  // too large for the stack
+  fillDrawList(filed, objectState());
   int drawn = 0;
-  for (const GameObject* o : filed) drawn += o != nullptr;
+  for (const GameObject* o : filed.slots) drawn += o != nullptr;
 
   SDL_Renderer* renderer = plat::sdl::video().renderer;
   for (auto _ : state) {
-    DrawList = filed;
-    renderFrame();
+    renderFrame();              // the same play each time: the same picture
     SDL_RenderFlush(renderer);  // SDL queues draws; the work happens here
   }
   state.counters["bullets"] = liveBullets();

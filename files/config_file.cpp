@@ -22,6 +22,10 @@ char scorePath[kPathBytes] = "sysdata/score.hsd";
 
 bool setSysdataFolder(const char* folder) {
   if (std::strlen(folder) > kMaxSysdataFolder) return false;
+  // Whole, so that the same folder always leaves the same bytes.
+  std::memset(sysdataPath, 0, sizeof sysdataPath);
+  std::memset(configPath, 0, sizeof configPath);
+  std::memset(scorePath, 0, sizeof scorePath);
   std::snprintf(sysdataPath, sizeof sysdataPath, "%s", folder);
   std::snprintf(configPath, sizeof configPath, "%s/config.hsd", folder);
   std::snprintf(scorePath, sizeof scorePath, "%s/score.hsd", folder);

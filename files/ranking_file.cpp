@@ -129,6 +129,17 @@ void saveRanking() {
 }  // namespace
 
 void setRankingOnDisk(bool onDisk) { rankingOnDisk = onDisk; }
+
+void resetRanking() {
+  rankEntries.fill(RankEntry{});
+  rankMagic = 0;
+  rankingOnDisk = true;
+  setPlayerName("player1");
+  lastSeen.fill(0);
+  lastSeenValid = false;
+  unsaved.fill(RankEntry{});
+  unsavedCount = 0;
+}
 bool rankingIsOnDisk() { return rankingOnDisk; }
 
 void setPlayerName(const char* name) {

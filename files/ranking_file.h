@@ -24,6 +24,9 @@ extern int32_t rankMagic;
 
 // Off: the ranking starts from the defaults and never touches the disk.
 void setRankingOnDisk(bool onDisk);
+// The ranking in memory, the player's name and what was last read from or
+// saved to the file, as at program start (on disk, nothing read yet).
+void resetRanking();
 bool rankingIsOnDisk();
 
 // The name a play's entry gets: "player1" until the player sets one.

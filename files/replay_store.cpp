@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "files/config_file.h"
+#include "platform/common/fresh.h"
 #include "platform/platform.h"
 
 std::array<std::array<char, kReplayNameSize>, kRankPlaces> rankReplays;
@@ -162,6 +163,13 @@ void removeIfUnreferenced(const plat::KeptFile& file, void*) {
 }
 
 }  // namespace
+
+void forgetReplayIndex() {
+  for (auto& r : rankReplays) r.fill('\0');
+  rankDates.fill(0);
+  makeFresh(lines);
+  lineCount = 0;
+}
 
 void readReplayIndex() {
   for (auto& r : rankReplays) r.fill('\0');

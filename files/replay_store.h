@@ -30,6 +30,8 @@ int newestRankPlace();
 // Ties the ranking in memory to the replays the index names; an entry whose
 // line is missing or names a file that is gone gets none.
 void readReplayIndex();
+// No replay kept with any place, the index not read: as at program start.
+void forgetReplayIndex();
 
 // After the play's score was entered (enterScore): writes the play's replay
 // when its entry is in the ranking, last.nrp, then the index, and removes

@@ -2,6 +2,7 @@
 #include "game/assets.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "game/asset_layout.h"
 #include "platform/platform.h"
@@ -46,6 +47,7 @@ int cut(const SpriteRect& r, int sheet) {
 }  // namespace
 
 void setDataFolder(const char* folder) {
+  std::memset(dataFolder, 0, sizeof dataFolder);  // whole: the same folder, the same bytes
   std::snprintf(dataFolder, sizeof dataFolder, "%s", folder);
 }
 
@@ -126,10 +128,7 @@ void loadTitleMusic() {
   bgmSound = plat::loadSound(dataPath(data_files::kTitleMusic), kSoundBuffers);
 }
 
-constinit thread_local bool keepLoadedAssets = false;
-
 void loadGameSheet() {
-  if (keepLoadedAssets) return;
   plat::deleteImage(sceneSheet);
   sceneSheet = plat::loadImage(dataPath(data_files::kGameSheet));
   slowStripImage = cut(sprites::kSlowStrip, sceneSheet);
@@ -138,8 +137,27 @@ void loadGameSheet() {
 }
 
 void loadGameMusic() {
-  if (keepLoadedAssets) return;
   releaseMusic();
   bgmSound = plat::loadSound(dataPath(data_files::kGameMusic), kSoundBuffers);
   plat::setLoopPositionMs(bgmSound, kGameMusicLoopMs);
+}
+
+void loadSheet(SheetWanted sheet) {
+  switch (sheet) {
+    case SheetWanted::kNone: break;
+    case SheetWanted::kLogo: cutLogoImage(); break;
+    case SheetWanted::kTitle: loadTitleSheet(); break;
+    case SheetWanted::kGame: loadGameSheet(); break;
+  }
+}
+
+void applyMusic(MusicWanted music) {
+  switch (music) {
+    case MusicWanted::kNone: break;
+    case MusicWanted::kRelease: releaseMusic(); break;
+    case MusicWanted::kLoadTitle: loadTitleMusic(); break;
+    case MusicWanted::kPlayTitle: plat::playSound(bgmSound, plat::kPlayOnce); break;
+    case MusicWanted::kLoadGame: loadGameMusic(); break;
+    case MusicWanted::kPlayGame: plat::playSound(bgmSound, plat::kPlayLoop); break;
+  }
 }

@@ -62,13 +62,28 @@ void forgetAssetHandles();
 // Stops and deletes bgmSound so that new music can be loaded into it.
 void releaseMusic();
 
-// Sheet swaps done by the scenes.
+// The sheet swaps and the tunes the scenes ask for; the program loads them
+// after the frame that asked (the sprites they cut are first spawned in a
+// later frame).
+enum class SheetWanted : uint8_t {
+  kNone,
+  kLogo,   // the logo cut from the scene sheet
+  kTitle,  // pec0 again, with the six title pictures
+  kGame    // pec1, with the strips and the start banner
+};
+enum class MusicWanted : uint8_t {
+  kNone,
+  kRelease,    // stopped and deleted
+  kLoadTitle,  // the title's tune loaded into bgmSound
+  kPlayTitle,  // ... and started once
+  kLoadGame,   // the game's tune, looping from its loop point
+  kPlayGame
+};
+void loadSheet(SheetWanted sheet);
+void applyMusic(MusicWanted music);
+
 void cutLogoImage();
-void loadTitleSheet();  // pec0 again, with the six title pictures
+void loadTitleSheet();
 void loadTitleMusic();
-void loadGameSheet();  // pec1, with the strips and the start banner
+void loadGameSheet();
 void loadGameMusic();
-// True on a thread while it steps a play beside the player's (the ghost of
-// the player's best): the sheet and tune swaps load nothing, so the handles
-// stay those the player's play loaded.
-extern constinit thread_local bool keepLoadedAssets;

@@ -18,12 +18,13 @@ void updateByKind(GameObject& obj) {
 }  // namespace
 
 void updatePools() {
-  if (objectState().PlayerSlot.active && !gameState().paused) updatePlayer();
-  fileIfShown(objectState().PlayerSlot);
+  if (gameState().paused) return;
+  ObjectState& s = objectState();
+  if (s.PlayerSlot.active) updatePlayer();
   // The game scene clears every object before this frame is drawn.
   if (gameState().playOver) return;
 
-  updatePool(objectState().BulletPool, updateByKind, gameState().paused != 0);
-  updatePool(objectState().EffectPool, updateByKind, gameState().paused != 0);
-  if (!gameState().paused) updateTexts();
+  updatePool(s.BulletPool, s.bulletTop, updateByKind);
+  updatePool(s.EffectPool, s.effectTop, updateByKind);
+  updateTexts();
 }

@@ -2,6 +2,6 @@
 #pragma once
 
 // The player, then every bullet, then every effect, in slot order, then the
-// texts. Nothing moves while paused; everything live is still filed for
-// drawing. Stops right after the player when the play is over.
+// texts. Nothing moves while paused. Stops right after the player when the
+// play is over.
 void updatePools();

@@ -140,7 +140,9 @@ uint64_t playStateDigest() {
   f.add(uint64_t(objectState().PlayerSlot.active));
   f.add(objectState().PlayerSlot.x);
   f.add(objectState().PlayerSlot.y);
-  for (const GameObject& b : objectState().BulletPool) {
+  const ObjectState& s = objectState();
+  for (int32_t i = 0; i < s.bulletTop; ++i) {
+    const GameObject& b = s.BulletPool[size_t(i)];
     if (!b.active) continue;
     f.add(b.x);
     f.add(b.y);

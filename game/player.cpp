@@ -53,7 +53,9 @@ void move(GameObject& p) {
 
 // Takes the first touching bullet in slot order; at most one a frame.
 bool catchBullet(GameObject& p) {
-  for (GameObject& b : objectState().BulletPool) {
+  ObjectState& s = objectState();
+  for (int32_t i = 0; i < s.bulletTop; ++i) {
+    GameObject& b = s.BulletPool[size_t(i)];
     if (!b.active || b.collidable != 1 || b.hitShape != HitShape::kCircle) continue;
     if (!circlesTouch(p.x, p.y, kPlayerRadius, b.x, b.y, b.radius)) continue;
     spawnSparkleBurst(p.x, p.y);

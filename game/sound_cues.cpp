@@ -9,9 +9,14 @@ void clearSoundCues() {
   gameState().cueMove = gameState().cueConfirm = gameState().cueStart = gameState().cueHit = 0;
 }
 
-void playSoundCues() {
-  if (gameState().cueMove) plat::playSound(moveSound, plat::kPlayOnce);
-  if (gameState().cueConfirm) plat::playSound(confirmSound, plat::kPlayOnce);
-  if (gameState().cueStart) plat::playSound(startSound, plat::kPlayOnce);
-  if (gameState().cueHit) plat::playSound(hitSound, plat::kPlayOnce);
+SoundCues raisedSoundCues() {
+  const GameState& g = gameState();
+  return SoundCues{g.cueMove != 0, g.cueConfirm != 0, g.cueStart != 0, g.cueHit != 0};
+}
+
+void playSoundCues(const SoundCues& cues) {
+  if (cues.move) plat::playSound(moveSound, plat::kPlayOnce);
+  if (cues.confirm) plat::playSound(confirmSound, plat::kPlayOnce);
+  if (cues.start) plat::playSound(startSound, plat::kPlayOnce);
+  if (cues.hit) plat::playSound(hitSound, plat::kPlayOnce);
 }

@@ -29,8 +29,6 @@ constexpr std::array<ButtonSource, kButtonSources> kSources{{
     {kBitButton1 << 7, plat::kScanF, plat::kPadButton1 << 7},
 }};
 
-constexpr uint8_t kPauseBit = uint8_t(kBitButton1 << 3);  // logical button 4
-
 void count(uint8_t& counter, bool down) {
   if (!down) {
     counter = 0;
@@ -44,15 +42,6 @@ void count(uint8_t& counter, bool down) {
 uint32_t rawButtonBits() { return inputState().currentBits; }
 
 uint8_t playInputBits() { return inputState().playBits; }
-
-void feedPlayInput(uint8_t bits) {
-  inputState().fed = true;
-  inputState().fedBits = bits;
-}
-
-void stopFeedingPlayInput() { inputState().fed = false; }
-
-void pressPauseForPlayer() { inputState().pausePressWanted = true; }
 
 void primePlayInput(uint8_t bits) {
   for (size_t i = 0; i < 4; ++i)
@@ -75,47 +64,46 @@ uint32_t readDeviceBits(uint8_t* escape) {
   return bits;
 }
 
-void sampleInput() {
-  uint8_t escape = 0;
-  const uint32_t bits = readDeviceBits(&escape);
-  inputState().currentBits = bits;
-
-  uint8_t logical = uint8_t(bits & kDirectionBits);
+uint8_t playBitsFor(uint32_t rawButtons) {
+  uint8_t logical = uint8_t(rawButtons & kDirectionBits);
   for (int k = 0; k < kLogicalButtons; ++k) {
     const int assigned = gameConfig.buttonAssign[k];
-    const bool down =
-        assigned >= 1 && assigned <= kRawButtons && (bits & (kBitButton1 << (assigned - 1))) != 0;
+    const bool down = assigned >= 1 && assigned <= kRawButtons &&
+                      (rawButtons & (kBitButton1 << (assigned - 1))) != 0;
     if (down) logical |= uint8_t(kBitButton1 << k);
   }
+  return logical;
+}
+
+FrameInput deviceFrameInput(uint8_t* escape) {
+  FrameInput in;
+  in.buttons = readDeviceBits(escape);
+  in.play = playBitsFor(in.buttons);
+  return in;
+}
+
+void sampleInput(const FrameInput& input) {
   InputState& in = inputState();
-  if (in.fed) logical = in.fedBits;
-  if (in.pausePressWanted && !in.fed) {
-    if ((in.playBits & kPauseBit) != 0) {
-      logical = uint8_t(logical & ~kPauseBit);  // up for a frame, as a finger would be
-    } else {
-      logical = uint8_t(logical | kPauseBit);
-      in.pausePressWanted = false;
-    }
-  }
+  const uint32_t bits = input.buttons;
+  const uint8_t logical = input.play;
+  in.currentBits = bits;
   in.playBits = logical;
 
+  // The directions count the play's input; the raw buttons the devices'.
   for (size_t i = 0; i < kSources.size(); ++i) {
     const uint32_t bit = kSources[i].bit;
-    count(inputState().rawCounters[i],
-          ((bit & kDirectionBits) != 0 ? logical & bit : bits & bit) != 0);
+    count(in.rawCounters[i], ((bit & kDirectionBits) != 0 ? logical & bit : bits & bit) != 0);
   }
   for (int k = 0; k < kLogicalButtons; ++k) {
-    count(inputState().logicalCounters[k], (logical & (kBitButton1 << k)) != 0);
+    count(in.logicalCounters[k], (logical & (kBitButton1 << k)) != 0);
   }
 
-  inputState().pressUp = inputState().rawCounters[0];
-  inputState().pressRight = inputState().rawCounters[1];
-  inputState().pressDown = inputState().rawCounters[2];
-  inputState().pressLeft = inputState().rawCounters[3];
-  for (int k = 0; k < kRawButtons; ++k) inputState().pressRaw[k] = inputState().rawCounters[4 + k];
-  for (int k = 0; k < kLogicalButtons; ++k)
-    inputState().pressLogical[k] = inputState().logicalCounters[k];
-  inputState().escapeDown = escape;
+  in.pressUp = in.rawCounters[0];
+  in.pressRight = in.rawCounters[1];
+  in.pressDown = in.rawCounters[2];
+  in.pressLeft = in.rawCounters[3];
+  for (int k = 0; k < kRawButtons; ++k) in.pressRaw[k] = in.rawCounters[4 + k];
+  for (int k = 0; k < kLogicalButtons; ++k) in.pressLogical[k] = in.logicalCounters[k];
 }
 
 void resetInput() { inputState() = InputState{}; }

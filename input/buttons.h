@@ -23,10 +23,20 @@ enum ButtonCounter : int32_t { kButtonUp = 0, kButtonPressed = 1, kButtonHeld = 
 
 inline constexpr int kButtonSources = 12;  // the keys and pad bits sampled
 
+// A frame's input, as the program hands it to the rules: the play's input
+// byte (what a replay records) and the raw buttons the devices hold, which
+// only the menus read. A replay's frames carry the recorded byte; the raw
+// buttons are then the watcher's own.
+struct FrameInput {
+  // The directions (kBitUp ... kBitLeft), logical button k as kBitButton1 << (k - 1).
+  uint8_t play = 0;
+  // The directions and raw button k as kBitButton1 << (k - 1).
+  uint32_t buttons = 0;
+};
+
 // The play's input counters in one plain record, part of the play
 // (scenes/play.h); game code reaches it through inputState().
 struct InputState {
-  uint8_t escapeDown = 0;  // Escape's state at the last input sample
   // Exported press counters, written at the end of sampleInput.
   int32_t pressUp = 0, pressRight = 0, pressDown = 0, pressLeft = 0;
   std::array<int32_t, kRawButtons> pressRaw{};          // [k - 1] for raw button k
@@ -36,9 +46,6 @@ struct InputState {
   std::array<uint8_t, kLogicalButtons> logicalCounters{};
   uint32_t currentBits = 0;
   uint8_t playBits = 0;
-  bool fed = false;
-  uint8_t fedBits = 0;
-  bool pausePressWanted = false;  // the program pauses for the player (window left)
 };
 
 // Set with the rest of the play by usePlay (scenes/play.h); never null.
@@ -48,7 +55,8 @@ inline InputState& inputState() { return *activeInputState; }
 // The raw button bits of this frame (before the counters).
 uint32_t rawButtonBits();
 
-void sampleInput();
+// Counts one frame of input into the play's counters.
+void sampleInput(const FrameInput& input);
 void resetInput();
 
 // The play's input of a frame in one byte: the four directions (kBitUp ...
@@ -57,15 +65,12 @@ void resetInput();
 uint8_t playInputBits();
 // The raw button bits the keyboard and pad hold now, counters untouched.
 uint32_t readDeviceBits(uint8_t* escape = nullptr);
-// While fed, sampleInput takes the directions and the logical buttons from
-// here instead of the keyboard and pad; the raw buttons still come from the
-// devices (a watcher's own keys). Stays until stopFeedingPlayInput.
-void feedPlayInput(uint8_t bits);
-void stopFeedingPlayInput();
+// The play's input byte for these raw buttons, through the player's button
+// assignment (gameConfig): the directions as they are, logical button k
+// down when its assigned raw button is.
+uint8_t playBitsFor(uint32_t rawButtons);
+// What the keyboard and pad hold now, as a frame's input.
+FrameInput deviceFrameInput(uint8_t* escape = nullptr);
 // Sets the direction and logical counters as if `bits` had been held on the
 // frame before: what a play inherits from the title's last frame.
 void primePlayInput(uint8_t bits);
-// The next sampleInput reports a press of logical button 4 (pause) in the
-// play's input, exactly as the player's own would come: if the button is down
-// it is first let up for a frame. Not while fed (a watched replay).
-void pressPauseForPlayer();

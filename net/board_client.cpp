@@ -408,6 +408,17 @@ void boardStart(const char* url, const char* outboxFolder) {
   client.running = true;
 }
 
+void resetBoardClient() {
+  boardStop();
+  topTen = BoardTopTen{};
+  replayState = BoardFetch::kOff;
+  replayId = 0;
+  replaySize = 0;
+  refusal.fill('\0');
+  playerKey = PlayerKey{};
+  haveKey = false;
+}
+
 void boardSubmit(std::span<const uint8_t> replay) {
   if (!client.running) return;
   // Named after the bytes: the same play queued twice is one file.
@@ -487,6 +498,12 @@ bool boardRefusal(std::span<char> into) {
   std::memcpy(into.data(), refusal.data(), n);
   into[n] = '\0';
   return true;
+}
+
+BoardFetch boardReplayState() {
+  if (!client.running) return BoardFetch::kOff;
+  std::lock_guard lock(client.mutex);
+  return replayState;
 }
 
 BoardFetch boardReplay(std::span<uint8_t> into, size_t& size) {

@@ -20,6 +20,9 @@ void boardSubmit(std::span<const uint8_t> replay);
 // Waits a moment at most for the request in flight and the outbox, then
 // stops the worker. Call before plat::shutdown().
 void boardStop();
+// Stops the worker and forgets what the board answered and the player's
+// key: as at program start.
+void resetBoardClient();
 
 // What the board has answered to a fetch so far.
 enum class BoardFetch : uint8_t {
@@ -54,6 +57,8 @@ void boardTopTen(BoardTopTen& out);
 // Asks the worker for the replay file with this number; only the latest
 // request is kept.
 void boardFetchReplay(int64_t id);
+// The state of the replay asked for, its bytes left where they are.
+BoardFetch boardReplayState();
 // The state of the replay asked for; when kReady, its bytes are copied into
 // `into` (which holds any replay the board accepts) and `size` is set.
 BoardFetch boardReplay(std::span<uint8_t> into, size_t& size);

@@ -14,6 +14,7 @@ void boardStart(const char* url, const char*) {
 
 void boardSubmit(std::span<const uint8_t>) {}
 void boardStop() {}
+void resetBoardClient() {}
 void boardFetchTopTen() {}
 void boardTopTen(BoardTopTen& out) { out = BoardTopTen{}; }
 void boardFetchReplay(int64_t) {}
@@ -22,6 +23,8 @@ bool boardRefusal(std::span<char> into) {
   if (!into.empty()) into[0] = '\0';
   return false;
 }
+
+BoardFetch boardReplayState() { return BoardFetch::kOff; }
 
 BoardFetch boardReplay(std::span<uint8_t>, size_t& size) {
   size = 0;

@@ -1,36 +1,38 @@
 // Filing objects into the layered draw list.
 #include "objects/draw_list.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
-constinit thread_local std::array<GameObject*, kDrawListSize> DrawList{};
-
-namespace {
-
-// Per layer, the slot its last search ended on: every slot from the layer up
-// to there was taken, and slots only fill until the list is emptied, so the
-// next search from that layer may start there. Without this a full bullet
-// pool, all on one layer, costs half a million slot checks a frame.
-thread_local std::array<int16_t, kDrawListSize> searchFrom{};
-
-}  // namespace
-
-int drawListSlot(int32_t layer) {
+int drawListSlot(DrawList& list, int32_t layer) {
   const int start = layer < 0 ? 0 : layer;
   if (start >= kDrawListSize) return start;
-  int slot = searchFrom[std::size_t(start)] > start ? searchFrom[std::size_t(start)] : start;
-  while (slot < kDrawListSize && DrawList[std::size_t(slot)] != nullptr) ++slot;
-  searchFrom[std::size_t(start)] = int16_t(slot);
+  int16_t& from = list.searchFrom[std::size_t(start)];
+  int slot = from > start ? from : start;
+  while (slot < kDrawListSize && list.slots[std::size_t(slot)] != nullptr) ++slot;
+  from = int16_t(slot);
+  list.used = std::max(list.used, std::min(slot + 1, kDrawListSize));
   return slot;
 }
 
-void fileForDrawing(GameObject& obj) {
-  const int slot = drawListSlot(int32_t(obj.layer));
-  if (slot < kDrawListSize) DrawList[std::size_t(slot)] = &obj;
+void fileForDrawing(DrawList& list, const GameObject& obj) {
+  const int slot = drawListSlot(list, int32_t(obj.layer));
+  if (slot < kDrawListSize) list.slots[std::size_t(slot)] = &obj;
 }
 
-void emptyDrawList() {
-  DrawList.fill(nullptr);
-  searchFrom.fill(0);
+void emptyDrawList(DrawList& list) {
+  std::fill_n(list.slots.begin(), list.used, nullptr);
+  std::fill_n(list.searchFrom.begin(), list.used, int16_t(0));
+  list.used = 0;
+}
+
+void fillDrawList(DrawList& list, const ObjectState& objects) {
+  emptyDrawList(list);
+  const auto file = [&list](const GameObject& obj) {
+    if (obj.active && obj.visible) fileForDrawing(list, obj);
+  };
+  file(objects.PlayerSlot);
+  for (int32_t i = 0; i < objects.bulletTop; ++i) file(objects.BulletPool[std::size_t(i)]);
+  for (int32_t i = 0; i < objects.effectTop; ++i) file(objects.EffectPool[std::size_t(i)]);
 }

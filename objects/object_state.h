@@ -18,6 +18,10 @@ struct ObjectState {
   std::array<GameObject, kBulletPoolSize> BulletPool;
   std::array<GameObject, kEffectPoolSize> EffectPool;
   std::array<TextObject, kTextPoolSize> TextPool;
+  // One past the highest slot of each pool that may be live: every slot from
+  // here up is free, so the loops over a pool stop here. Raised by a spawn,
+  // lowered after each update pass.
+  int32_t bulletTop = 0, effectTop = 0;
   RandomState random;
   double FadeLevel = 0.0;  // 255 = picture fully visible, 0 = dark
   uint8_t nowLoadingVisible = 0;

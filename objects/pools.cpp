@@ -1,9 +1,27 @@
 // The object pools: spawn, kill, free-slot searches, step counters and the pool loop.
 #include "objects/pools.h"
 
-#include "objects/draw_list.h"
+#include <algorithm>
+#include <functional>
+
 #include "objects/object_state.h"
 #include "objects/text_objects.h"
+
+namespace {
+
+// Raises the mark of the pool `obj` is a slot of (none for the player).
+void raiseTop(const GameObject& obj) {
+  ObjectState& s = objectState();
+  const auto within = [&obj](std::span<const GameObject> pool, int32_t& top) {
+    const GameObject* first = pool.data();
+    if (std::less<>{}(&obj, first) || !std::less<>{}(&obj, first + pool.size())) return false;
+    top = std::max(top, int32_t(&obj - first) + 1);
+    return true;
+  };
+  if (!within(s.BulletPool, s.bulletTop)) within(s.EffectPool, s.effectTop);
+}
+
+}  // namespace
 
 // Only these fields are reset: the rest (velocity, rect, radius, phase
 // integers) keep what the slot's last occupant left, so every kind's spawn
@@ -30,6 +48,7 @@ void spawnObject(GameObject& obj, ObjectKind kind, double x, double y, int32_t i
   obj.phase.previous = 0;
   obj.collidable = 0;
   obj.hitShape = HitShape::kNone;
+  raiseTop(obj);
 }
 
 void killObject(GameObject& obj) {
@@ -44,6 +63,7 @@ void clearAllObjects() {
   for (GameObject& b : objectState().BulletPool) b.active = 0;
   for (GameObject& e : objectState().EffectPool) e.active = 0;
   for (TextObject& t : objectState().TextPool) t.active = 0;
+  objectState().bulletTop = objectState().effectTop = 0;
 }
 
 int findFreeBullet() {
@@ -85,17 +105,12 @@ bool advanceStepIf(PhaseCounter& p, int32_t cond) {
   return false;
 }
 
-void fileIfShown(GameObject& obj) {
-  if (obj.active && obj.visible) fileForDrawing(obj);
-}
-
-void updatePool(std::span<GameObject> pool, void (*update)(GameObject&), bool frozen) {
-  // An index loop, not range-for: an update may spawn into a higher slot of
-  // the same pool, which is then updated in this same pass.
-  for (size_t i = 0; i < pool.size(); ++i) {
-    GameObject& obj = pool[i];
-    if (!obj.active) continue;
-    if (!frozen) update(obj);
-    fileIfShown(obj);
+void updatePool(std::span<GameObject> pool, int32_t& top, void (*update)(GameObject&)) {
+  // The mark is read again on every round: an update may spawn into a higher
+  // slot of the same pool, which is then updated in this same pass.
+  for (int32_t i = 0; i < top; ++i) {
+    GameObject& obj = pool[size_t(i)];
+    if (obj.active) update(obj);
   }
+  while (top > 0 && !pool[size_t(top - 1)].active) --top;
 }

@@ -1,5 +1,5 @@
 // Fixed-capacity object pools, their free-slot searches and the loop that
-// advances a pool by one frame and files its objects for drawing.
+// advances a pool by one frame.
 #pragma once
 
 #include <array>
@@ -30,8 +30,8 @@ GameObject* freeEffectSlot();
 bool advanceStepAfter(PhaseCounter& p, int32_t n);
 bool advanceStepIf(PhaseCounter& p, int32_t cond);
 
-// Files obj for drawing when it is live and visible.
-void fileIfShown(GameObject& obj);
-// One frame of a pool in slot order: each live object is updated (unless
-// frozen) and filed for drawing.
-void updatePool(std::span<GameObject> pool, void (*update)(GameObject&), bool frozen);
+// One frame of a pool in slot order: each live object below `top` (the
+// pool's mark in ObjectState) is updated; an object spawned into a higher
+// slot during the pass raises the mark and is updated in this same pass.
+// The mark is lowered to the highest live slot afterwards.
+void updatePool(std::span<GameObject> pool, int32_t& top, void (*update)(GameObject&));

@@ -3,7 +3,6 @@
 
 #include <array>
 
-#include "files/ranking_file.h"
 #include "game/assets.h"
 #include "game/bullet.h"
 #include "game/effects.h"
@@ -15,7 +14,6 @@
 #include "objects/random.h"
 #include "objects/renderer.h"
 #include "platform/platform.h"
-#include "scenes/replay_watch.h"
 #include "scenes/scene_state.h"
 
 namespace {
@@ -51,8 +49,8 @@ void setUpPlay() {
   objectState().FadeLevel = 0.0;
   seedRandom(kPlaySeed);
   sceneState().bulletsLaunched = 0;
-  loadGameSheet();
-  loadGameMusic();
+  sceneState().requests.sheet = SheetWanted::kGame;
+  sceneState().requests.music = MusicWanted::kLoadGame;
 
   if (GameObject* s = freeEffectSlot()) spawnFrameImage(*s);
   struct DigitPlace {
@@ -88,7 +86,7 @@ void fadeInStep() {
     objectState().FadeLevel = 0.0;
   if (sceneState().PhaseFrames > kFadeFrom) objectState().FadeLevel += kFadeStep;
   if (sceneState().PhaseFrames == kFadeDone) objectState().FadeLevel = 255.0;
-  if (sceneState().PhaseFrames == kMusicAt) plat::playSound(bgmSound, plat::kPlayLoop);
+  if (sceneState().PhaseFrames == kMusicAt) sceneState().requests.music = MusicWanted::kPlayGame;
   if (sceneState().PhaseFrames == kPlayerAt) {
     spawnPlayer();
     if (GameObject* s = freeEffectSlot()) spawnPlayerHalo(*s, kHaloClockwise);
@@ -129,13 +127,12 @@ void resetPlayState() {
   gameState().paused = 0;
   gameState().playOver = 0;
   setScene(SceneCode::kGame);
-  seedRandom(777777);  // random draws count from here; the play reseeds at its set-up
+  seedRandom(kStartSeed);  // random draws count from here; the play reseeds at its set-up
 }
 
 void endPlayIfOver() {
   if (!gameState().playOver) return;
   gameState().playOver = 0;
-  if (!watch.on) enterScore(gameState().score);  // a watched play is no new score
   clearAllObjects();
   setScene(SceneCode::kTitle);
 }

@@ -14,15 +14,19 @@ enum class PlayPhase : int32_t {
   kWave5 = 14,  // kWave1 + the wave's place in the wave table (game/waves.h)
 };
 
+// The generator's seed at start-up, and again where the title's start entry
+// leaves a play: the draws before the play's own seeding count from it.
+inline constexpr int32_t kStartSeed = 777777;
+
 // A play's state as the title's start entry leaves it, in the game scene:
 // no objects, counters and time reset, the play generator seeded. The one
 // start that recorded plays, their re-runs and watched replays share.
 void resetPlayState();
 
 void gameSceneStep();
-// Run after the objects' update: when the player has raised playOver, enters
-// the score, clears every object and goes back to the title, all before the
-// frame is drawn.
+// Run after the objects' update: when the player has raised playOver, clears
+// every object and goes back to the title, before the frame is drawn (the
+// program enters the score, told by the frame's events).
 void endPlayIfOver();
 // The end of each frame's logic: the fade level is kept within 0 ... 255
 // (above 254 it is 255, except while paused), as the picture shows it.

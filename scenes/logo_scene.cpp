@@ -14,8 +14,8 @@ constexpr int kLogoMinFrames = 20;
 void logoSceneStep() {
   switch (currentPhase<LogoPhase>()) {
     case LogoPhase::kCutLogo:
-      cutLogoImage();
-      releaseMusic();
+      sceneState().requests.sheet = SheetWanted::kLogo;
+      sceneState().requests.music = MusicWanted::kRelease;
       setPhase(LogoPhase::kShowLogo);
       break;
     case LogoPhase::kShowLogo:

@@ -19,7 +19,6 @@
 #include "objects/text_objects.h"
 #include "platform/platform.h"
 #include "scenes/front_scenes.h"
-#include "scenes/replay_watch.h"
 #include "scenes/scene_state.h"
 
 namespace {
@@ -30,12 +29,19 @@ constexpr double kCursorX = 128, kMarkX = 360, kNameX = 384, kFirstLineY = 100, 
 constexpr double kNoteY = 300;
 constexpr int32_t kLocalPage = 0, kBoardPage = 1;
 
-// The board's top ten as last shown, and a board replay being fetched.
-net::BoardTopTen board;
-// The board's reason for the last play it refused, shown on its page until
-// it accepts one; the text objects point into it.
-std::array<char, net::kBoardRefusalBytes> refusal{};
-std::array<char, net::kBoardRefusalBytes + 64> refusalLine{};
+// What the board has answered, as the program read it before this frame
+// (refreshBoardView): the top ten, the reason for the last play it refused
+// (shown on its page until it accepts one; the text objects point into the
+// line) and the replay asked for. Program state: the scene only reads it.
+struct BoardView {
+  net::BoardTopTen board;
+  std::array<char, net::kBoardRefusalBytes> refusal{};
+  std::array<char, net::kBoardRefusalBytes + 64> refusalLine{};
+  net::BoardFetch replay = net::BoardFetch::kOff;
+  uint32_t version = 1;  // counts changes of the top ten and the refusal
+};
+BoardView view;
+const net::BoardTopTen& board = view.board;
 constexpr double kRefusalY = 380;
 
 bool onBoardPage() { return sceneState().rankingPage == kBoardPage; }
@@ -99,11 +105,7 @@ void showBoard() {
     }
   }
   if (sceneState().replayNote != nullptr) spawnRef(150, kNoteY, sceneState().replayNote);
-  if (refusal[0] != '\0') {
-    std::snprintf(refusalLine.data(), refusalLine.size(), uiText(UiText::kBoardRefused),
-                  refusal.data());
-    spawnRef(40, kRefusalY, refusalLine.data());
-  }
+  if (view.refusal[0] != '\0') spawnRef(40, kRefusalY, view.refusalLine.data());
   spawnRef(150, 330, uiText(UiText::kBackHint));
   spawnRef(150, 350, uiText(UiText::kPageHint));
 }
@@ -130,6 +132,7 @@ void showCursor() {
 
 // The whole page again, the cursor kept where it can be.
 void showPage() {
+  sceneState().rankingBoardShown = view.version;
   clearAllObjects();
   sceneState().rankingCursorText = kTextPoolSize;
   if (onBoardPage()) {
@@ -172,29 +175,15 @@ void turnPage() {
   sceneState().rankingCursorPlace = -1;
   sceneState().waitingForReplay = false;
   sceneState().replayNote = nullptr;
-  if (page == kBoardPage) net::boardFetchTopTen();  // asked anew: it may have failed before
-  net::boardTopTen(board);
-  net::boardRefusal(refusal);
+  // Asked anew: it may have failed before.
+  if (page == kBoardPage) sceneState().requests.fetchTopTen = true;
   showPage();
   gameState().cueMove = 1;
 }
 
 // The board's answer, shown as soon as it comes.
 void followBoard() {
-  net::BoardTopTen now;
-  net::boardTopTen(now);
-  std::array<char, net::kBoardRefusalBytes> refusedNow{};
-  net::boardRefusal(refusedNow);
-  bool same = now.state == board.state && now.count == board.count && refusedNow == refusal;
-  refusal = refusedNow;
-  for (int i = 0; same && i < now.count; ++i) {
-    const net::BoardPlace &a = now.places[size_t(i)], &b = board.places[size_t(i)];
-    same = a.rank == b.rank && a.score == b.score && a.id == b.id && a.name == b.name &&
-           a.watchable == b.watchable;
-  }
-  if (same) return;
-  board = now;
-  showPage();
+  if (sceneState().rankingBoardShown != view.version) showPage();
 }
 
 void watchChosen() {
@@ -203,30 +192,25 @@ void watchChosen() {
   if (!watchable(place)) return;  // a dash: nothing to watch
   if (onBoardPage()) {
     // Fetched in the background; watched when it comes (followBoardReplay).
-    net::boardFetchReplay(board.places[size_t(place)].id);
+    sceneState().requests.fetchReplay = board.places[size_t(place)].id;
     sceneState().waitingForReplay = true;
     sceneState().replayNote = uiText(UiText::kReplayLoading);
     showPage();
     return;
   }
-  // Read through no link: replays/ holds the game's own files only.
-  const int n = readKeptReplay(place, watchFileBuffer());
-  if (n < 0) {
-    plat::reportProblem("cannot watch the replay: its file cannot be read");
-    return;
-  }
-  if (startWatchingLoaded(size_t(n), "the ranking's replay")) gameState().cueConfirm = 1;
+  // The program reads it and starts watching after this frame.
+  sceneState().requests.watch = WatchWanted::kKeptReplay;
+  sceneState().requests.watchPlace = place;
 }
 
 void followBoardReplay() {
-  if (!sceneState().waitingForReplay) return;
-  size_t size = 0;
-  const net::BoardFetch state = net::boardReplay(watchFileBuffer(), size);
-  if (state == net::BoardFetch::kLoading) return;
+  // The state read before this frame is the last replay's until the program
+  // has asked for the one just chosen.
+  if (!sceneState().waitingForReplay || sceneState().requests.fetchReplay != 0) return;
+  if (view.replay == net::BoardFetch::kLoading) return;
   sceneState().waitingForReplay = false;
-  if (state == net::BoardFetch::kReady && startWatchingLoaded(size, "the board's replay")) {
-    sceneState().replayNote = nullptr;
-    gameState().cueConfirm = 1;
+  if (view.replay == net::BoardFetch::kReady) {
+    sceneState().requests.watch = WatchWanted::kBoardReplay;
     return;
   }
   sceneState().replayNote = uiText(UiText::kReplayFailed);
@@ -235,17 +219,48 @@ void followBoardReplay() {
 
 }  // namespace
 
-void forgetBoardPage() { board = net::BoardTopTen{}; }
+void forgetBoardPage() { view = BoardView{}; }
+
+void refreshBoardView() {
+  net::BoardTopTen now;
+  net::boardTopTen(now);
+  std::array<char, net::kBoardRefusalBytes> refusedNow{};
+  net::boardRefusal(refusedNow);
+  bool same = now.state == board.state && now.count == board.count && refusedNow == view.refusal;
+  for (int i = 0; same && i < now.count; ++i) {
+    const net::BoardPlace &a = now.places[size_t(i)], &b = board.places[size_t(i)];
+    same = a.rank == b.rank && a.score == b.score && a.id == b.id && a.name == b.name &&
+           a.watchable == b.watchable;
+  }
+  view.replay = net::boardReplayState();
+  if (!same) {
+    view.board = now;
+    view.refusal = refusedNow;
+    view.version += 1;
+  }
+  // In the language of the moment, as the page is shown.
+  if (view.refusal[0] != '\0') {
+    std::snprintf(view.refusalLine.data(), view.refusalLine.size(), uiText(UiText::kBoardRefused),
+                  view.refusal.data());
+  }
+}
+
+void boardReplayWatched(bool watched) {
+  if (watched) {
+    sceneState().replayNote = nullptr;
+    return;
+  }
+  sceneState().replayNote = uiText(UiText::kReplayFailed);
+  showPage();
+}
 
 void rankingSceneStep() {
   switch (currentPhase<RankingPhase>()) {
     case RankingPhase::kShowRanking:
-      releaseMusic();
+      sceneState().requests.music = MusicWanted::kRelease;
       // Asked each time the ranking opens (and after a watched replay), so
       // the board's page is fresh; the places already shown stay meanwhile.
-      net::boardFetchTopTen();
-      net::boardTopTen(board);
-      net::boardRefusal(refusal);
+      sceneState().requests.fetchTopTen = true;
       showPage();  // back from watching: the page and place it was on
       setPhase(RankingPhase::kWaitForButton);
       break;
@@ -255,7 +270,7 @@ void rankingSceneStep() {
       moveCursor();
       watchChosen();
       if (onBoardPage()) followBoardReplay();
-      if (sceneState().SceneId != SceneCode::kRanking) break;
+      if (sceneState().requests.watch != WatchWanted::kNone) break;  // leaves for the replay
       if (inputState().pressRaw[1] == kButtonPressed) {
         // Back to the title, which reloads its pictures and restarts its music.
         setPhase(RankingPhase::kShowRanking);

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "game/assets.h"
 #include "objects/text_objects.h"
 
 enum class SceneCode : int32_t {
@@ -17,6 +18,26 @@ enum class SceneCode : int32_t {
   kTitle = 1,
   kRanking = 2,
   kGame = 11,
+};
+
+// A replay a scene asks the program to watch.
+enum class WatchWanted : uint8_t {
+  kNone,
+  kDemo,        // the idle title's demo
+  kKeptReplay,  // the replay kept with a place of this machine's ranking
+  kBoardReplay  // the board's replay asked for, which has come
+};
+
+// What the scenes ask of the program in a frame: raised during the frame's
+// step and acted on after it (scenes/frame_step.h), so that a scene writes
+// nothing but the play.
+struct SceneRequests {
+  SheetWanted sheet = SheetWanted::kNone;
+  MusicWanted music = MusicWanted::kNone;
+  WatchWanted watch = WatchWanted::kNone;
+  int32_t watchPlace = -1;   // kKeptReplay: the ranking's place
+  bool fetchTopTen = false;  // ask the board for its top ten again
+  int64_t fetchReplay = 0;   // ask the board for the replay with this number (0: none)
 };
 
 // The scenes' part of the play in one plain record; scene code reaches it
@@ -37,6 +58,9 @@ struct SceneState {
   int32_t rankingCursorText = kTextPoolSize;  // its text slot; kTextPoolSize: none
   bool waitingForReplay = false;              // a board replay is being fetched
   const char* replayNote = nullptr;           // what became of the last board replay asked for
+  uint32_t rankingBoardShown = 0;             // the board view's version the page shows
+  int32_t titleIdleFrames = 0;                // menu frames without a key: the demo's wait
+  SceneRequests requests;                     // this frame's
 };
 
 // Set with the rest of the play by usePlay (scenes/play.h); never null.

@@ -11,7 +11,6 @@
 #include "objects/renderer.h"
 #include "platform/platform.h"
 #include "scenes/front_scenes.h"
-#include "scenes/replay_watch.h"
 #include "scenes/scene_state.h"
 
 namespace {
@@ -23,14 +22,14 @@ constexpr int kMusicPhaseFrames = 32;
 // Twenty seconds of the menu without a key or a direction start the demo.
 constexpr int kDemoAfterFrames = 20 * 60;
 
-int32_t idleFrames;
-
 // Reads the input only: the menu's own frames are the same with or without it.
 void waitForDemo() {
-  idleFrames = rawButtonBits() != 0 ? 0 : idleFrames + 1;
-  if (idleFrames < kDemoAfterFrames || !gameOptions.attract) return;
-  idleFrames = 0;  // a replay that cannot be watched is tried again after another wait
-  startDemo();     // starts the game scene as the ranking's watching does
+  int32_t& idle = sceneState().titleIdleFrames;
+  idle = rawButtonBits() != 0 ? 0 : idle + 1;
+  if (idle < kDemoAfterFrames || !gameOptions.attract) return;
+  idle = 0;  // a replay that cannot be watched is tried again after another wait
+  // The program starts it after this frame, as the ranking's watching does.
+  sceneState().requests.watch = WatchWanted::kDemo;
 }
 
 void showMenu() {
@@ -75,7 +74,7 @@ void actOnMenu() {
       gameState().cueConfirm = 1;
       break;
     case kChoiceQuit:
-      releaseMusic();
+      sceneState().requests.music = MusicWanted::kRelease;
       sceneState().quitRequested = 1;
       clearAllObjects();
       gameState().cueConfirm = 1;
@@ -95,18 +94,19 @@ void titleSceneStep() {
     case TitlePhase::kLoad:
       clearAllObjects();
       objectState().FadeLevel = 255.0;
-      loadTitleSheet();
-      loadTitleMusic();
+      sceneState().requests.sheet = SheetWanted::kTitle;
+      sceneState().requests.music = MusicWanted::kLoadTitle;
       setPhase(TitlePhase::kMusic);
       break;
     case TitlePhase::kMusic:
-      if (sceneState().PhaseFrames == kMusicStartFrame) plat::playSound(bgmSound, plat::kPlayOnce);
+      if (sceneState().PhaseFrames == kMusicStartFrame)
+        sceneState().requests.music = MusicWanted::kPlayTitle;
       if (sceneState().PhaseFrames > kMusicPhaseFrames) setPhase(TitlePhase::kShowMenu);
       break;
     case TitlePhase::kShowMenu:
       objectState().nowLoadingVisible = 0;
       showMenu();
-      idleFrames = 0;
+      sceneState().titleIdleFrames = 0;
       setPhase(TitlePhase::kMenu);
       break;
     case TitlePhase::kMenu:

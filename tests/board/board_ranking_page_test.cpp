@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "app/frame_loop.h"
+#include "app/replay_watch.h"
 #include "objects/object_state.h"
 #include "objects/text_objects.h"
-#include "scenes/replay_watch.h"
 #include "scenes/scene_state.h"
 #include "tests/board/board_harness.h"
 #include "tests/support/program.h"

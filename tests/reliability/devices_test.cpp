@@ -178,7 +178,7 @@ TEST_P(DevicesTest, PlaysComeOutAsWithTheSameInputHeadless) {
     ASSERT_TRUE(runFrame()) << "the program ended at frame " << frame << " in scene "
                             << int(sceneState().SceneId)
                             << (sceneState().quitRequested ? ", quit chosen" : "")
-                            << (inputState().escapeDown ? ", escape" : "");
+                            << (escapeHeld() ? ", escape" : "");
     if (c.replug && frame == idleStarts[0] + 101) {
       EXPECT_EQ(plat::sdl::openPadCount(), 0) << "the pad was seen going";
     }

@@ -198,3 +198,69 @@ TEST_F(SimCli, AStoredNameBreakingTheRuleNeverMakesAnUnreadableReplay) {
 }
 
 }  // namespace
+
+namespace {
+
+// The golden plays and the record, each as it is and made into every other
+// verdict: a score edited (mismatch), a digest that cannot be met (desync),
+// bytes cut off (unreadable).
+std::vector<std::vector<uint8_t>> sixtyFourReplays() {
+  std::vector<std::vector<uint8_t>> honest;
+  for (const char* name : {"boot", "dirs", "idle", "long", "turns"}) {
+    honest.push_back(bytesOf(readText(fs::path(NEROKA_GOLDEN_DIR) / (std::string(name) + ".nrp"))));
+  }
+  honest.push_back(bytesOf(readText(NEROKA_RECORD_FILE)));
+  std::vector<std::vector<uint8_t>> all;
+  for (size_t k = 0; all.size() < 64; ++k) {
+    const std::vector<uint8_t>& base = honest[k % honest.size()];
+    replay::Record r;
+    std::string error;
+    EXPECT_TRUE(replay::readReplay(base, r, error)) << error;
+    switch (k / honest.size() % 4) {
+      case 0: all.push_back(base); break;
+      case 1:
+        r.score += int32_t(1 + k);
+        all.push_back(replay::writeReplay(r));
+        break;
+      case 2:
+        r.digests[k % r.digests.size()] ^= 1;
+        all.push_back(replay::writeReplay(r));
+        break;
+      case 3: all.emplace_back(base.begin(), base.begin() + std::ptrdiff_t(base.size() / 2)); break;
+    }
+  }
+  return all;
+}
+
+}  // namespace
+
+TEST_F(SimCli, ManyReplaysOnThreadsGetTheVerdictsEachGetsAlone) {
+  const std::vector<std::vector<uint8_t>> replays = sixtyFourReplays();
+  std::string names;
+  std::vector<std::string> alone;
+  int worst = 0;
+  for (size_t i = 0; i < replays.size(); ++i) {
+    const std::string name = "r" + std::to_string(i) + ".nrp";
+    file(name, textOf(replays[i]));
+    names += " " + path(name);
+    const ToolRun one = sim("--verify " + path(name));
+    alone.push_back(one.out);
+    worst = std::max(worst, one.status);
+  }
+  names += " " + path("no-such.nrp");
+  alone.push_back("{\"verdict\":\"unreadable\"}\n");
+  worst = 2;
+
+  std::string expected;
+  for (const std::string& line : alone) expected += line;
+  for (const char* threads : {"8", "3"}) {
+    const ToolRun many = sim("--verify" + names + " --threads " + threads);
+    EXPECT_EQ(many.out, expected) << threads << " threads";
+    EXPECT_EQ(many.status, worst) << threads << " threads";
+  }
+  // Every verdict is there, so the comparison covers each kind of answer.
+  for (const char* verdict : {"ok", "mismatch", "desync", "unreadable"}) {
+    EXPECT_NE(expected.find(std::string("\"verdict\":\"") + verdict + "\""), std::string::npos)
+        << verdict;
+  }
+}

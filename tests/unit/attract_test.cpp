@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "app/frame_loop.h"
+#include "app/replay_watch.h"
 #include "files/ranking_file.h"
 #include "files/replay_store.h"
 #include "game/assets.h"
 #include "game/play_state.h"
 #include "scenes/front_scenes.h"
-#include "scenes/replay_watch.h"
 #include "scenes/scene_state.h"
 #include "tools/sim/input_script.h"
 #include "tools/sim/sim_runner.h"

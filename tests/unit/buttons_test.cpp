@@ -43,6 +43,11 @@ const std::array<Source, 12> kSources{{
 
 using Buttons = ProgramTest;
 
+// Escape as the last sample read it: the program's, not the play's.
+uint8_t escape = 0;
+// One frame of the devices counted into the play's input.
+void sampleDevices() { sampleInput(deviceFrameInput(&escape)); }
+
 TEST_F(Buttons, EachKeyAndPadInputDrivesItsOwnButtonOnly) {
   for (const Source& s : kSources) {
     for (bool fromPad : {false, true}) {
@@ -55,12 +60,12 @@ TEST_F(Buttons, EachKeyAndPadInputDrivesItsOwnButtonOnly) {
       } else {
         hl::setKey(s.scanCode, true);
       }
-      sampleInput();
+      sampleDevices();
       EXPECT_EQ(rawButtonBits(), s.bit);
       for (const Source& other : kSources) {
         EXPECT_EQ(*other.counter, &other == &s ? kButtonPressed : kButtonUp) << other.name;
       }
-      EXPECT_EQ(inputState().escapeDown, 0);
+      EXPECT_EQ(escape, 0);
     }
   }
 }
@@ -72,22 +77,22 @@ TEST_F(Buttons, CounterReadsOneOnTheFirstFrameTwoWhileHeldAndZeroOnRelease) {
   } frames[] = {{false, 0}, {true, 1}, {true, 2}, {true, 2}, {true, 2}, {false, 0}, {true, 1}};
   for (const auto& f : frames) {
     hl::setKey(plat::kScanZ, f.down);
-    sampleInput();
+    sampleDevices();
     EXPECT_EQ(inputState().pressRaw[0], f.expected);
   }
 }
 
 TEST_F(Buttons, KeyAndPadTogetherCountAsOneButton) {
   hl::setKey(plat::kScanZ, true);
-  sampleInput();
+  sampleDevices();
   hl::setPad(plat::kPadButton1);
-  sampleInput();
+  sampleDevices();
   EXPECT_EQ(inputState().pressRaw[0], kButtonHeld);
   hl::setKey(plat::kScanZ, false);  // the pad still holds it
-  sampleInput();
+  sampleDevices();
   EXPECT_EQ(inputState().pressRaw[0], kButtonHeld);
   hl::setPad(0);
-  sampleInput();
+  sampleDevices();
   EXPECT_EQ(inputState().pressRaw[0], kButtonUp);
 }
 
@@ -114,7 +119,7 @@ TEST_F(Buttons, LogicalButtonsFollowTheirAssignedRawButton) {
     hl::setPad(0);
     gameConfig.buttonAssign = c.assign;
     hl::setPad(plat::kPadButton1 << (c.heldRaw - 1));
-    sampleInput();
+    sampleDevices();
     for (int k = 0; k < 4; ++k)
       EXPECT_EQ(inputState().pressLogical[size_t(k)], c.logical[size_t(k)]) << k + 1;
   }
@@ -125,7 +130,7 @@ TEST_F(Buttons, UnassignedLogicalButtonStaysUpWhateverIsPressed) {
   hl::setPad(0xFFF);
   for (int k = 0; k < 256; ++k) hl::setKey(k, true);
   for (int frame = 0; frame < 3; ++frame) {
-    sampleInput();
+    sampleDevices();
     EXPECT_EQ(inputState().pressLogical[0], 0);
     EXPECT_EQ(inputState().pressLogical[1], 0);
     EXPECT_EQ(inputState().pressLogical[2], frame == 0 ? 1 : 2);
@@ -136,27 +141,26 @@ TEST_F(Buttons, EscapeIsPublishedAndResetClearsEverything) {
   hl::setKey(plat::kScanEscape, true);
   hl::setKey(plat::kScanZ, true);
   hl::setKey(plat::kScanUp, true);
-  sampleInput();
-  sampleInput();
-  EXPECT_EQ(inputState().escapeDown, 1);
+  sampleDevices();
+  sampleDevices();
+  EXPECT_EQ(escape, 1);
   EXPECT_EQ(rawButtonBits(), uint32_t(kBitUp | kBitButton1)) << "Escape is no button";
   ASSERT_EQ(inputState().pressRaw[0], 2);
 
   resetInput();
-  EXPECT_EQ(inputState().escapeDown, 0);
   EXPECT_EQ(inputState().pressUp, 0);
   EXPECT_EQ(inputState().pressRaw[0], 0);
   EXPECT_EQ(inputState().pressLogical[0], 0);
   EXPECT_EQ(rawButtonBits(), 0U);
   // Counting starts afresh: the held buttons read "pressed" again.
-  sampleInput();
+  sampleDevices();
   EXPECT_EQ(inputState().pressRaw[0], 1);
   EXPECT_EQ(inputState().pressUp, 1);
   EXPECT_EQ(inputState().pressLogical[0], 1);
 
   hl::setKey(plat::kScanEscape, false);
-  sampleInput();
-  EXPECT_EQ(inputState().escapeDown, 0);
+  sampleDevices();
+  EXPECT_EQ(escape, 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/comforts.h"
+#include "app/replay_watch.h"
 #include "app/screen.h"
 #include "files/options_file.h"
 #include "files/ranking_file.h"
@@ -23,7 +24,6 @@
 #include "objects/object_state.h"
 #include "objects/pools.h"
 #include "scenes/front_scenes.h"
-#include "scenes/replay_watch.h"
 #include "scenes/scene_state.h"
 #include "tests/unit/unit_fixture.h"
 

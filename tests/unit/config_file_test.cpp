@@ -171,7 +171,7 @@ TEST_F(ConfigFile, TheAssignmentReachesTheButtons) {
   readConfigFile();
   hl::setKey(plat::kScanF, true);
   hl::setKey(plat::kScanX, true);
-  sampleInput();
+  sampleInput(deviceFrameInput());
   EXPECT_EQ(inputState().pressLogical[0], 1);
   EXPECT_EQ(inputState().pressLogical[1], 0);
   EXPECT_EQ(inputState().pressRaw[7], 1);
@@ -184,7 +184,7 @@ TEST_F(ConfigFile, WithoutAFileZXCVAreTheLogicalButtons) {
     resetInput();
     hl::releaseAllKeys();
     hl::setKey(keys[k], true);
-    sampleInput();
+    sampleInput(deviceFrameInput());
     for (int j = 0; j < 4; ++j)
       EXPECT_EQ(inputState().pressLogical[size_t(j)], j == k ? 1 : 0) << k << j;
   }

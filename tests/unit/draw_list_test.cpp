@@ -1,6 +1,6 @@
-// The layered draw list: an object's layer is the first slot it may take,
-// a crowded layer spills upwards, and the list is emptied by every frame's
-// drawing.
+// The layered draw list: an object's layer is the first slot it may take, a
+// crowded layer spills upwards, and each frame's picture files the play's
+// live objects anew.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -21,42 +21,46 @@ using unit_support::ProgramTest;
 
 using DrawListTest = ProgramTest;
 
+DrawList list;  // too large for the stack
+
 TEST_F(DrawListTest, AnObjectTakesTheFirstFreeSlotFromItsLayerUp) {
-  for (int layer : {0, 1, 500, 2047}) EXPECT_EQ(drawListSlot(layer), layer);
+  emptyDrawList(list);
+  for (int layer : {0, 1, 500, 2047}) EXPECT_EQ(drawListSlot(list, layer), layer);
 
   std::vector<GameObject> crowd(10);
   for (GameObject& o : crowd) {
     o.layer = DrawLayer(500);
-    fileForDrawing(o);
+    fileForDrawing(list, o);
   }
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(DrawList[size_t(500 + i)], &crowd[size_t(i)]);
-  EXPECT_EQ(drawListSlot(500), 510);
-  EXPECT_EQ(drawListSlot(505), 510);
-  EXPECT_EQ(drawListSlot(499), 499);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(list.slots[size_t(500 + i)], &crowd[size_t(i)]);
+  EXPECT_EQ(drawListSlot(list, 500), 510);
+  EXPECT_EQ(drawListSlot(list, 505), 510);
+  EXPECT_EQ(drawListSlot(list, 499), 499);
 }
 
 TEST_F(DrawListTest, AnObjectFindingNoSlotIsLeftOut) {
+  emptyDrawList(list);
   std::vector<GameObject> top(8);
   for (GameObject& o : top) {
     o.layer = DrawLayer(2040);
-    fileForDrawing(o);
+    fileForDrawing(list, o);
   }
-  EXPECT_EQ(drawListSlot(2040), kDrawListSize);
+  EXPECT_EQ(drawListSlot(list, 2040), kDrawListSize);
   GameObject late;
   late.layer = DrawLayer(2045);
-  fileForDrawing(late);
+  fileForDrawing(list, late);
   GameObject beyond;
   beyond.layer = DrawLayer(5000);
-  fileForDrawing(beyond);
-  for (GameObject* slot : DrawList) {
+  fileForDrawing(list, beyond);
+  for (const GameObject* slot : list.slots) {
     EXPECT_NE(slot, &late);
     EXPECT_NE(slot, &beyond);
   }
   // A negative layer is filed from the bottom rather than outside the list.
   GameObject below;
   below.layer = DrawLayer(-3);
-  fileForDrawing(below);
-  EXPECT_EQ(DrawList[0], &below);
+  fileForDrawing(list, below);
+  EXPECT_EQ(list.slots[0], &below);
 }
 
 TEST_F(DrawListTest, ACrowdedLayerSpillsUpwardsAndLaterLayersStayOnTop) {
@@ -69,34 +73,40 @@ TEST_F(DrawListTest, ACrowdedLayerSpillsUpwardsAndLaterLayersStayOnTop) {
   GameObject& effect = objectState().EffectPool[0];
   spawnObject(effect, ObjectKind::kStaticImage, 10.0, 10.0, 1, DrawLayer(1000));
   updatePools();
-  EXPECT_EQ(DrawList[1099], &objectState().BulletPool[599]);
-  EXPECT_EQ(DrawList[1100], &effect);
-  EXPECT_EQ(DrawList[1101], nullptr);
+  fillDrawList(list, objectState());
+  EXPECT_EQ(list.slots[1099], &objectState().BulletPool[599]);
+  EXPECT_EQ(list.slots[1100], &effect);
+  EXPECT_EQ(list.slots[1101], nullptr);
 }
 
-TEST_F(DrawListTest, DrawingFollowsSlotOrderAndEmptiesTheList) {
+TEST_F(DrawListTest, EachPictureFilesThePlaysLiveObjectsAnewInSlotOrder) {
   unit_support::Scratch dir;
   const int image = unit_support::loadBlankSheet(dir, 64, 64);
   ASSERT_TRUE(hl::imageInfo(image).valid);
-  // Filed out of order on purpose; each gets an x of its own to tell them
-  // apart in the record of draw calls.
+  // Layers out of slot order on purpose; each gets an x of its own to tell
+  // them apart in the record of draw calls.
   const int layers[] = {1000, 1, 500, 500, 200};
-  std::vector<GameObject> objects(5);
-  for (size_t i = 0; i < objects.size(); ++i) {
-    spawnObject(objects[i], ObjectKind::kStaticImage, double(i), 0.0, image, DrawLayer(layers[i]));
-    objects[i].drawMode = DrawMode::kAtPlayfield;
-    fileForDrawing(objects[i]);
+  for (size_t i = 0; i < std::size(layers); ++i) {
+    GameObject& o = objectState().EffectPool[2 * i];
+    spawnObject(o, ObjectKind::kStaticImage, double(i), 0.0, image, DrawLayer(layers[i]));
+    o.drawMode = DrawMode::kAtPlayfield;
   }
-  renderFrame();
-  std::vector<int> drawnX;
-  for (const hl::DrawCall& c : hl::drawCalls()) {
-    if (c.op == hl::DrawOp::Image) drawnX.push_back(c.x - kPlayfieldLeft);
-  }
-  EXPECT_EQ(drawnX, (std::vector<int>{1, 4, 2, 3, 0}));
-  for (GameObject* slot : DrawList) ASSERT_EQ(slot, nullptr);
+  const auto drawn = [] {
+    renderFrame();
+    std::vector<int> xs;
+    for (const hl::DrawCall& c : hl::drawCalls()) {
+      if (c.op == hl::DrawOp::Image) xs.push_back(c.x - kPlayfieldLeft);
+    }
+    return xs;
+  };
+  EXPECT_EQ(drawn(), (std::vector<int>{1, 4, 2, 3, 0}));
+  EXPECT_EQ(drawn(), (std::vector<int>{1, 4, 2, 3, 0})) << "the same play, the same picture";
 
-  renderFrame();  // nothing filed: nothing drawn
-  for (const hl::DrawCall& c : hl::drawCalls()) EXPECT_NE(c.op, hl::DrawOp::Image);
+  objectState().EffectPool[4].visible = 0;  // hidden: not drawn
+  killObject(objectState().EffectPool[6]);  // gone: not drawn
+  EXPECT_EQ(drawn(), (std::vector<int>{1, 4, 0}));
+  clearAllObjects();
+  EXPECT_TRUE(drawn().empty());
 }
 
 }  // namespace

@@ -129,8 +129,6 @@ TEST_F(FrameLoop, StartUpPreparesTheFirstFrame) {
   objectState().PlayerSlot.active = 1;
   objectState().BulletPool[5].active = 1;
   objectState().EffectPool[1023].active = 1;
-  GameObject stray;
-  DrawList[7] = &stray;
   objectState().TextPool[2].active = 1;
   sceneState().SceneId = SceneCode::kRanking;
   sceneState().SceneFrames = 99;
@@ -143,7 +141,6 @@ TEST_F(FrameLoop, StartUpPreparesTheFirstFrame) {
   EXPECT_EQ(objectState().PlayerSlot.active, 0);
   EXPECT_EQ(objectState().BulletPool[5].active, 0);
   EXPECT_EQ(objectState().EffectPool[1023].active, 0);
-  EXPECT_EQ(DrawList[7], nullptr);
   EXPECT_EQ(objectState().TextPool[2].active, 1) << "the text pool is not touched at start-up";
   EXPECT_EQ(sceneState().SceneId, SceneCode::kLogo);
   EXPECT_EQ(sceneState().SceneFrames, 0);

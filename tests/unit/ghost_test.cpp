@@ -17,6 +17,7 @@
 #include "app/frame_loop.h"
 #include "app/ghost.h"
 #include "app/play_session.h"
+#include "app/replay_watch.h"
 #include "files/options_file.h"
 #include "files/ranking_file.h"
 #include "files/replay_file.h"
@@ -30,7 +31,6 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "scenes/play.h"
-#include "scenes/replay_watch.h"
 #include "scenes/scene_state.h"
 #include "tools/sim/input_script.h"
 #include "tools/sim/sim_runner.h"
@@ -210,7 +210,6 @@ class GhostTest : public unit_support::ProgramTest {
     replay::Record rec;
     std::string error;
     EXPECT_TRUE(replay::readReplay(bytes, rec, error)) << error;
-    setRankingOnDisk(false);  // its end enters a score: in memory only
     auto play = std::make_unique<Play>();
     PlayScope scope(*play);
     beginPlay(rec.heldBefore);
@@ -259,9 +258,9 @@ TEST_F(GhostTest, ThePlayIsTheSameToTheByteWithAndWithoutTheGhost) {
   EXPECT_EQ(on.score, off.score);
 }
 
-// A play stepped beside the player's, to its very end, keeps to its own
-// Play: no score entered, no file written, no tune started, no picture or
-// tune loaded again.
+// A play stepped beside the player's by the frame's step, to its very end,
+// keeps to its own Play: no score entered, no file written, no tune started,
+// no picture or tune loaded again. What it asked for is in its events.
 TEST_F(GhostTest, APlayBesideEntersNoScoreAndLoadsAndPlaysNothing) {
   sim::SimOptions options;
   options.sysdata = sysdata().c_str();
@@ -273,26 +272,32 @@ TEST_F(GhostTest, APlayBesideEntersNoScoreAndLoadsAndPlaysNothing) {
   auto beside = std::make_unique<Play>();
   {
     PlayScope scope(*beside);
-    beginPlayBeside(0);
-    int f = 0;
-    while (f < kFrameBound && stepPlayBeside(f % 90 < 45 ? kBitLeft : kBitRight)) ++f;
-    EXPECT_TRUE(gameState().playOver) << "the play beside did not reach its end";
-    EXPECT_GT(f, kPlayFrames);
+    beginPlay(0);
+    stopRecording();
   }
+  std::vector<FrameEvents> events;
+  for (int f = 0; f < kFrameBound && (events.empty() || !events.back().playOver); ++f) {
+    const uint8_t input = uint8_t(f % 90 < 45 ? kBitLeft : kBitRight);
+    events.push_back(stepFrame(*beside, FrameInput{input, 0}));
+  }
+  ASSERT_TRUE(events.back().playOver) << "the play beside did not reach its end";
+  EXPECT_GT(events.size(), size_t(kPlayFrames));
+  EXPECT_EQ(events.back().score, beside->game.score);
   EXPECT_EQ(scores(), ranking);
   EXPECT_TRUE(filesUnder(sysdata()) == files) << "a file was written";
   EXPECT_TRUE(plat::headless::soundPlays().empty());
   EXPECT_EQ(sceneSheet, sheet);
   EXPECT_EQ(bgmSound, music);
 
-  // The same play as the player's: it loads its pictures and tune, plays the
-  // tune and enters its score (the check above can fail).
-  auto own = std::make_unique<Play>();
-  PlayScope scope(*own);
-  beginPlay(0);
-  for (int f = 0; f < kFrameBound && !playEnded(); ++f)
-    stepPlay(f % 90 < 45 ? kBitLeft : kBitRight);
+  // Its events acted on as the program acts on the player's frames: it loads
+  // its pictures and tune, plays the tune and enters its score (the checks
+  // above can fail).
+  for (FrameEvents& e : events) {
+    actOnFrame(e);
+    playSoundCues(e.cues);
+  }
   EXPECT_FALSE(plat::headless::soundPlays().empty());
+  EXPECT_NE(sceneSheet, sheet);
   EXPECT_NE(scores(), ranking);
   EXPECT_FALSE(filesUnder(sysdata()) == files);
 }

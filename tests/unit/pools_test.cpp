@@ -1,6 +1,6 @@
 // The object record and its pools: what spawn and kill touch, the free-slot
-// searches and their limits, the step counters, and the per-frame update
-// that moves live objects and files the visible ones for drawing.
+// searches and their limits, the step counters, the per-frame update that
+// moves live objects, and the high-water marks the loops stop at.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -213,7 +213,9 @@ GameObject& bulletAt(int slot, double x, double y, double vx,
   return b;
 }
 
-TEST_F(Pools, UpdateMovesLiveObjectsAndFilesTheVisibleOnesInPoolAndSlotOrder) {
+DrawList list;  // too large for the stack
+
+TEST_F(Pools, UpdateMovesLiveObjectsAndThePictureFilesTheVisibleOnesInPoolAndSlotOrder) {
   GameObject& later = bulletAt(7, 10.0, 20.0, 1.0);
   GameObject& earlier = bulletAt(2, 30.0, 20.0, -2.0);
   GameObject& hidden = bulletAt(4, 50.0, 20.0, 3.0);
@@ -239,9 +241,10 @@ TEST_F(Pools, UpdateMovesLiveObjectsAndFilesTheVisibleOnesInPoolAndSlotOrder) {
   EXPECT_EQ(still.x, 80.0);
 
   // Bullets by slot, then effects, each taking the next slot of layer 500.
+  fillDrawList(list, objectState());
   const std::array<const GameObject*, 4> order{&earlier, &later, &stranger, &still};
-  for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(DrawList[500 + i], order[i]) << i;
-  EXPECT_EQ(DrawList[504], nullptr) << "hidden, freed and self-killed objects are not filed";
+  for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(list.slots[500 + i], order[i]) << i;
+  EXPECT_EQ(list.slots[504], nullptr) << "hidden, freed and self-killed objects are not filed";
 }
 
 TEST_F(Pools, PauseFreezesEveryObjectButKeepsDrawingIt) {
@@ -254,11 +257,11 @@ TEST_F(Pools, PauseFreezesEveryObjectButKeepsDrawingIt) {
 
   gameState().paused = 1;
   for (int frame = 0; frame < 3; ++frame) {
-    emptyDrawList();
     updatePools();
-    EXPECT_EQ(DrawList[200], &objectState().PlayerSlot);
-    EXPECT_EQ(DrawList[500], &bullet);
-    EXPECT_EQ(DrawList[1000], &effect);
+    fillDrawList(list, objectState());
+    EXPECT_EQ(list.slots[200], &objectState().PlayerSlot);
+    EXPECT_EQ(list.slots[500], &bullet);
+    EXPECT_EQ(list.slots[1000], &effect);
   }
   EXPECT_EQ(objectState().PlayerSlot.x, 180.0);
   EXPECT_EQ(bullet.x, 10.0);
@@ -268,7 +271,6 @@ TEST_F(Pools, PauseFreezesEveryObjectButKeepsDrawingIt) {
   // Unpaused, the next frame moves by exactly one frame's worth.
   killObject(objectState().PlayerSlot);  // the player's own update needs a play around it
   gameState().paused = 0;
-  emptyDrawList();
   updatePools();
   EXPECT_EQ(bullet.x, 11.5);
   EXPECT_EQ(effect.y, 42.0);

@@ -121,9 +121,11 @@ TEST_F(Renderer, EachDrawModePlacesAndClipsTheObject) {
 }
 
 TEST_F(Renderer, AFrameDrawsObjectsThenTextsThenOverlayThenLabels) {
-  GameObject o = sample(DrawMode::kAtPlayfield);
+  // A live effect of the play: the picture is drawn from the play.
+  GameObject& o = objectState().EffectPool[0];
+  o = sample(DrawMode::kAtPlayfield);
   o.blendMode = plat::kBlendNone;
-  fileForDrawing(o);
+  objectState().effectTop = 1;
   TextObject& t = objectState().TextPool[0];
   spawnTextRef(t, 20.0, 30.0, "これまでの成績です。", uiFont, TextPlacement::kInPlayfield);
   objectState().FadeLevel = 100.7;

@@ -10,6 +10,7 @@
 
 #include "app/frame_loop.h"
 #include "app/program_state.h"
+#include "app/replay_watch.h"
 #include "files/config_file.h"
 #include "files/ranking_file.h"
 #include "files/replay_file.h"
@@ -18,7 +19,6 @@
 #include "game/play_state.h"
 #include "game/sound_cues.h"
 #include "platform/headless/headless.h"
-#include "scenes/replay_watch.h"
 #include "scenes/scene_state.h"
 #include "tools/sim/input_script.h"
 #include "tools/sim/sim_runner.h"

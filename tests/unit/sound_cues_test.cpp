@@ -68,19 +68,19 @@ TEST_F(SoundCues, EveryRaisedCueSoundsOnceInTableOrder) {
         expected.push_back(*kCues[size_t(i)].sound);
       }
     }
-    playSoundCues();
+    playSoundCues(raisedSoundCues());
     EXPECT_EQ(playedSounds(), expected);
   }
 }
 
 TEST_F(SoundCues, OnlyTheNextClearLowersTheFlags) {
   for (const CueRow& c : kCues) *c.flag = 1;
-  playSoundCues();
+  playSoundCues(raisedSoundCues());
   for (const CueRow& c : kCues) EXPECT_EQ(*c.flag, 1) << "playing does not clear";
   clearSoundCues();
   for (const CueRow& c : kCues) EXPECT_EQ(*c.flag, 0);
   hl::clearSoundPlays();
-  playSoundCues();
+  playSoundCues(raisedSoundCues());
   EXPECT_TRUE(hl::soundPlays().empty());
 }
 

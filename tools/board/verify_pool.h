@@ -1,6 +1,12 @@
-// Replays are re-run in worker processes: the game keeps its state in
-// globals, so one process can verify one replay at a time. The pool keeps
-// one worker per core busy and a bounded line of uploads waiting for one.
+// Replays are re-run in worker processes, one replay at a time each, one
+// worker a core. The verify itself could run on threads (it steps a Play of
+// its own and touches nothing else), but a worker is the unit the pool can
+// stop: a replay that crashes its verifier, or runs past the time-out, costs
+// that one upload and the worker is started again, while a thread cannot be
+// stopped from outside and a crash would take every verify beside it (and,
+// in the server's own process, the server). A verify is all processor work
+// with nothing shared, so threads would verify no more a core than processes
+// do. The pool keeps the workers busy and a bounded line of uploads waiting.
 #pragma once
 
 #include <sys/types.h>

@@ -2,13 +2,17 @@
 //   neroka-sim --play SCRIPT [--trace FILE] [--sysdata DIR]
 //   neroka-sim --boot SCRIPT --frames N [--trace FILE] [--sysdata DIR] [--utc SECONDS]
 //   neroka-sim --play SCRIPT --record FILE [--name NAME]: also writes the play's replay
-//   neroka-sim --verify FILE: re-runs a replay; exit 0 ok, 1 mismatch or desync, 2 unreadable
-// SCRIPT is a file, /dev/null or "-" for standard input. Prints one JSON object.
+//   neroka-sim --verify FILE... [--threads N]: re-runs replays on N threads (one a core), one
+//     JSON line each in the order given; exit 0 all ok, 1 some mismatch or desync, 2 some
+//     unreadable
+// SCRIPT is a file, /dev/null or "-" for standard input. Prints one JSON object (--verify: one
+// a file).
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "files/config_file.h"
 
@@ -25,7 +29,7 @@ int usage() {
       "usage: neroka-sim --play SCRIPT [--trace FILE] [--sysdata DIR] [--record FILE [--name "
       "NAME]]\n"
       "       neroka-sim --boot SCRIPT --frames N [--trace FILE] [--sysdata DIR] [--utc SECONDS]\n"
-      "       neroka-sim --verify REPLAY\n",
+      "       neroka-sim --verify REPLAY... [--threads N]\n",
       stderr);
   return 2;
 }
@@ -45,14 +49,26 @@ bool parseCount(const char* text, long long& out) {
 
 int main(int argc, char** argv) {
   std::string mode, scriptPath, tracePath, sysdata, recordPath, name = "player1";
+  std::vector<std::string> replays;
   bool named = false;
-  long long frames = -1, utc = -1;
+  long long frames = -1, utc = -1, threads = -1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
     if ((arg == "--play" || arg == "--boot" || arg == "--verify") && hasValue && mode.empty()) {
       mode = arg;
       scriptPath = argv[++i];
+      // --verify takes every file named after it, up to the next option.
+      if (mode == "--verify") {
+        replays.push_back(scriptPath);
+        while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0)
+          replays.emplace_back(argv[++i]);
+      }
+    } else if (arg == "--threads" && hasValue) {
+      if (!parseCount(argv[++i], threads) || threads < 1 || threads > 4096) {
+        std::fprintf(stderr, "--threads: '%s' is not a count of threads (1 ... 4096)\n", argv[i]);
+        return 2;
+      }
     } else if (arg == "--trace" && hasValue) {
       tracePath = argv[++i];
     } else if (arg == "--record" && hasValue) {
@@ -82,9 +98,12 @@ int main(int argc, char** argv) {
   if ((!recordPath.empty() || named) && mode != "--play") return usage();
   if (named && recordPath.empty()) return usage();
   if (utc >= 0 && mode != "--boot") return usage();
+  if (threads >= 0 && mode != "--verify") return usage();
   if (mode == "--verify") {
     if (!tracePath.empty() || !sysdata.empty()) return usage();
-    return sim::verifyFile(scriptPath);
+    const int code = sim::verifyFiles(replays, threads < 0 ? 0 : int(threads));
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return 1;
+    return code;
   }
   std::string why;
   if (!names::validName(name, &why)) {

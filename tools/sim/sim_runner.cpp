@@ -1,9 +1,24 @@
 // Runs plays headless for neroka-sim: traces, results and replays.
 #include "tools/sim/sim_runner.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <vector>
+
+// Threads where the C++ library has them: not in a WebAssembly build without
+// them, nor with MinGW's win32 thread model; there the files are verified
+// one after another.
+#if (defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)) || \
+    (defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS))
+#define NEROKA_SIM_THREADS 0
+#else
+#define NEROKA_SIM_THREADS 1
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#endif
 
 #include "app/frame_loop.h"
 #include "app/play_session.h"
@@ -123,8 +138,8 @@ SimResult runPlay(const InputScript& script, const SimOptions& options) {
   while (frames < limit) {
     // The script holds raw buttons: they reach the play through the
     // player's button assignment, as a player's keys do.
-    holdScriptButtons(cursor.next());
-    stepPlayFromDevices();
+    const uint32_t buttons = cursor.next();
+    keepPlayOutcome(stepPlay(FrameInput{playBitsFor(buttons), buttons}));
     ++frames;
     writeTraceRow(options.trace, frames);
     if (playEnded()) {
@@ -162,7 +177,17 @@ bool writeRecording(const std::string& path, const std::string& name) {
   return bool(out.flush());
 }
 
-int verifyFile(const std::string& path) {
+namespace {
+
+// One verdict line, as verifyFiles prints it, with its file's exit code.
+struct VerifyLine {
+  std::string json;
+  std::string problem;  // for standard error; empty when none
+  int exitCode = 0;
+};
+
+VerifyLine verifyFileLine(const std::string& path) {
+  VerifyLine line;
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> bytes;
   if (in) {
@@ -172,24 +197,83 @@ int verifyFile(const std::string& path) {
     bytes.resize(size_t(in.gcount()));
   }
   if (!in && !in.eof()) {
-    std::fprintf(stderr, "%s: cannot read\n", path.c_str());
-    std::puts("{\"verdict\":\"unreadable\"}");
-    return 2;
+    line.json = "{\"verdict\":\"unreadable\"}";
+    line.problem = path + ": cannot read";
+    line.exitCode = 2;
+    return line;
   }
   const replay::VerifyReport r = replay::verifyReplay(bytes);
-  std::printf("{\"verdict\":\"%s\",\"score\":%d,\"recordedScore\":%d,\"frames\":%lld",
-              replay::verdictName(r.verdict), r.score, r.recordedScore,
-              static_cast<long long>(r.frames));
-  if (r.verdict == replay::Verdict::kDesync) std::printf(",\"desyncSecond\":%d", r.desyncSecond);
-  std::puts("}");
-  switch (r.verdict) {
-    case replay::Verdict::kOk: return 0;
-    case replay::Verdict::kMismatch:
-    case replay::Verdict::kDesync: return 1;
-    case replay::Verdict::kUnreadable: break;
+  char text[160];
+  int n = std::snprintf(
+      text, sizeof text, "{\"verdict\":\"%s\",\"score\":%d,\"recordedScore\":%d,\"frames\":%lld",
+      replay::verdictName(r.verdict), r.score, r.recordedScore, static_cast<long long>(r.frames));
+  if (r.verdict == replay::Verdict::kDesync) {
+    n += std::snprintf(text + n, sizeof text - size_t(n), ",\"desyncSecond\":%d", r.desyncSecond);
   }
-  std::fprintf(stderr, "%s: %s\n", path.c_str(), r.error.c_str());
-  return 2;
+  line.json = std::string(text, size_t(n)) + "}";
+  switch (r.verdict) {
+    case replay::Verdict::kOk: break;
+    case replay::Verdict::kMismatch:
+    case replay::Verdict::kDesync: line.exitCode = 1; break;
+    case replay::Verdict::kUnreadable:
+      line.problem = path + ": " + r.error;
+      line.exitCode = 2;
+      break;
+  }
+  return line;
+}
+
+}  // namespace
+
+int verifyFiles(const std::vector<std::string>& paths, int threads) {
+  const size_t count = paths.size();
+  int exitCode = 0;
+  const auto print = [&exitCode](const VerifyLine& line) {
+    std::puts(line.json.c_str());
+    if (!line.problem.empty()) std::fprintf(stderr, "%s\n", line.problem.c_str());
+    exitCode = std::max(exitCode, line.exitCode);
+  };
+#if NEROKA_SIM_THREADS
+  if (threads <= 0) threads = int(std::max(1U, std::thread::hardware_concurrency()));
+#else
+  threads = 1;
+#endif
+  threads = int(std::min<size_t>(size_t(std::max(threads, 1)), std::max<size_t>(count, 1)));
+  if (threads == 1) {
+    for (const std::string& path : paths) print(verifyFileLine(path));
+    return exitCode;
+  }
+#if NEROKA_SIM_THREADS
+  // Each thread takes the next file not yet taken; the lines are printed in
+  // the order given as soon as each and those before it are done.
+  std::vector<VerifyLine> lines(count);
+  std::vector<char> done(count, 0);
+  std::atomic<size_t> next{0};
+  std::mutex mutex;
+  std::condition_variable finished;
+  const auto work = [&] {
+    for (size_t i = next++; i < count; i = next++) {
+      VerifyLine line = verifyFileLine(paths[i]);
+      std::lock_guard lock(mutex);
+      lines[i] = std::move(line);
+      done[i] = 1;
+      finished.notify_all();
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) pool.emplace_back(work);
+  for (size_t i = 0; i < count; ++i) {
+    VerifyLine line;
+    {
+      std::unique_lock lock(mutex);
+      finished.wait(lock, [&] { return done[i] != 0; });
+      line = std::move(lines[i]);
+    }
+    print(line);
+  }
+  for (std::thread& t : pool) t.join();
+#endif
+  return exitCode;
 }
 
 void printResult(std::FILE* out, const SimResult& r, bool withScene) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tools/sim/input_script.h"
 
@@ -50,9 +51,12 @@ SimResult runBoot(const InputScript& script, const SimOptions& options);
 // Writes the replay of the play just run (runPlay), dated 1970-01-01 so that
 // one script always gives the same bytes.
 bool writeRecording(const std::string& path, const std::string& name);
-// neroka-sim --verify: prints the verdict as JSON and returns the exit code
-// (0 ok, 1 mismatch or desync, 2 unreadable with the reason on stderr).
-int verifyFile(const std::string& path);
+// neroka-sim --verify: verifies each file on a pool of `threads` threads
+// (0: one a core) and prints its verdict as one JSON line, in the order
+// given, each as soon as it and those before it are done. Returns the exit
+// code: 0 all ok, 1 some mismatch or desync, 2 some unreadable (the reason on
+// stderr, after the file's name).
+int verifyFiles(const std::vector<std::string>& paths, int threads = 0);
 
 // The result as one JSON object; boot mode adds the scene.
 void printResult(std::FILE* out, const SimResult& result, bool withScene);

@@ -7,15 +7,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <vector>
 
-#include "app/frame_loop.h"
+#include "app/play_session.h"
 #include "game/player.h"
+#include "input/buttons.h"
 #include "objects/pools.h"
-#include "platform/platform.h"
-#include "scenes/game_scene.h"
+#include "scenes/play.h"
 #include "scenes/scene_state.h"
-#include "tools/sim/sim_runner.h"
 
 namespace solve {
 namespace {
@@ -132,8 +132,10 @@ double distanceFromLaunchLine(Edge edge, double x, double y) {
 }
 
 Timetable readTimetable(const sim::InputScript& script) {
-  sim::SimOptions options;
-  sim::beginPlay(options);
+  // A play of its own (too large for the stack), stepped by the frame's step.
+  const auto play = std::make_unique<Play>();
+  PlayScope scope(*play);
+  beginPlay(0);
   sim::ScriptCursor cursor(script);
   Timetable t;
   std::array<uint8_t, kBulletPoolSize> wasLive{};
@@ -142,9 +144,8 @@ Timetable readTimetable(const sim::InputScript& script) {
   while (sceneState().SceneId == SceneCode::kGame && frame < 100000) {
     const bool inControl = objectState().PlayerSlot.active && playerStep() == PlayerStep::kControl;
     const int32_t before = sceneState().bulletsLaunched;
-    sim::holdScriptButtons(cursor.next());
-    runFrameSteps();
-    plat::present();
+    const uint32_t buttons = cursor.next();
+    stepPlay(FrameInput{playBitsFor(buttons), buttons});
     ++frame;
     // The catch test runs when the invincible frames, counted down first, are
     // at zero.

@@ -54,8 +54,8 @@ Edge launchEdgeOf(const GameObject& bullet);
 // on: a bullet launched from it has come no further than its speed allows.
 double distanceFromLaunchLine(Edge edge, double x, double y);
 
-// Runs one play on the headless platform (program state is reset), without
-// input unless a script is given. Every play gives the same launch frames and
+// Runs one play by the frame's step on a Play of its own (no program state is
+// touched), without input unless a script is given. Every play gives the same launch frames and
 // edges, catch frames and speeds; the tests check it. The launches of a frame
 // are listed by edge.
 Timetable readTimetable(const sim::InputScript& script = sim::InputScript{});

@@ -1,18 +1,13 @@
 // Re-runs a replay through the game and checks every digest.
 #include "tools/verify/replay_verify.h"
 
-#include "app/frame_loop.h"
+#include <memory>
+
 #include "app/play_session.h"
-#include "app/program_state.h"
-#include "files/config_file.h"
-#include "files/ranking_file.h"
 #include "files/replay_file.h"
-#include "game/assets.h"
 #include "game/play_recorder.h"
 #include "game/play_state.h"
-#include "input/buttons.h"
-#include "platform/headless/headless.h"
-#include "platform/platform.h"
+#include "scenes/play.h"
 #include "scenes/scene_state.h"
 
 namespace replay {
@@ -44,14 +39,10 @@ VerifyReport verifyReplay(std::span<const uint8_t> fileBytes) {
     return report;
   }
 
-  // The play as the title's start entry leaves it, with no file touched.
-  resetProgramState();
-  plat::headless::reset();
-  plat::headless::setRecording(false);
-  setRankingOnDisk(false);
-  readScoreFile();
-  plat::init();
-  loadStartUpAssets();
+  // The play as the title's start entry leaves it, on this call's own Play
+  // (too large for a thread's stack).
+  const auto play = std::make_unique<Play>();
+  PlayScope scope(*play);
   beginPlay(rec.heldBefore);
   stopRecording();  // a re-run records nothing
 
@@ -72,7 +63,6 @@ VerifyReport verifyReplay(std::span<const uint8_t> fileBytes) {
     }
     if (ended) break;
   }
-  stopFeedingPlayInput();
   report.frames = frame;
   report.score = gameState().score;
   if (report.verdict == Verdict::kOk &&
@@ -80,7 +70,6 @@ VerifyReport verifyReplay(std::span<const uint8_t> fileBytes) {
        gameState().score != rec.score)) {
     report.verdict = Verdict::kMismatch;
   }
-  plat::shutdown();
   return report;
 }
 

@@ -24,9 +24,9 @@ struct VerifyReport {
 // "ok" "mismatch" "desync" "unreadable"
 const char* verdictName(Verdict verdict);
 
-// Re-runs the play headless. Uses the game's global state: one call at a time
-// per process; callable any number of times in one process (state reset each
-// time), allocates per call only outside the play.
+// Re-runs the play by the frame's step on a Play of its own: it touches no
+// program state, so any number of calls may run at once on threads of their
+// own. Allocates per call only outside the play.
 // kDesync: a digest differs (desyncSecond counts from 0: digest k covers
 // frames 60k ... 60k + 59). kMismatch: every digest agrees but the play ends
 // on another frame or with another score than the file says.

@@ -1,4 +1,5 @@
-#include "scenes/replay_watch.h"
+// Loading a replay to watch, feeding its frames, and the way back.
+#include "app/replay_watch.h"
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "objects/pools.h"
 #include "objects/random.h"
 #include "objects/renderer.h"
+#include "platform/common/fresh.h"
 #include "platform/platform.h"
 #include "scenes/game_scene.h"
 #include "scenes/scene_state.h"
@@ -39,10 +41,10 @@ void refuse(const char* path, const std::string& why) {
 }  // namespace
 
 void resetWatch() {
-  watch = WatchState{};
+  makeFresh(watch);
+  std::memset(refusal, 0, sizeof refusal);
   sceneState().rankingCursorPlace = -1;
   sceneState().rankingPage = 0;
-  stopFeedingPlayInput();
 }
 
 namespace {
@@ -75,6 +77,10 @@ bool startLoaded(size_t n, const char* path, bool quitAfter, bool demo = false) 
   resetPlayState();
   setPhase(0);
   primePlayInput(rec.heldBefore);
+  // Between frames: as the dispatcher leaves a scene a step changed, so the
+  // game's first step sees phase 0 and counts of 1.
+  sceneState().SceneFrames = 1;
+  sceneState().PhaseFrames = 1;
   return true;
 }
 
@@ -131,10 +137,10 @@ int watchFramesNow() {
   return watch.fast ? kFastForwardFrames : 1;
 }
 
-bool feedWatchedFrame() {
+bool nextWatchedInput(uint8_t& input) {
   if (watch.played >= watch.frames) return false;
   const replay::Run& r = runs[size_t(watch.run)];
-  feedPlayInput(r.input);
+  input = r.input;
   if (++watch.usedInRun == r.frames) {
     watch.run += 1;
     watch.usedInRun = 0;
@@ -155,7 +161,6 @@ void stopWatching() {
   if (!watch.ended) watch.score = gameState().score;
   watch.on = false;
   watch.fast = watch.held = false;
-  stopFeedingPlayInput();
   clearAllObjects();
   gameState().paused = 0;
   gameState().playOver = 0;

@@ -1,6 +1,7 @@
 // Watching a replay: the game scene plays the recorded input in place of the
 // devices, while the watcher's own buttons fast-forward (3), pause (4) or
 // leave (2). The watched play changes neither the ranking nor the replays.
+// Program state: the frame loop feeds the play its frames.
 #pragma once
 
 #include <array>
@@ -45,9 +46,9 @@ bool startDemo();
 // Once a frame while watching: reads the watcher's buttons and says how many
 // frames of the play to run now (0 while held).
 int watchFramesNow();
-// Before each frame of the play: feeds its recorded input. False when the
-// replay is used up.
-bool feedWatchedFrame();
+// Before each frame of the play: its recorded input. False when the replay
+// is used up.
+bool nextWatchedInput(uint8_t& input);
 // After each frame of the play: ends the watch when the play is over.
 void afterWatchedFrame();
 // Back to the ranking (or the end of the program) at once.
