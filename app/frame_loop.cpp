@@ -7,11 +7,13 @@
 #include "app/comforts.h"
 #include "app/frame_pacing.h"
 #include "app/ghost.h"
+#include "app/pause_menu.h"
 #include "app/program_state.h"
 #include "app/replay_watch.h"
 #include "app/screen.h"
 #include "files/config_file.h"
 #include "files/game_config.h"
+#include "files/key_bindings.h"
 #include "files/options_file.h"
 #include "files/ranking_file.h"
 #include "files/replay_store.h"
@@ -62,8 +64,10 @@ void resetFrameLoop() {
   windowedThisRun = -1;
 }
 
-FrameInput playerFrameInput() {
-  FrameInput in = deviceFrameInput(&escapeDown);
+namespace {
+
+// The pause the program presses for the player goes into the frame's input.
+void addPausePress(FrameInput& in) {
   if (pausePressWanted) {
     if ((inputState().playBits & kPauseBit) != 0) {
       in.play = uint8_t(in.play & ~kPauseBit);  // up for a frame, as a finger would be
@@ -72,6 +76,39 @@ FrameInput playerFrameInput() {
       pausePressWanted = false;
     }
   }
+}
+
+// The player's input with the pause menu's: its resume is the pause
+// button's press in the play's input, as the player's own would be.
+FrameInput playerFrameInput(PauseChoice& choice) {
+  FrameInput in = deviceFrameInput(&escapeDown);
+  choice = stepPauseMenu(in);
+  if (choice == PauseChoice::kResume) pausePressWanted = true;
+  addPausePress(in);
+  return in;
+}
+
+// The menu's other choices give the play up once its frame is stepped.
+void actOnPauseChoice(PauseChoice choice, FrameEvents& events) {
+  switch (choice) {
+    case PauseChoice::kNone:
+    case PauseChoice::kResume: break;
+    case PauseChoice::kRestart:
+      restartPlay();
+      events.cues.start = true;
+      break;
+    case PauseChoice::kToTitle:
+      leavePlayForTitle();
+      events.cues.confirm = true;
+      break;
+  }
+}
+
+}  // namespace
+
+FrameInput playerFrameInput() {
+  FrameInput in = deviceFrameInput(&escapeDown);
+  addPausePress(in);
   return in;
 }
 
@@ -202,8 +239,11 @@ void pauseIfLeft() {
       gameState().paused != 0 || !plat::windowAway()) {
     return;
   }
-  const uint8_t pauseButton = gameConfig.buttonAssign[3];
-  if (pauseButton >= 1 && pauseButton <= kRawButtons) pressPauseForPlayer();
+  const int raw = gameConfig.buttonAssign[3];
+  if (keys::buttonKeyOf(gameOptions.bindings, 4, raw) != keys::kNone ||
+      keys::buttonPadOf(gameOptions.bindings, 4, raw) != keys::kNone) {
+    pressPauseForPlayer();
+  }
 }
 
 }  // namespace
@@ -215,7 +255,10 @@ void runFrameSteps() {
   }
   pauseIfLeft();
   if (sceneState().SceneId == SceneCode::kRanking) refreshBoardView();
-  FrameEvents events = stepFrame(activePlay(), playerFrameInput());
+  PauseChoice choice = PauseChoice::kNone;
+  const FrameInput in = playerFrameInput(choice);
+  FrameEvents events = stepFrame(activePlay(), in);
+  actOnPauseChoice(choice, events);
   actOnFrame(events);
   // The ghost follows the player's frame and is drawn with it.
   if (playStartsNextFrame()) {

@@ -4,6 +4,7 @@
 #include "app/comforts.h"
 #include "app/frame_loop.h"
 #include "app/ghost.h"
+#include "app/pause_menu.h"
 #include "app/replay_watch.h"
 #include "files/game_config.h"
 #include "files/options_file.h"
@@ -45,6 +46,7 @@ void resetProgramState() {
   net::resetBoardClient();
   makeFresh(gameOptions);
   resetComforts();
+  resetPauseMenu();
 }
 
 void enterPlayAsTitleLeavesIt() {

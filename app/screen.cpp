@@ -11,6 +11,7 @@
 
 #include "app/frame_loop.h"
 #include "app/ghost.h"
+#include "app/pause_menu.h"
 #include "app/replay_watch.h"
 #include "files/options_file.h"
 #include "files/ranking_file.h"
@@ -35,11 +36,13 @@ DrawList drawList;
 constexpr plat::Colour kOverlayColour = plat::makeColour(1, 1, 1);
 constexpr plat::Colour kWhite = plat::makeColour(255, 255, 255);
 constexpr plat::Colour kFpsColour = plat::makeColour(160, 160, 160);
-constexpr plat::Colour kGold = plat::makeColour(232, 200, 114);
 // The demo's "press any key" blinks slowly: on for a second, off for half.
 constexpr uint32_t kPromptCycle = 90, kPromptShown = 60;
 constexpr int kPauseOpacity = 224;
 constexpr int kFpsX = 550, kFpsY = 460;
+// The HUD panel's calm space under its plaque (which ends at y 372): the
+// ornament line runs at y 404 from x 530 to 610, its diamond at x 570.
+constexpr int kMarkCentreX = 570, kMarkY = 380, kNameY = 413;
 
 // The art direction's palette.
 constexpr plat::Colour kWarmWhite = plat::makeColour(0xff, 0xf6, 0xe0);
@@ -138,32 +141,84 @@ void drawPictureText(const GameObject& obj, const PictureText& t) {
 
 // ---- the result at the time-up ---------------------------------------------
 
+// A panel of the art direction: dark lacquer at about 80 % with a thin gold
+// rule around it.
+constexpr plat::Colour kLacquer = plat::makeColour(0x12, 0x0a, 0x18);
+constexpr int kPanelOpacity = 204;
+
+void drawPanel(int x1, int y1, int x2, int y2) {
+  plat::setBlend(plat::kBlendAlpha, kPanelOpacity);
+  plat::drawFilledBox(x1, y1, x2, y2, kLacquer);
+  plat::setBlend(plat::kBlendNone, 255);
+  plat::drawFilledBox(x1, y1, x2, y1 + 1, kGoldRule);
+  plat::drawFilledBox(x1, y2 - 1, x2, y2, kGoldRule);
+  plat::drawFilledBox(x1, y1, x1 + 1, y2, kGoldRule);
+  plat::drawFilledBox(x2 - 1, y1, x2, y2, kGoldRule);
+}
+
 void drawResult() {
   if (!timeUpBannerShown()) return;
-  plat::setBlend(plat::kBlendNone, 255);
-  // The score large in the HUD's digits, under the banner.
+  // The score large in the HUD's digits, under the banner, then the place
+  // and the personal best, on a panel just large enough for them, so that
+  // no shard shows through.
   char digits[16];
   const int n = std::snprintf(digits, sizeof digits, "%d", std::max(gameState().score, 0));
-  constexpr int kStep = 24, kDigitsY = 296;
+  constexpr int kStep = 24, kDigitsY = 296, kPlaceY = 326, kBestY = 348, kPad = 14;
   constexpr double kScale = 1.5;
   const int left = 320 - (n - 1) * kStep / 2;
+  const Language language = currentLanguage();
+  char place[32] = "";
+  const bool ranked = !watch.on;  // a watched play enters nothing
+  const bool best = ranked && isPersonalBest(gameState().score, playerName());
+  if (ranked) {
+    const int at = placeForScore(gameState().score);
+    if (at > 0) {
+      placeText(at, language, place, sizeof place);
+    } else {
+      std::snprintf(place, sizeof place, "%s", uiText(UiText::kNotRanked));
+    }
+  }
+  int width = n * kStep;
+  if (ranked) width = std::max(width, plat::textWidth(place, uiFont));
+  if (best) width = std::max(width, plat::textWidth(uiText(UiText::kPersonalBest), uiFont));
+  const int bottom = best ? kBestY + 16 + kPad / 2 : ranked ? kPlaceY + 16 + kPad / 2 : 322;
+  drawPanel(320 - width / 2 - kPad, kDigitsY - 26, 320 + (width + 1) / 2 + kPad, bottom);
+  plat::setBlend(plat::kBlendNone, 255);
   for (int i = 0; i < n; ++i) {
     plat::drawRotated(left + kStep * i, kDigitsY, kScale, 0.0, digitImages[size_t(digits[i] - '0')],
                       true, false);
   }
-  if (watch.on) return;  // a watched play enters nothing
-  const Language language = currentLanguage();
-  const int place = placeForScore(gameState().score);
-  char text[32];
-  if (place > 0) {
-    placeText(place, language, text, sizeof text);
-  } else {
-    std::snprintf(text, sizeof text, "%s", uiText(UiText::kNotRanked));
+  if (!ranked) return;
+  drawCentred(320, kPlaceY, place, kWarmWhite, uiFont);
+  if (best) drawCentred(320, kBestY, uiText(UiText::kPersonalBest), kPaleGold, uiFont);
+}
+
+// ---- the pause menu ------------------------------------------------------------
+
+// Over the dimmed field, the title menu's type and cursor on a panel.
+void drawPauseMenu() {
+  constexpr int x1 = 176, y1 = 142, x2 = 464, y2 = 346;
+  constexpr int kEntryX = 258, kFirstEntryY = 192, kEntryStep = 35, kCursorX = 194;
+  drawPanel(x1, y1, x2, y2);
+  plat::setBlend(plat::kBlendNone, 255);
+  drawCentred(320, 154, uiText(UiText::kPaused), kPaleGold, menuFont);
+  constexpr UiText kEntries[kPauseEntries] = {UiText::kPauseResume, UiText::kPauseRestart,
+                                              UiText::kPauseToTitle};
+  for (int i = 0; i < kPauseEntries; ++i) {
+    const int y = kFirstEntryY + kEntryStep * i;
+    plat::drawString(kEntryX, y + (32 - kMenuFontSize) / 2, uiText(kEntries[i]), kWhite, menuFont);
   }
-  drawCentred(320, 326, text, kWarmWhite, uiFont);
-  if (isPersonalBest(gameState().score, playerName())) {
-    drawCentred(320, 348, uiText(UiText::kPersonalBest), kPaleGold, uiFont);
-  }
+  loadPauseCursor();
+  plat::drawImage(kCursorX, kFirstEntryY + kEntryStep * pauseMenuCursor(), pauseCursorImage, true);
+  char keys[96];
+  std::snprintf(keys, sizeof keys, uiText(UiText::kPauseKeys), rawButtonKey(1));
+  char hint[64];
+  std::snprintf(hint, sizeof hint, uiText(UiText::kResumeHint), logicalButtonKey(4));
+  constexpr int kGap = 16, kKeysY = 310;
+  const int width = plat::textWidth(keys, uiFont) + kGap + plat::textWidth(hint, uiFont);
+  const int x = 320 - width / 2;
+  plat::drawString(x, kKeysY, keys, kWarmWhite, uiFont);
+  plat::drawString(x + width - plat::textWidth(hint, uiFont), kKeysY, hint, kWarmWhite, uiFont);
 }
 
 // ---- the ranking -------------------------------------------------------------
@@ -305,7 +360,10 @@ void renderFrame() {
   // the overlay only (the frame's logic keeps it in range, settleFadeLevel).
   const double fade = std::max(objectState().FadeLevel, 0.0);
   // A replay held by its watcher shows where it stands, under the pause cover.
-  if (gameState().paused || (watch.on && watch.held)) {
+  if (pauseMenuShown()) {
+    drawOverlay(kPauseOpacity);
+    drawPauseMenu();
+  } else if (gameState().paused || (watch.on && watch.held)) {
     drawOverlay(kPauseOpacity);
     plat::drawString(280, 200, uiText(UiText::kPaused), kWhite, uiFont);
     if (!watch.on) drawResumeHint();
@@ -314,18 +372,20 @@ void renderFrame() {
   }
   plat::setBlend(plat::kBlendNone, 256);
 
-  if (watch.on && watch.demo) {
-    // The demo's mark where a replay's goes, and the way out at the field's foot.
-    plat::drawString(548, 400, uiText(UiText::kDemoMark), kGold, uiFont);
-    plat::drawString(548, 420, watch.name.data(), kWhite, uiFont);
-    if (watch.played % kPromptCycle < kPromptShown) {
+  if (watch.on) {
+    // The mark and whose play it is in the panel's calm space beside the
+    // field: the mark between the plaque and the small ornament under it,
+    // the name under the ornament, each clear of the gold.
+    const char* mark = uiText(watch.demo ? UiText::kDemoMark : UiText::kReplayMark);
+    drawCentred(kMarkCentreX, kMarkY, mark, kPaleGold, uiFont);
+    drawCentred(kMarkCentreX, kNameY, watch.name.data(), kWarmWhite, uiFont);
+    if (watch.demo && watch.played % kPromptCycle < kPromptShown) {
       plat::drawString(216, 412, uiText(UiText::kPressAnyKey), kWhite, uiFont);
     }
-  } else if (watch.on) {
-    // The replay's mark and whose play it is, in the panel beside the field.
-    plat::drawString(548, 400, uiText(UiText::kReplayMark), kWhite, uiFont);
-    plat::drawString(548, 420, watch.name.data(), kWhite, uiFont);
-    if (watch.fast) plat::drawString(548, 380, ">> x4", kWhite, uiFont);
+    if (!watch.demo && watch.fast) {
+      const int after = kMarkCentreX + plat::textWidth(mark, uiFont) / 2 + 4;
+      plat::drawString(after, kMarkY + 3, "▶▶", kWarmWhite, smallFont);
+    }
   }
 
   char fps[32];

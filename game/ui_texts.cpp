@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "files/game_config.h"
+#include "files/key_bindings.h"
 
 namespace {
 
@@ -53,6 +54,10 @@ constexpr std::array<Both, kUiTextCount> kTexts{{
     {UiText::kPressAnyKey, "なにかキーをおしてください", "Press any key"},
     {UiText::kBoardRefused, "ボードが最後のプレイを断りました: %s",
      "The board refused the last play: %s"},
+    {UiText::kPauseResume, "つづける", "Resume"},
+    {UiText::kPauseRestart, "やりなおす", "Restart"},
+    {UiText::kPauseToTitle, "タイトルへ", "To the title"},
+    {UiText::kPauseKeys, "↑↓ えらぶ　%s けってい", "↑↓ choose  %s select"},
 }};
 
 constexpr bool inOrder() {
@@ -119,5 +124,8 @@ const char* rawButtonKey(int raw) {
 
 const char* logicalButtonKey(int logical) {
   if (logical < 1 || logical > int(gameConfig.buttonAssign.size())) return "?";
-  return rawButtonKey(gameConfig.buttonAssign[size_t(logical - 1)]);
+  const int code = keys::buttonKeyOf(gameOptions.bindings, logical,
+                                     gameConfig.buttonAssign[size_t(logical - 1)]);
+  const char* name = keys::keyName(code);
+  return name != nullptr ? name : "?";
 }

@@ -42,6 +42,10 @@ enum class UiText : int32_t {
   kDemoMark,
   kPressAnyKey,
   kBoardRefused,  // the board's reason for refusing the last play follows
+  kPauseResume,
+  kPauseRestart,
+  kPauseToTitle,
+  kPauseKeys,  // %s: the choose key
   kCount
 };
 
@@ -57,6 +61,7 @@ void setLanguage(Language language);
 void placeText(int place, Language language, char* out, size_t size);
 
 // The keyboard key behind a raw button (1 ... 8: "Z" ... "F") and behind a
-// logical button through the settings file's assignment ("?" when none).
+// logical button: the player's own key (options.txt), else its raw
+// button's through the settings file's assignment ("?" when none).
 const char* rawButtonKey(int raw);
 const char* logicalButtonKey(int logical);
