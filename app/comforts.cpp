@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "app/frame_loop.h"
+#include "app/name_field.h"
+#include "app/settings_screen.h"
 #include "files/game_config.h"
 #include "files/options_file.h"
 #include "game/sound_cues.h"
@@ -56,13 +58,19 @@ void applyVolume() {
 void handleComfortKeys() {
   std::array<uint8_t, 256> keys{};
   plat::readKeys(keys);
+  // While a name is typed every key is the name's.
+  if (name_field::isOpen()) {
+    mHeld = keys[size_t(kScanM)] == 1;
+    lHeld = keys[size_t(kScanL)] == 1;
+    return;
+  }
   if (pressedNow(keys, kScanM, mHeld)) {
     gameOptions.muted = !gameOptions.muted;
     muteChanged = true;
     applyVolume();
   }
-  const bool onMenu =
-      sceneState().SceneId == SceneCode::kTitle && currentPhase<TitlePhase>() == TitlePhase::kMenu;
+  const bool onMenu = sceneState().SceneId == SceneCode::kTitle &&
+                      currentPhase<TitlePhase>() == TitlePhase::kMenu && !settings_screen::isOpen();
   if (pressedNow(keys, kScanL, lHeld) && onMenu) {
     setLanguage(currentLanguage() == Language::kJapanese ? Language::kEnglish
                                                          : Language::kJapanese);

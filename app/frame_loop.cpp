@@ -7,10 +7,12 @@
 #include "app/comforts.h"
 #include "app/frame_pacing.h"
 #include "app/ghost.h"
+#include "app/name_prompt.h"
 #include "app/pause_menu.h"
 #include "app/program_state.h"
 #include "app/replay_watch.h"
 #include "app/screen.h"
+#include "app/settings_screen.h"
 #include "files/config_file.h"
 #include "files/game_config.h"
 #include "files/key_bindings.h"
@@ -253,6 +255,13 @@ void runFrameSteps() {
     runWatchedFrame();
     return;
   }
+  // The settings screen and the name prompt hold the play where it is: it
+  // is not stepped while they are open. Escape still ends the program.
+  if (settings_screen::step() || name_prompt::step()) {
+    readDeviceBits(&escapeDown);
+    renderFrame();
+    return;
+  }
   pauseIfLeft();
   if (sceneState().SceneId == SceneCode::kRanking) refreshBoardView();
   PauseChoice choice = PauseChoice::kNone;
@@ -311,6 +320,7 @@ void shutDown() {
 
 int runProgram(const char* replayFile) {
   if (!startUp()) return 1;
+  name_prompt::enable(true);
   if (replayFile != nullptr && !startWatching(replayFile, true)) {
     plat::showErrorBox("ネロカ cannot watch the replay", lastWatchRefusal());
     closeDown();

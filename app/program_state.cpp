@@ -4,8 +4,10 @@
 #include "app/comforts.h"
 #include "app/frame_loop.h"
 #include "app/ghost.h"
+#include "app/name_prompt.h"
 #include "app/pause_menu.h"
 #include "app/replay_watch.h"
+#include "app/settings_screen.h"
 #include "files/game_config.h"
 #include "files/options_file.h"
 #include "files/ranking_file.h"
@@ -47,6 +49,8 @@ void resetProgramState() {
   makeFresh(gameOptions);
   resetComforts();
   resetPauseMenu();
+  settings_screen::reset();
+  name_prompt::reset();
 }
 
 void enterPlayAsTitleLeavesIt() {

@@ -11,8 +11,11 @@
 
 #include "app/frame_loop.h"
 #include "app/ghost.h"
+#include "app/name_prompt.h"
 #include "app/pause_menu.h"
 #include "app/replay_watch.h"
+#include "app/settings_screen.h"
+#include "app/ui_draw.h"
 #include "files/options_file.h"
 #include "files/ranking_file.h"
 #include "files/replay_store.h"
@@ -34,7 +37,6 @@ namespace {
 DrawList drawList;
 
 constexpr plat::Colour kOverlayColour = plat::makeColour(1, 1, 1);
-constexpr plat::Colour kWhite = plat::makeColour(255, 255, 255);
 constexpr plat::Colour kFpsColour = plat::makeColour(160, 160, 160);
 // The demo's "press any key" blinks slowly: on for a second, off for half.
 constexpr uint32_t kPromptCycle = 90, kPromptShown = 60;
@@ -45,22 +47,20 @@ constexpr int kFpsX = 550, kFpsY = 460;
 constexpr int kMarkCentreX = 570, kMarkY = 380, kNameY = 413;
 
 // The art direction's palette.
-constexpr plat::Colour kWarmWhite = plat::makeColour(0xff, 0xf6, 0xe0);
-constexpr plat::Colour kPaleGold = plat::makeColour(0xe8, 0xc8, 0x72);
-constexpr plat::Colour kRose = plat::makeColour(0xff, 0x7f, 0xb0);
-constexpr plat::Colour kGoldRule = plat::makeColour(0xb8, 0x94, 0x4a);
-constexpr plat::Colour kDimDate = plat::makeColour(0x8a, 0x86, 0xa0);
 
 void drawOverlay(int opacity) {
   plat::setBlend(plat::kBlendAlpha, opacity);
   plat::drawFilledBox(0, 0, plat::kScreenWidth, plat::kScreenHeight, kOverlayColour);
 }
 
-void fullClip() { plat::setClip(0, 0, plat::kScreenWidth, plat::kScreenHeight); }
-
-void drawCentred(int centreX, int y, const char* text, plat::Colour colour, int font) {
-  plat::drawString(centreX - plat::textWidth(text, font) / 2, y, text, colour, font);
-}
+using ui::drawCentred;
+using ui::drawPanel;
+using ui::fullClip;
+using ui::kDimDate;
+using ui::kPaleGold;
+using ui::kRose;
+using ui::kWarmWhite;
+using ui::kWhite;
 
 // ---- English in place of the pictures' Japanese ------------------------------
 
@@ -141,21 +141,6 @@ void drawPictureText(const GameObject& obj, const PictureText& t) {
 
 // ---- the result at the time-up ---------------------------------------------
 
-// A panel of the art direction: dark lacquer at about 80 % with a thin gold
-// rule around it.
-constexpr plat::Colour kLacquer = plat::makeColour(0x12, 0x0a, 0x18);
-constexpr int kPanelOpacity = 204;
-
-void drawPanel(int x1, int y1, int x2, int y2) {
-  plat::setBlend(plat::kBlendAlpha, kPanelOpacity);
-  plat::drawFilledBox(x1, y1, x2, y2, kLacquer);
-  plat::setBlend(plat::kBlendNone, 255);
-  plat::drawFilledBox(x1, y1, x2, y1 + 1, kGoldRule);
-  plat::drawFilledBox(x1, y2 - 1, x2, y2, kGoldRule);
-  plat::drawFilledBox(x1, y1, x1 + 1, y2, kGoldRule);
-  plat::drawFilledBox(x2 - 1, y1, x2, y2, kGoldRule);
-}
-
 void drawResult() {
   if (!timeUpBannerShown()) return;
   // The score large in the HUD's digits, under the banner, then the place
@@ -229,20 +214,10 @@ bool rankingShown() { return sceneState().SceneId == SceneCode::kRanking && !wat
 // around the playfield.
 void drawRankingBackdrop() {
   fullClip();
-  plat::setBlend(plat::kBlendNone, 255);
-  constexpr int kBands = 16;
-  constexpr int top[3] = {0x0b, 0x0f, 0x2a}, bottom[3] = {0x03, 0x04, 0x0c};
-  for (int b = 0; b < kBands; ++b) {
-    const auto mix = [&](int c) { return top[c] + (bottom[c] - top[c]) * b / (kBands - 1); };
-    const int y1 = plat::kScreenHeight * b / kBands, y2 = plat::kScreenHeight * (b + 1) / kBands;
-    plat::drawFilledBox(0, y1, plat::kScreenWidth, y2, plat::makeColour(mix(0), mix(1), mix(2)));
-  }
+  ui::drawNightSky();
   constexpr int x1 = kPlayfieldLeft - 14, y1 = kPlayfieldTop - 8;
   constexpr int x2 = kPlayfieldLeft + kPlayfieldWidth + 100, y2 = kPlayfieldTop + 336;
-  plat::drawFilledBox(x1, y1, x2, y1 + 1, kGoldRule);
-  plat::drawFilledBox(x1, y2 - 1, x2, y2, kGoldRule);
-  plat::drawFilledBox(x1, y1, x1 + 1, y2, kGoldRule);
-  plat::drawFilledBox(x2 - 1, y1, x2, y2, kGoldRule);
+  ui::drawGoldRule(x1, y1, x2, y2);
   setObjectClip();
 }
 
@@ -288,13 +263,17 @@ void drawTitleKeys() {
   char keys[160];
   std::snprintf(keys, sizeof keys, uiText(UiText::kPlayKeys), logicalButtonKey(4),
                 logicalButtonKey(2));
+  const char* settings = uiText(UiText::kSettingsKey);
   const char* language = uiText(UiText::kLanguageKey);
-  constexpr int kGap = 24, kY = 457;
-  const int width = plat::textWidth(keys, smallFont) + kGap + plat::textWidth(language, uiFont);
-  const int x = std::max(4, 300 - width / 2);  // clear of the frame-rate reading
+  constexpr int kGap = 18, kY = 457;
+  const int settingsWidth = plat::textWidth(settings, uiFont);
+  const int width = plat::textWidth(keys, smallFont) + kGap + settingsWidth + kGap +
+                    plat::textWidth(language, uiFont);
+  const int x = std::max(4, 290 - width / 2);  // clear of the frame-rate reading
   plat::drawString(x, kY + 2, keys, kPaleGold, smallFont);
-  plat::drawString(x + width - plat::textWidth(language, uiFont), kY - 2, language, kWarmWhite,
-                   uiFont);
+  const int languageX = x + width - plat::textWidth(language, uiFont);
+  plat::drawString(languageX - kGap - settingsWidth, kY - 2, settings, kWarmWhite, uiFont);
+  plat::drawString(languageX, kY - 2, language, kWarmWhite, uiFont);
 }
 
 // Drawn whole over the cover (the design's own label is drawn at the
@@ -330,6 +309,12 @@ int fpsX(const char* text) {
 
 void renderFrame() {
   plat::clearScreen();
+  if (settings_screen::isOpen()) {
+    // The whole picture is the settings screen's.
+    settings_screen::draw();
+    if (gameOptions.muted) drawMuteMark();
+    return;
+  }
   plat::setFilter(plat::kFilterBilinear);
   setObjectClip();
   if (rankingShown()) drawRankingBackdrop();
@@ -392,6 +377,7 @@ void renderFrame() {
   std::snprintf(fps, sizeof fps, "FPS = %.2f", measuredFps);
   plat::drawString(fpsX(fps), kFpsY, fps, kFpsColour, uiFont);
   if (objectState().nowLoadingVisible) plat::drawString(10, 460, "NowLoading", kWhite, uiFont);
+  name_prompt::draw();
   // Beside the design's labels, after them.
   if (titleMenuShown()) drawTitleKeys();
   if (gameOptions.muted) drawMuteMark();

@@ -288,4 +288,5 @@ void readOptionsFile() {
   std::array<char, names::kMaxNameBytes + 1> copy{};
   std::memcpy(copy.data(), name.data(), name.size());
   setPlayerName(copy.data());
+  gameOptions.named = true;
 }

@@ -44,6 +44,8 @@ struct GameOptions {
   bool autopause = true;
   // The keys and pad buttons the player chose (key_*=, pad_*=).
   keys::Bindings bindings;
+  // A name of the player's own is set (name=): entries are not player1's.
+  bool named = false;
 };
 extern GameOptions gameOptions;
 

@@ -45,7 +45,36 @@ enum class UiText : int32_t {
   kPauseResume,
   kPauseRestart,
   kPauseToTitle,
-  kPauseKeys,  // %s: the choose key
+  kPauseKeys,    // %s: the choose key
+  kSettingsKey,  // the title's key for the settings screen
+  kSettingsHeading,
+  kSetSpeedKey,
+  kSetHaloKey,
+  kSetButton3Key,
+  kSetPauseKey,
+  kSetUpKey,
+  kSetRightKey,
+  kSetDownKey,
+  kSetLeftKey,
+  kSetSpeedPad,
+  kSetHaloPad,
+  kSetButton3Pad,
+  kSetPausePad,
+  kSetName,
+  kSetLanguage,
+  kSetMusic,
+  kSetSound,
+  kSetWindow,
+  kSetBack,
+  kSetNone,
+  kSetWindowed,
+  kSetFullScreen,
+  kSetPressKey,
+  kSetPressPad,
+  kSettingsKeys,
+  kNameFieldHint,
+  kNamePrompt,
+  kNameRefused,
   kCount
 };
 

@@ -51,6 +51,8 @@ struct WindowGeometry {
   bool fullScreen = false;
 };
 bool windowGeometry(WindowGeometry& out);
+// Full screen or back into the window, at once (as Alt+Enter switches).
+void setFullScreen(bool on);
 // Opens the window, renderer and (if there is one) the audio device.
 // Returns false when the program cannot run at all.
 bool init();

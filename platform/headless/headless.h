@@ -33,7 +33,7 @@ struct DrawCall {
   double scale, angle;
   bool transparent, flipped;
   Colour colour;
-  std::array<char, 64> text;
+  std::array<char, 128> text;  // the longest text the game draws fits
   Colour tint = 0xFFFFFF;  // setTint's, for pictures
 };
 

@@ -201,6 +201,8 @@ bool windowGeometry(WindowGeometry& out) {
   return true;
 }
 
+void setFullScreen(bool on) { state.display.windowed = !on; }
+
 bool init() {
   if (state.failInit) {
     state.failInit = false;

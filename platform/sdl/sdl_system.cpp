@@ -271,6 +271,10 @@ void shutdown() {
   SDL_Quit();
 }
 
+void setFullScreen(bool on) {
+  if (isFullScreen() != on) toggleFullScreen();
+}
+
 bool processMessages() {
   beginInputPump();
   SDL_Event event;

@@ -25,7 +25,7 @@
 #include "scenes/front_scenes.h"
 #include "scenes/game_scene.h"
 #include "scenes/scene_state.h"
-#include "tests/support/program.h"
+#include "tests/support/key_driven.h"
 #include "tools/verify/replay_verify.h"
 
 namespace {
@@ -33,40 +33,11 @@ namespace {
 namespace hl = plat::headless;
 namespace fs = std::filesystem;
 
-constexpr int kBound = 20000;  // frames any wait below takes, with room to spare
-
-class PauseMenuTest : public test_support::ProgramTest {
+class PauseMenuTest : public test_support::KeyDrivenTest {
  protected:
-  void SetUp() override {
-    ProgramTest::SetUp();
-    hl::setWallClock(1700000000);
-    ASSERT_TRUE(startUp());
-  }
-
-  // One frame of the program with exactly these keys down.
-  void keys(std::initializer_list<int> down) {
-    hl::releaseAllKeys();
-    for (int k : down) hl::setKey(k, true);
-    ASSERT_TRUE(runFrame());
-    hl::releaseAllKeys();
-  }
-  // A key down for a frame, then up for one.
-  void tap(int key) {
-    keys({key});
-    keys({});
-  }
-  void idle(int frames) {
-    for (int i = 0; i < frames; ++i) keys({});
-  }
-
   // From start-up into the running seconds of a play, started with Return.
   void intoPlay() {
-    tap(plat::kScanZ);  // past the logo
-    for (int i = 0; i < kBound && !(sceneState().SceneId == SceneCode::kTitle &&
-                                    currentPhase<TitlePhase>() == TitlePhase::kMenu);
-         ++i) {
-      keys({});
-    }
+    toTitleMenu();
     tap(plat::kScanReturn);
     ASSERT_EQ(sceneState().SceneId, SceneCode::kGame);
     for (int i = 0; i < kBound && gameState().timeLeft > kPlayFrames - 120; ++i) {
@@ -81,17 +52,6 @@ class PauseMenuTest : public test_support::ProgramTest {
     ASSERT_TRUE(pauseMenuShown());
   }
 
-  std::vector<std::string> strings() {
-    std::vector<std::string> out;
-    for (const hl::DrawCall& c : hl::drawCalls()) {
-      if (c.op == hl::DrawOp::String) out.emplace_back(c.text.data());
-    }
-    return out;
-  }
-  bool drawn(const std::string& s) {
-    const auto all = strings();
-    return std::find(all.begin(), all.end(), s) != all.end();
-  }
   // Where the cursor is drawn (its top), or -1.
   int cursorY() {
     for (const hl::DrawCall& c : hl::drawCalls()) {
@@ -100,9 +60,6 @@ class PauseMenuTest : public test_support::ProgramTest {
     return -1;
   }
 
-  std::vector<uint8_t> bytesOf(const fs::path& p) {
-    return fs::exists(p) ? test_support::readBytes(p) : std::vector<uint8_t>{};
-  }
   // The play's replay as recorded so far.
   std::vector<uint8_t> recordingNow() {
     return replay::writeReplay(recordingAsRecord("player1", 0));
@@ -236,11 +193,7 @@ TEST_F(PauseMenuTest, RestartBeginsANewPlayAtOnceAsTheTitlesStartEntryDoes) {
   tap(plat::kScanDown);
   tap(plat::kScanDown);
   tap(plat::kScanReturn);  // to the title
-  for (int i = 0; i < kBound && !(sceneState().SceneId == SceneCode::kTitle &&
-                                  currentPhase<TitlePhase>() == TitlePhase::kMenu);
-       ++i) {
-    keys({});
-  }
+  toTitleMenu();
   keys({plat::kScanReturn});  // the start entry
   ASSERT_EQ(sceneState().SceneId, SceneCode::kGame);
   std::vector<uint64_t> fromTitle;
@@ -296,11 +249,7 @@ TEST_F(PauseMenuTest, APlayAfterAnotherInTheSameRunVerifies) {
       tap(plat::kScanDown);
       tap(plat::kScanReturn);
     } else {
-      for (int i = 0; i < kBound && !(sceneState().SceneId == SceneCode::kTitle &&
-                                      currentPhase<TitlePhase>() == TitlePhase::kMenu);
-           ++i) {
-        keys({});
-      }
+      toTitleMenu();
       keys({plat::kScanReturn});
     }
     ASSERT_EQ(sceneState().SceneId, SceneCode::kGame);
