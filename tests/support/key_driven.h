@@ -20,14 +20,20 @@
 namespace test_support {
 
 class KeyDrivenTest : public ProgramTest {
- protected:
+ public:
   static constexpr int kBound = 20000;  // frames any wait takes, with room to spare
 
   void SetUp() override {
     ProgramTest::SetUp();
+    // A test may start the program again (a case of a table): each start
+    // finds no files but its own.
+    std::filesystem::remove_all(sysdata());
     plat::headless::setWallClock(1700000000);
+    beforeStartUp();
     ASSERT_TRUE(startUp());
   }
+  // What a test puts in place before the program starts (its files).
+  virtual void beforeStartUp() {}
 
   // One frame of the program with exactly these keys (and pad bits) down.
   void keys(std::initializer_list<int> down, int pad = 0) {

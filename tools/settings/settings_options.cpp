@@ -167,7 +167,7 @@ SettingsRequest readSettingsOptions(const std::vector<std::string>& args) {
     bool pad = false;
     if (const char* key = bindingKey(name, pad)) {
       const int code = pad ? keys::padButtonCode(value) : keys::keyCode(value);
-      if (!hasValue || code == keys::kUnknownName || code == plat::kScanEscape) {
+      if (!hasValue || code == keys::kUnknownName || (!pad && code == plat::kScanEscape)) {
         r.error = refuse("--" + std::string(name) + " needs " +
                          (pad ? "a pad button (A B X Y LB RB Back Start)"
                               : "a key by its name (Z, Space, Return, Up, KP8, ...)") +
