@@ -40,7 +40,6 @@ void applyRememberedWindow() {
   display.colourDepth = gameConfig.colourDepth;
   display.windowed = gameConfig.windowed != 0;
   display.waitVsync = gameConfig.waitVsync != 0;
-  display.pageFlip = gameConfig.pageFlip != 0;
   display.divideImages = gameConfig.divideImages != 0;
   display.placed = w.known;
   display.x = w.x;

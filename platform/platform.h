@@ -32,7 +32,6 @@ struct DisplaySettings {
   int colourDepth = 32;  // 32 or 16; the picture is always composed in 32 bits
   bool windowed = true;
   bool waitVsync = false;
-  bool pageFlip = true;
   bool divideImages = false;
   // Where the window was last time: its size and place; when not placed,
   // 640 x 480 in the middle of the screen.
