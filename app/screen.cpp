@@ -265,15 +265,16 @@ void drawTitleKeys() {
                 logicalButtonKey(2));
   const char* settings = uiText(UiText::kSettingsKey);
   const char* language = uiText(UiText::kLanguageKey);
-  constexpr int kGap = 18, kY = 457;
-  const int settingsWidth = plat::textWidth(settings, uiFont);
-  const int width = plat::textWidth(keys, smallFont) + kGap + settingsWidth + kGap +
-                    plat::textWidth(language, uiFont);
-  const int x = std::max(4, 290 - width / 2);  // clear of the frame-rate reading
+  constexpr int kGap = 14, kY = 457;
+  const int keysWidth = plat::textWidth(keys, smallFont);
+  const int settingsWidth = plat::textWidth(settings, smallFont);
+  const int width = keysWidth + kGap + settingsWidth + kGap + plat::textWidth(language, uiFont);
+  // Centred, but clear of the frame-rate reading at its right.
+  const int x = std::max(4, std::min(290 - width / 2, kFpsX - 8 - width));
   plat::drawString(x, kY + 2, keys, kPaleGold, smallFont);
-  const int languageX = x + width - plat::textWidth(language, uiFont);
-  plat::drawString(languageX - kGap - settingsWidth, kY - 2, settings, kWarmWhite, uiFont);
-  plat::drawString(languageX, kY - 2, language, kWarmWhite, uiFont);
+  plat::drawString(x + keysWidth + kGap, kY + 2, settings, kWarmWhite, smallFont);
+  plat::drawString(x + width - plat::textWidth(language, uiFont), kY - 2, language, kWarmWhite,
+                   uiFont);
 }
 
 // Drawn whole over the cover (the design's own label is drawn at the

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 
 #include <cstdio>
 #include <cstring>
@@ -191,6 +192,10 @@ bool windowGeometry(WindowGeometry& out) {
 bool init() {
   Video& v = video();
   if (v.window) return true;
+  // The player's character set, so that the X input method (and X's own,
+  // without one) gives typed text as UTF-8: a Japanese name can be typed.
+  // Only the character type: numbers are still read and written as in C.
+  std::setlocale(LC_CTYPE, "");
   systemState.quit = false;
   systemState.focusLost = systemState.minimised = false;
   // One heap for every thread: the tune decoder's freed scratch then lands
