@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 ROOT=$PWD
 BUILD_DIR=${BUILD_DIR:-build}
 cmake --build "$BUILD_DIR" -j2 --target neroka neroka_bench neroka_render_bench neroka_startup_probe \
-  neroka_bare_sdl_probe neroka_board_load neroka_board_abuse neroka-sim neroka-solve neroka-board >/dev/null
+  neroka_bare_sdl_probe neroka_plain_loop neroka_board_load neroka_board_abuse neroka-sim neroka-solve neroka-board >/dev/null
 # The game in the browser, when this build makes it (NEROKA_WEB).
 if cmake --build "$BUILD_DIR" --target help | grep -q '^\.\.\. web$'; then
   cmake --build "$BUILD_DIR" -j2 --target web >/dev/null
@@ -100,36 +100,16 @@ row "5 pacing: worst slot miss in 600 frames" "$(calc %.2f "$worst") ($(calc %.2
 row "5 pacing: spun per slot (of 16.67 ms)" "$(calc %.3f "$spin")" ms "(slept $(calc %.2f "$slept"))" "$(calc %.3f "$spin / 16.667")" 1
 
 # 7: the processor share of the real game in a real (virtual) X window with
-# SDL's software renderer: 10 s on the title, then 12 s of the last, densest
-# wave of a play, each by the process's own CPU time. The densest stretch is
-# set beside what the frame's own work explains: renderFrame at the densest
+# SDL's software renderer, on the title and in the last, densest wave of a
+# play, beside a plain SDL loop at 60 fps; quiet, then with every core busy
+# (bench/cpu_share.sh starts the bounded load). The densest stretch is set
+# beside what the frame's own work explains: renderFrame at the densest
 # frame plus the logic at full load, 60 times a second.
-shares=""
-if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
-  shares=$(unset SDL_VIDEODRIVER; xvfb-run -a -s "-screen 0 800x600x24" bash -c '
-    run=$(mktemp -d); ln -s "$PWD/mirt" "$run/mirt"; cd "$run"
-    "$OLDPWD/neroka" >/dev/null 2>&1 & pid=$!
-    wid=$(timeout 20 xdotool search --sync --class neroka | head -1)
-    press() { xdotool windowfocus --sync "$wid" keydown --window "$wid" z; sleep 0.15; xdotool keyup --window "$wid" z; }
-    ticks() { awk "{ print \$14 + \$15 }" /proc/$pid/stat; }
-    now() { date +%s.%N; }
-    share() { awk -v t="$(( $3 - $1 ))" -v s="$(awk -v a="$2" -v b="$4" "BEGIN { print b - a }")" -v hz="$(getconf CLK_TCK)" "BEGIN { printf \"%.2f\", 100 * t / hz / s }"; }
-    sleep 1; press; sleep 5
-    t0=$(ticks); s0=$(now); sleep 10; t1=$(ticks); s1=$(now)
-    press; sleep 48
-    t2=$(ticks); s2=$(now); sleep 12; t3=$(ticks); s3=$(now)
-    kill $pid; wait $pid 2>/dev/null; rm -rf "$run"
-    echo "$(share "$t0" "$s0" "$t1" "$s1") $(share "$t2" "$s2" "$t3" "$s3")"' 2>/dev/null || true)
-fi
-if [ -n "$shares" ]; then
-  read -r title dense <<<"$shares"
-  explained=$(calc %.2f "($densest + $pools / 1000) * 60 / 10")
-  row "7 CPU share on the title (Xvfb, software)" "$title" "%" "<= 10" "$(calc %.2f "$title / 10")" "$(le "$title" 10 && echo 1 || echo 0)"
-  row "7 baseline: share the frame's work explains" "$explained" "%" "(baseline)" "1.00" 1
-  row "7 CPU share, densest stretch of a play" "$dense" "%" "<= 2 x baseline" "$(calc %.2f "$dense / $explained")" "$(le "$(calc %.4f "$dense / $explained")" 2 && echo 1 || echo 0)"
-else
-  row "7 CPU share on the title (Xvfb, software)" "n/a" "%" "<= 10" "-" 0
-fi
+explained=$(calc %.2f "($densest + $pools / 1000) * 60 / 10")
+row "7 baseline: share the frame's work explains" "$explained" "%" "(baseline)" "1.00" 1
+while IFS='|' read -r name figure unit goal ratio met; do
+  row "$name" "$figure" "$unit" "$goal" "$ratio" "$met"
+done < <(unset SDL_VIDEODRIVER; EXPLAINED_PCT=$explained "$ROOT/bench/cpu_share.sh")
 
 # 6: peak resident memory of the real game in a real (virtual) X window,
 # through the logo and the title into a play.

@@ -35,7 +35,7 @@ format_check() {
   echo "$(echo "$files" | wc -l) files formatted"
 }
 
-[ "${NEROKA_SKIP_DEPS:-0}" = 1 ] || scripts/install-deps.sh default portable
+[ "${NEROKA_SKIP_DEPS:-0}" = 1 ] || scripts/install-deps.sh all portable
 stage "format" format_check
 stage "build and tests" bash -c 'scripts/build.sh && cd "${BUILD_DIR:-build}" && ctest --output-on-failure -j"$JOBS"'
 stage "sanitizer build and tests" scripts/sanitize.sh

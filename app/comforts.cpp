@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "app/frame_loop.h"
+#include "app/name_field.h"
+#include "app/settings_screen.h"
 #include "files/game_config.h"
 #include "files/options_file.h"
 #include "game/sound_cues.h"
@@ -38,7 +40,6 @@ void applyRememberedWindow() {
   display.colourDepth = gameConfig.colourDepth;
   display.windowed = gameConfig.windowed != 0;
   display.waitVsync = gameConfig.waitVsync != 0;
-  display.pageFlip = gameConfig.pageFlip != 0;
   display.divideImages = gameConfig.divideImages != 0;
   display.placed = w.known;
   display.x = w.x;
@@ -56,13 +57,19 @@ void applyVolume() {
 void handleComfortKeys() {
   std::array<uint8_t, 256> keys{};
   plat::readKeys(keys);
+  // While a name is typed every key is the name's.
+  if (name_field::isOpen()) {
+    mHeld = keys[size_t(kScanM)] == 1;
+    lHeld = keys[size_t(kScanL)] == 1;
+    return;
+  }
   if (pressedNow(keys, kScanM, mHeld)) {
     gameOptions.muted = !gameOptions.muted;
     muteChanged = true;
     applyVolume();
   }
-  const bool onMenu =
-      sceneState().SceneId == SceneCode::kTitle && currentPhase<TitlePhase>() == TitlePhase::kMenu;
+  const bool onMenu = sceneState().SceneId == SceneCode::kTitle &&
+                      currentPhase<TitlePhase>() == TitlePhase::kMenu && !settings_screen::isOpen();
   if (pressedNow(keys, kScanL, lHeld) && onMenu) {
     setLanguage(currentLanguage() == Language::kJapanese ? Language::kEnglish
                                                          : Language::kJapanese);

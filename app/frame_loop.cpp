@@ -5,12 +5,17 @@
 #include <algorithm>
 
 #include "app/comforts.h"
+#include "app/frame_pacing.h"
 #include "app/ghost.h"
+#include "app/name_prompt.h"
+#include "app/pause_menu.h"
 #include "app/program_state.h"
 #include "app/replay_watch.h"
 #include "app/screen.h"
+#include "app/settings_screen.h"
 #include "files/config_file.h"
 #include "files/game_config.h"
+#include "files/key_bindings.h"
 #include "files/options_file.h"
 #include "files/ranking_file.h"
 #include "files/replay_store.h"
@@ -31,7 +36,6 @@
 int32_t frameCount, lastFrameTime, frameTimeSum;
 double measuredFps;
 int8_t windowedThisRun = -1;
-int64_t waitSleptUs, waitSpunUs;
 
 namespace {
 
@@ -40,18 +44,9 @@ constexpr int kFpsWindow = 30;  // frames per frame-rate measurement
 // Three frames take 16 + 17 + 17 = 50 ms: 60 frames a second.
 int32_t frameSlotMs(int32_t frame) { return frame % 3 == 0 ? 16 : 17; }
 
-// The wait sleeps while the slot's end is far off and spins on the
-// millisecond clock only for the last stretch, so the slot ends on the same
-// millisecond as a pure busy wait would end it, with the processor idle for
-// most of the slot. The operating system oversleeps by some amount; the
-// stretch left to spin is that amount (the largest seen lately) plus a margin.
-constexpr int32_t kSpinMarginUs = 300;
-constexpr int32_t kFirstOversleepGuessUs = 1000;
-constexpr int32_t kShortestSleepUs = 200;
-constexpr int kSleepsBeforeTrusting = 8;
-
-int32_t waitOversleepUs = kFirstOversleepGuessUs;
-int32_t waitSleepsMeasured = 0;
+// Where the current frame's slot ends, on the schedule of slot ends
+// (frame_pacing.h); the time start-up took before the first.
+int32_t slotEnd = 0;
 
 // Escape's state at the last read of the player's input.
 uint8_t escapeDown = 0;
@@ -59,53 +54,22 @@ uint8_t escapeDown = 0;
 bool pausePressWanted = false;
 constexpr uint8_t kPauseBit = uint8_t(kBitButton1 << 3);  // logical button 4
 
-void learnOversleep(int64_t overUs) {
-  const int32_t over = int32_t(std::clamp<int64_t>(overUs, 0, 1000000));
-  // The largest recent oversleep, forgotten slowly (1/64 a sleep).
-  waitOversleepUs = std::max(over, waitOversleepUs - waitOversleepUs / 64);
-  if (waitSleepsMeasured < kSleepsBeforeTrusting) waitSleepsMeasured += 1;
-}
-
-int waitForSlotEnd(int32_t slot) {
-  const int64_t endUs = int64_t(lastFrameTime + slot) * 1000;
-  for (;;) {
-    const int64_t now = plat::timeUs();
-    const int64_t leftUs = endUs - now;
-    const int64_t sleepable = leftUs - waitOversleepUs - kSpinMarginUs;
-    if (sleepable < kShortestSleepUs) break;
-    // Until the oversleep is known, no sleep asks for more than half of what
-    // is left: even a large first oversleep cannot carry past the slot.
-    const int64_t ask =
-        waitSleepsMeasured < kSleepsBeforeTrusting ? std::min(sleepable, leftUs / 2) : sleepable;
-    plat::sleepUs(int32_t(ask));
-    const int64_t woke = plat::timeUs();
-    learnOversleep(woke - now - ask);
-    waitSleptUs += woke - now;
-    if (!plat::processMessages()) return -1;
-  }
-  const int64_t spinFrom = plat::timeUs();
-  while (plat::timeMs() - lastFrameTime < slot) {
-    if (!plat::processMessagesWhileWaiting()) return -1;
-  }
-  waitSpunUs += plat::timeUs() - spinFrom;
-  return 0;
-}
-
 }  // namespace
 
 void resetFrameLoop() {
   frameCount = lastFrameTime = frameTimeSum = 0;
   measuredFps = 0.0;
-  waitOversleepUs = kFirstOversleepGuessUs;
-  waitSleepsMeasured = 0;
-  waitSleptUs = waitSpunUs = 0;
+  slotEnd = 0;
+  resetFramePacing();
   escapeDown = 0;
   pausePressWanted = false;
   windowedThisRun = -1;
 }
 
-FrameInput playerFrameInput() {
-  FrameInput in = deviceFrameInput(&escapeDown);
+namespace {
+
+// The pause the program presses for the player goes into the frame's input.
+void addPausePress(FrameInput& in) {
   if (pausePressWanted) {
     if ((inputState().playBits & kPauseBit) != 0) {
       in.play = uint8_t(in.play & ~kPauseBit);  // up for a frame, as a finger would be
@@ -114,6 +78,39 @@ FrameInput playerFrameInput() {
       pausePressWanted = false;
     }
   }
+}
+
+// The player's input with the pause menu's: its resume is the pause
+// button's press in the play's input, as the player's own would be.
+FrameInput playerFrameInput(PauseChoice& choice) {
+  FrameInput in = deviceFrameInput(&escapeDown);
+  choice = stepPauseMenu(in);
+  if (choice == PauseChoice::kResume) pausePressWanted = true;
+  addPausePress(in);
+  return in;
+}
+
+// The menu's other choices give the play up once its frame is stepped.
+void actOnPauseChoice(PauseChoice choice, FrameEvents& events) {
+  switch (choice) {
+    case PauseChoice::kNone:
+    case PauseChoice::kResume: break;
+    case PauseChoice::kRestart:
+      restartPlay();
+      events.cues.start = true;
+      break;
+    case PauseChoice::kToTitle:
+      leavePlayForTitle();
+      events.cues.confirm = true;
+      break;
+  }
+}
+
+}  // namespace
+
+FrameInput playerFrameInput() {
+  FrameInput in = deviceFrameInput(&escapeDown);
+  addPausePress(in);
   return in;
 }
 
@@ -181,7 +178,7 @@ bool startUp() {
   net::boardStart(gameOptions.board, outboxFolderPath());
 
   seedRandom(kStartSeed);
-  lastFrameTime = plat::timeMs();
+  lastFrameTime = slotEnd = plat::timeMs();
   frameTimeSum = 0;
   frameCount = 0;
   resetInput();
@@ -244,8 +241,11 @@ void pauseIfLeft() {
       gameState().paused != 0 || !plat::windowAway()) {
     return;
   }
-  const uint8_t pauseButton = gameConfig.buttonAssign[3];
-  if (pauseButton >= 1 && pauseButton <= kRawButtons) pressPauseForPlayer();
+  const int raw = gameConfig.buttonAssign[3];
+  if (keys::buttonKeyOf(gameOptions.bindings, 4, raw) != keys::kNone ||
+      keys::buttonPadOf(gameOptions.bindings, 4, raw) != keys::kNone) {
+    pressPauseForPlayer();
+  }
 }
 
 }  // namespace
@@ -255,9 +255,19 @@ void runFrameSteps() {
     runWatchedFrame();
     return;
   }
+  // The settings screen and the name prompt hold the play where it is: it
+  // is not stepped while they are open. Escape still ends the program.
+  if (settings_screen::step() || name_prompt::step()) {
+    readDeviceBits(&escapeDown);
+    renderFrame();
+    return;
+  }
   pauseIfLeft();
   if (sceneState().SceneId == SceneCode::kRanking) refreshBoardView();
-  FrameEvents events = stepFrame(activePlay(), playerFrameInput());
+  PauseChoice choice = PauseChoice::kNone;
+  const FrameInput in = playerFrameInput(choice);
+  FrameEvents events = stepFrame(activePlay(), in);
+  actOnPauseChoice(choice, events);
   actOnFrame(events);
   // The ghost follows the player's frame and is drawn with it.
   if (playStartsNextFrame()) {
@@ -281,8 +291,12 @@ bool runFrame() {
 int presentAndPace() {
   plat::present();
   if (!plat::processMessages()) return -1;
-  if (!gameConfig.waitVsync && waitForSlotEnd(frameSlotMs(frameCount)) != 0) return -1;
+  // The slot ends one slot after the last one did, unless that one's frame
+  // ended more than a slot late: a late slot is made up, a stall is not.
+  slotEnd = nextSlotEnd(slotEnd, lastFrameTime, frameSlotMs(frameCount));
+  if (!gameConfig.waitVsync && waitForSlotEnd(slotEnd) != 0) return -1;
   const int32_t now = plat::timeMs();
+  if (gameConfig.waitVsync) slotEnd = now;  // the display paces: no schedule of our own
   frameTimeSum += now - lastFrameTime;
   lastFrameTime = now;
   if (frameCount % kFpsWindow == 0) {
@@ -306,6 +320,7 @@ void shutDown() {
 
 int runProgram(const char* replayFile) {
   if (!startUp()) return 1;
+  name_prompt::enable(true);
   if (replayFile != nullptr && !startWatching(replayFile, true)) {
     plat::showErrorBox("ネロカ cannot watch the replay", lastWatchRefusal());
     closeDown();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "app/frame_pacing.h"
 #include "input/buttons.h"
 #include "scenes/frame_step.h"
 
@@ -14,9 +15,6 @@ extern double measuredFps;
 // From the command line: -1 as the settings file says, 1 in a window, 0 in
 // full screen, for this run only (the settings file is never written).
 extern int8_t windowedThisRun;
-// Where the frame waits' time went since start-up: asleep, or spinning on the
-// millisecond clock for the last stretch of a slot (microseconds).
-extern int64_t waitSleptUs, waitSpunUs;
 // Back to start-up's state of the loop: no frame counted, nothing learnt
 // about oversleeping yet, no key remembered.
 void resetFrameLoop();

@@ -118,6 +118,14 @@ void drawGhost() {
   GameObject g = *spirit;
   g.blendMode = plat::kBlendAlpha;
   g.blendValue = kGhostAlpha;
+  plat::setTint(kGhostOutlineTint);
+  constexpr int kOffsets[kGhostOutlineDraws][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+  for (const auto& o : kOffsets) {
+    GameObject edge = g;
+    edge.x += o[0];
+    edge.y += o[1];
+    drawObject(edge);
+  }
   plat::setTint(kGhostTint);
   drawObject(g);
   plat::setTint(0xFFFFFF);

@@ -13,8 +13,13 @@
 #include "objects/game_object.h"
 
 // The ghost's tint and strength, as the player's sprite is drawn for it.
-inline constexpr uint32_t kGhostTint = 0xA8C8FF;  // pale blue
-inline constexpr int kGhostAlpha = 64;            // a quarter of full strength
+inline constexpr uint32_t kGhostTint = 0x9FD8FF;  // pale blue
+inline constexpr int kGhostAlpha = 102;           // about 40 %: it reads on the densest frames
+// A thin darker outline around it (the spirit drawn once a pixel off each
+// way under the pale one), so it stands out against the shards and is never
+// taken for the live spirit.
+inline constexpr uint32_t kGhostOutlineTint = 0x1D4F6A;  // the sky's deep teal
+inline constexpr int kGhostOutlineDraws = 4;
 
 // Paused frames of the ghost's own play it passes over in one frame of the
 // player's, so that its pauses do not leave it behind for long.

@@ -4,7 +4,10 @@
 #include "app/comforts.h"
 #include "app/frame_loop.h"
 #include "app/ghost.h"
+#include "app/name_prompt.h"
+#include "app/pause_menu.h"
 #include "app/replay_watch.h"
+#include "app/settings_screen.h"
 #include "files/game_config.h"
 #include "files/options_file.h"
 #include "files/ranking_file.h"
@@ -45,6 +48,9 @@ void resetProgramState() {
   net::resetBoardClient();
   makeFresh(gameOptions);
   resetComforts();
+  resetPauseMenu();
+  settings_screen::reset();
+  name_prompt::reset();
 }
 
 void enterPlayAsTitleLeavesIt() {

@@ -11,7 +11,11 @@
 
 #include "app/frame_loop.h"
 #include "app/ghost.h"
+#include "app/name_prompt.h"
+#include "app/pause_menu.h"
 #include "app/replay_watch.h"
+#include "app/settings_screen.h"
+#include "app/ui_draw.h"
 #include "files/options_file.h"
 #include "files/ranking_file.h"
 #include "files/replay_store.h"
@@ -33,31 +37,30 @@ namespace {
 DrawList drawList;
 
 constexpr plat::Colour kOverlayColour = plat::makeColour(1, 1, 1);
-constexpr plat::Colour kWhite = plat::makeColour(255, 255, 255);
 constexpr plat::Colour kFpsColour = plat::makeColour(160, 160, 160);
-constexpr plat::Colour kGold = plat::makeColour(232, 200, 114);
 // The demo's "press any key" blinks slowly: on for a second, off for half.
 constexpr uint32_t kPromptCycle = 90, kPromptShown = 60;
 constexpr int kPauseOpacity = 224;
 constexpr int kFpsX = 550, kFpsY = 460;
+// The HUD panel's calm space under its plaque (which ends at y 372): the
+// ornament line runs at y 404 from x 530 to 610, its diamond at x 570.
+constexpr int kMarkCentreX = 570, kMarkY = 380, kNameY = 413;
 
 // The art direction's palette.
-constexpr plat::Colour kWarmWhite = plat::makeColour(0xff, 0xf6, 0xe0);
-constexpr plat::Colour kPaleGold = plat::makeColour(0xe8, 0xc8, 0x72);
-constexpr plat::Colour kRose = plat::makeColour(0xff, 0x7f, 0xb0);
-constexpr plat::Colour kGoldRule = plat::makeColour(0xb8, 0x94, 0x4a);
-constexpr plat::Colour kDimDate = plat::makeColour(0x8a, 0x86, 0xa0);
 
 void drawOverlay(int opacity) {
   plat::setBlend(plat::kBlendAlpha, opacity);
   plat::drawFilledBox(0, 0, plat::kScreenWidth, plat::kScreenHeight, kOverlayColour);
 }
 
-void fullClip() { plat::setClip(0, 0, plat::kScreenWidth, plat::kScreenHeight); }
-
-void drawCentred(int centreX, int y, const char* text, plat::Colour colour, int font) {
-  plat::drawString(centreX - plat::textWidth(text, font) / 2, y, text, colour, font);
-}
+using ui::drawCentred;
+using ui::drawPanel;
+using ui::fullClip;
+using ui::kDimDate;
+using ui::kPaleGold;
+using ui::kRose;
+using ui::kWarmWhite;
+using ui::kWhite;
 
 // ---- English in place of the pictures' Japanese ------------------------------
 
@@ -140,30 +143,67 @@ void drawPictureText(const GameObject& obj, const PictureText& t) {
 
 void drawResult() {
   if (!timeUpBannerShown()) return;
-  plat::setBlend(plat::kBlendNone, 255);
-  // The score large in the HUD's digits, under the banner.
+  // The score large in the HUD's digits, under the banner, then the place
+  // and the personal best, on a panel just large enough for them, so that
+  // no shard shows through.
   char digits[16];
   const int n = std::snprintf(digits, sizeof digits, "%d", std::max(gameState().score, 0));
-  constexpr int kStep = 24, kDigitsY = 296;
+  constexpr int kStep = 24, kDigitsY = 296, kPlaceY = 326, kBestY = 348, kPad = 14;
   constexpr double kScale = 1.5;
   const int left = 320 - (n - 1) * kStep / 2;
+  const Language language = currentLanguage();
+  char place[32] = "";
+  const bool ranked = !watch.on;  // a watched play enters nothing
+  const bool best = ranked && isPersonalBest(gameState().score, playerName());
+  if (ranked) {
+    const int at = placeForScore(gameState().score);
+    if (at > 0) {
+      placeText(at, language, place, sizeof place);
+    } else {
+      std::snprintf(place, sizeof place, "%s", uiText(UiText::kNotRanked));
+    }
+  }
+  int width = n * kStep;
+  if (ranked) width = std::max(width, plat::textWidth(place, uiFont));
+  if (best) width = std::max(width, plat::textWidth(uiText(UiText::kPersonalBest), uiFont));
+  const int bottom = best ? kBestY + 16 + kPad / 2 : ranked ? kPlaceY + 16 + kPad / 2 : 322;
+  drawPanel(320 - width / 2 - kPad, kDigitsY - 26, 320 + (width + 1) / 2 + kPad, bottom);
+  plat::setBlend(plat::kBlendNone, 255);
   for (int i = 0; i < n; ++i) {
     plat::drawRotated(left + kStep * i, kDigitsY, kScale, 0.0, digitImages[size_t(digits[i] - '0')],
                       true, false);
   }
-  if (watch.on) return;  // a watched play enters nothing
-  const Language language = currentLanguage();
-  const int place = placeForScore(gameState().score);
-  char text[32];
-  if (place > 0) {
-    placeText(place, language, text, sizeof text);
-  } else {
-    std::snprintf(text, sizeof text, "%s", uiText(UiText::kNotRanked));
+  if (!ranked) return;
+  drawCentred(320, kPlaceY, place, kWarmWhite, uiFont);
+  if (best) drawCentred(320, kBestY, uiText(UiText::kPersonalBest), kPaleGold, uiFont);
+}
+
+// ---- the pause menu ------------------------------------------------------------
+
+// Over the dimmed field, the title menu's type and cursor on a panel.
+void drawPauseMenu() {
+  constexpr int x1 = 176, y1 = 142, x2 = 464, y2 = 346;
+  constexpr int kEntryX = 258, kFirstEntryY = 192, kEntryStep = 35, kCursorX = 194;
+  drawPanel(x1, y1, x2, y2);
+  plat::setBlend(plat::kBlendNone, 255);
+  drawCentred(320, 154, uiText(UiText::kPaused), kPaleGold, menuFont);
+  constexpr UiText kEntries[kPauseEntries] = {UiText::kPauseResume, UiText::kPauseRestart,
+                                              UiText::kPauseToTitle};
+  for (int i = 0; i < kPauseEntries; ++i) {
+    const int y = kFirstEntryY + kEntryStep * i;
+    plat::drawString(kEntryX, y + (32 - kMenuFontSize) / 2, uiText(kEntries[i]), kWhite, menuFont);
   }
-  drawCentred(320, 326, text, kWarmWhite, uiFont);
-  if (isPersonalBest(gameState().score, playerName())) {
-    drawCentred(320, 348, uiText(UiText::kPersonalBest), kPaleGold, uiFont);
-  }
+  loadPauseCursor();
+  plat::drawImage(kCursorX, kFirstEntryY + kEntryStep * pauseMenuCursor(), pauseCursorImage, true);
+  char keys[96];
+  std::snprintf(keys, sizeof keys, uiText(UiText::kPauseKeys), rawButtonKey(1));
+  char hint[64];
+  std::snprintf(hint, sizeof hint, uiText(UiText::kResumeHint), logicalButtonKey(4));
+  constexpr int kGap = 16, kKeysY = 310;
+  const int width = plat::textWidth(keys, uiFont) + kGap + plat::textWidth(hint, uiFont);
+  const int x = 320 - width / 2;
+  plat::drawString(x, kKeysY, keys, kWarmWhite, uiFont);
+  plat::drawString(x + width - plat::textWidth(hint, uiFont), kKeysY, hint, kWarmWhite, uiFont);
 }
 
 // ---- the ranking -------------------------------------------------------------
@@ -174,20 +214,10 @@ bool rankingShown() { return sceneState().SceneId == SceneCode::kRanking && !wat
 // around the playfield.
 void drawRankingBackdrop() {
   fullClip();
-  plat::setBlend(plat::kBlendNone, 255);
-  constexpr int kBands = 16;
-  constexpr int top[3] = {0x0b, 0x0f, 0x2a}, bottom[3] = {0x03, 0x04, 0x0c};
-  for (int b = 0; b < kBands; ++b) {
-    const auto mix = [&](int c) { return top[c] + (bottom[c] - top[c]) * b / (kBands - 1); };
-    const int y1 = plat::kScreenHeight * b / kBands, y2 = plat::kScreenHeight * (b + 1) / kBands;
-    plat::drawFilledBox(0, y1, plat::kScreenWidth, y2, plat::makeColour(mix(0), mix(1), mix(2)));
-  }
+  ui::drawNightSky();
   constexpr int x1 = kPlayfieldLeft - 14, y1 = kPlayfieldTop - 8;
   constexpr int x2 = kPlayfieldLeft + kPlayfieldWidth + 100, y2 = kPlayfieldTop + 336;
-  plat::drawFilledBox(x1, y1, x2, y1 + 1, kGoldRule);
-  plat::drawFilledBox(x1, y2 - 1, x2, y2, kGoldRule);
-  plat::drawFilledBox(x1, y1, x1 + 1, y2, kGoldRule);
-  plat::drawFilledBox(x2 - 1, y1, x2, y2, kGoldRule);
+  ui::drawGoldRule(x1, y1, x2, y2);
   setObjectClip();
 }
 
@@ -233,11 +263,16 @@ void drawTitleKeys() {
   char keys[160];
   std::snprintf(keys, sizeof keys, uiText(UiText::kPlayKeys), logicalButtonKey(4),
                 logicalButtonKey(2));
+  const char* settings = uiText(UiText::kSettingsKey);
   const char* language = uiText(UiText::kLanguageKey);
-  constexpr int kGap = 24, kY = 457;
-  const int width = plat::textWidth(keys, smallFont) + kGap + plat::textWidth(language, uiFont);
-  const int x = std::max(4, 300 - width / 2);  // clear of the frame-rate reading
+  constexpr int kGap = 14, kY = 457;
+  const int keysWidth = plat::textWidth(keys, smallFont);
+  const int settingsWidth = plat::textWidth(settings, smallFont);
+  const int width = keysWidth + kGap + settingsWidth + kGap + plat::textWidth(language, uiFont);
+  // Centred, but clear of the frame-rate reading at its right.
+  const int x = std::max(4, std::min(290 - width / 2, kFpsX - 8 - width));
   plat::drawString(x, kY + 2, keys, kPaleGold, smallFont);
+  plat::drawString(x + keysWidth + kGap, kY + 2, settings, kWarmWhite, smallFont);
   plat::drawString(x + width - plat::textWidth(language, uiFont), kY - 2, language, kWarmWhite,
                    uiFont);
 }
@@ -275,6 +310,12 @@ int fpsX(const char* text) {
 
 void renderFrame() {
   plat::clearScreen();
+  if (settings_screen::isOpen()) {
+    // The whole picture is the settings screen's.
+    settings_screen::draw();
+    if (gameOptions.muted) drawMuteMark();
+    return;
+  }
   plat::setFilter(plat::kFilterBilinear);
   setObjectClip();
   if (rankingShown()) drawRankingBackdrop();
@@ -305,7 +346,10 @@ void renderFrame() {
   // the overlay only (the frame's logic keeps it in range, settleFadeLevel).
   const double fade = std::max(objectState().FadeLevel, 0.0);
   // A replay held by its watcher shows where it stands, under the pause cover.
-  if (gameState().paused || (watch.on && watch.held)) {
+  if (pauseMenuShown()) {
+    drawOverlay(kPauseOpacity);
+    drawPauseMenu();
+  } else if (gameState().paused || (watch.on && watch.held)) {
     drawOverlay(kPauseOpacity);
     plat::drawString(280, 200, uiText(UiText::kPaused), kWhite, uiFont);
     if (!watch.on) drawResumeHint();
@@ -314,24 +358,27 @@ void renderFrame() {
   }
   plat::setBlend(plat::kBlendNone, 256);
 
-  if (watch.on && watch.demo) {
-    // The demo's mark where a replay's goes, and the way out at the field's foot.
-    plat::drawString(548, 400, uiText(UiText::kDemoMark), kGold, uiFont);
-    plat::drawString(548, 420, watch.name.data(), kWhite, uiFont);
-    if (watch.played % kPromptCycle < kPromptShown) {
+  if (watch.on) {
+    // The mark and whose play it is in the panel's calm space beside the
+    // field: the mark between the plaque and the small ornament under it,
+    // the name under the ornament, each clear of the gold.
+    const char* mark = uiText(watch.demo ? UiText::kDemoMark : UiText::kReplayMark);
+    drawCentred(kMarkCentreX, kMarkY, mark, kPaleGold, uiFont);
+    drawCentred(kMarkCentreX, kNameY, watch.name.data(), kWarmWhite, uiFont);
+    if (watch.demo && watch.played % kPromptCycle < kPromptShown) {
       plat::drawString(216, 412, uiText(UiText::kPressAnyKey), kWhite, uiFont);
     }
-  } else if (watch.on) {
-    // The replay's mark and whose play it is, in the panel beside the field.
-    plat::drawString(548, 400, uiText(UiText::kReplayMark), kWhite, uiFont);
-    plat::drawString(548, 420, watch.name.data(), kWhite, uiFont);
-    if (watch.fast) plat::drawString(548, 380, ">> x4", kWhite, uiFont);
+    if (!watch.demo && watch.fast) {
+      const int after = kMarkCentreX + plat::textWidth(mark, uiFont) / 2 + 4;
+      plat::drawString(after, kMarkY + 3, "▶▶", kWarmWhite, smallFont);
+    }
   }
 
   char fps[32];
   std::snprintf(fps, sizeof fps, "FPS = %.2f", measuredFps);
   plat::drawString(fpsX(fps), kFpsY, fps, kFpsColour, uiFont);
   if (objectState().nowLoadingVisible) plat::drawString(10, 460, "NowLoading", kWhite, uiFont);
+  name_prompt::draw();
   // Beside the design's labels, after them.
   if (titleMenuShown()) drawTitleKeys();
   if (gameOptions.muted) drawMuteMark();

@@ -71,6 +71,15 @@ std::array<uint8_t, kConfigFileSize> serializeConfig(const GameConfig& c) {
   return out;
 }
 
+std::array<uint8_t, kConfigFileSize> settingsFileBytes(GameConfig config) {
+  // The writer stores whatever button number it is given; an unassigned
+  // button goes to the file as -1, the way the tool shows it.
+  for (uint8_t& raw : config.buttonAssign) {
+    if (raw < 1 || raw > 8) raw = 0;
+  }
+  return serializeConfig(config);
+}
+
 void readConfigFile() {
   std::array<uint8_t, kConfigFileSize> bytes{};
   const int n = plat::readFile(configPath, bytes);

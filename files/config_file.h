@@ -24,4 +24,7 @@ const char* scoreFilePath();
 // keep their defaults.
 GameConfig parseConfig(std::span<const uint8_t> bytes);
 std::array<uint8_t, kConfigFileSize> serializeConfig(const GameConfig& config);
+// The file as neroka-settings and the game's settings screen write it: an
+// unassigned logical button stored as -1.
+std::array<uint8_t, kConfigFileSize> settingsFileBytes(GameConfig config);
 void readConfigFile();

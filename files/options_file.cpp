@@ -175,6 +175,55 @@ bool parseWindowPlace(std::string_view text, WindowPlace& place) {
   return true;
 }
 
+bool writeOptionLines(const char* file,
+                      std::span<const std::pair<std::string_view, std::string_view>> lines) {
+  const int lock = plat::lockFolderOf(file);
+  std::array<uint8_t, kOptionsFileMax> bytes{};
+  const int n = plat::readFile(file, bytes);
+  if (n == plat::kFileUnreadable) {
+    plat::unlockFolder(lock);
+    return false;
+  }
+  std::string text(reinterpret_cast<const char*>(bytes.data()), size_t(std::max(n, 0)));
+  for (const auto& [key, value] : lines) text = withOption(text, key, value);
+  const bool ok = text.size() <= kOptionsFileMax &&
+                  plat::replaceFileLocked(
+                      file, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  plat::unlockFolder(lock);
+  return ok;
+}
+
+std::string withoutOption(std::string_view text, std::string_view key) {
+  std::string out;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    const bool ofKey =
+        line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == '=';
+    if (!ofKey) out.append(line).append("\n");
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return out;
+}
+
+bool removeOptionLines(const char* file, std::string_view key) {
+  const int lock = plat::lockFolderOf(file);
+  std::array<uint8_t, kOptionsFileMax> bytes{};
+  const int n = plat::readFile(file, bytes);
+  if (n == plat::kFileUnreadable) {
+    plat::unlockFolder(lock);
+    return false;
+  }
+  const std::string text(reinterpret_cast<const char*>(bytes.data()), size_t(std::max(n, 0)));
+  const std::string kept = withoutOption(text, key);
+  const bool ok = kept == text ||
+                  plat::replaceFileLocked(
+                      file, std::span(reinterpret_cast<const uint8_t*>(kept.data()), kept.size()));
+  plat::unlockFolder(lock);
+  return ok;
+}
+
 bool saveGameOwnedOptions(bool language, bool muted, bool window) {
   const char* file = optionsFilePath();
   const int lock = plat::lockFolderOf(file);
@@ -232,6 +281,7 @@ void readOptionsFile() {
   if (optionValue(text, "ghost", ghost) && ghost == "on") gameOptions.ghost = true;
   std::string_view autopause;
   if (optionValue(text, "autopause", autopause)) gameOptions.autopause = autopause != "off";
+  gameOptions.bindings = keys::readBindings(text);
   // A name an older tool let through: cut on a character boundary when only
   // too long in bytes, otherwise the default stays.
   std::string_view name;
@@ -241,4 +291,5 @@ void readOptionsFile() {
   std::array<char, names::kMaxNameBytes + 1> copy{};
   std::memcpy(copy.data(), name.data(), name.size());
   setPlayerName(copy.data());
+  gameOptions.named = true;
 }

@@ -4,12 +4,17 @@
 // (off: no demo on an idle title), ghost= (on: the player's best play runs
 // beside each play), language= (ja or en), music_volume= and
 // sound_volume= (0 ... 100), muted= (0 or 1) and window= / fullscreen=
-// (where the window was when the game last ended); other keys are kept as
+// (where the window was when the game last ended), and the keys and pad
+// buttons (key_*=, pad_*=: files/key_bindings.h); other keys are kept as
 // they are by whoever rewrites it.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "files/key_bindings.h"
 
 inline constexpr size_t kOptionsFileMax = 4096;
 
@@ -37,6 +42,10 @@ struct GameOptions {
   // autopause=off: a play goes on when the window loses the focus or is
   // minimised; on (the default), it is paused as the pause button would.
   bool autopause = true;
+  // The keys and pad buttons the player chose (key_*=, pad_*=).
+  keys::Bindings bindings;
+  // A name of the player's own is set (name=): entries are not player1's.
+  bool named = false;
 };
 extern GameOptions gameOptions;
 
@@ -65,6 +74,21 @@ bool parseLanguage(std::string_view text, Language& language);
 bool parsePercent(std::string_view text, int& percent);
 // "X,Y,WIDTH,HEIGHT", the size at least 1 x 1.
 bool parseWindowPlace(std::string_view text, WindowPlace& place);
+
+// Sets each key's line to its value (each replaced where it stands, or added
+// at the end) in the options file at `path`, under the folder's lock and
+// keeping every other line: the one writer of the player's settings there,
+// for neroka-settings and the game's settings screen alike. False when it
+// cannot be read or written.
+bool writeOptionLines(const char* path,
+                      std::span<const std::pair<std::string_view, std::string_view>> lines);
+
+// The text without any line of the key (every line then ends in a newline).
+std::string withoutOption(std::string_view text, std::string_view key);
+// Removes every line of the key from the options file at `path`, as
+// writeOptionLines writes; the file is left untouched (or not made) when it
+// has none. False when it cannot be read or written.
+bool removeOptionLines(const char* path, std::string_view key);
 
 // Writes the keys the game itself keeps (language=, muted=, window=,
 // fullscreen=) from gameOptions into the file, under the folder's lock,

@@ -22,6 +22,10 @@ int32_t timeUpBannerImage = kNone;
 int32_t uiFont = kNone;
 int32_t smallFont = kNone, menuFont = kNone, bannerFont = kNone;
 int32_t logoImage = kNone, titleImage = kNone, menuCursorImage = kNone;
+int32_t pauseCursorImage = kNone;
+namespace {
+int32_t pauseCursorSheet = kNone;
+}
 std::array<int32_t, 3> menuEntryImages{kNone, kNone, kNone};
 int32_t footerImage = kNone;
 int32_t slowStripImage = kNone, fastStripImage = kNone, startBannerImage = kNone;
@@ -90,6 +94,13 @@ void forgetAssetHandles() {
   menuEntryImages.fill(kNone);
   slowStripImage = fastStripImage = startBannerImage = kNone;
   moveSound = confirmSound = startSound = hitSound = bgmSound = kNone;
+  pauseCursorSheet = pauseCursorImage = kNone;
+}
+
+void loadPauseCursor() {
+  if (pauseCursorImage != kNone) return;
+  pauseCursorSheet = plat::loadImage(dataPath(data_files::kTitleSheet));
+  pauseCursorImage = cut(sprites::kMenuCursor, pauseCursorSheet);
 }
 
 void loadSounds() {

@@ -31,6 +31,11 @@ extern int32_t slowStripImage;
 extern int32_t fastStripImage;
 extern int32_t startBannerImage;
 
+// The title's cursor for the pause menu, from a copy of the title sheet of
+// its own (a play has replaced the scene sheet): loaded at the first pause.
+extern int32_t pauseCursorImage;
+void loadPauseCursor();
+
 // The font of every text of the design on screen.
 extern int32_t uiFont;
 // Beside it, the same face smaller (hints, dates) and larger (the English

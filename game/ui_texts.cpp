@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "files/game_config.h"
+#include "files/key_bindings.h"
 
 namespace {
 
@@ -55,6 +56,42 @@ constexpr std::array<Both, kUiTextCount> kTexts{{
      "The board refused the last play: %s"},
     {UiText::kBoardKeyUnusable, "プレイヤーキーが使えないため送りません: %s",
      "Nothing is sent, the player key cannot be used: %s"},
+    {UiText::kPauseResume, "つづける", "Resume"},
+    {UiText::kPauseRestart, "やりなおす", "Restart"},
+    {UiText::kPauseToTitle, "タイトルへ", "To the title"},
+    {UiText::kPauseKeys, "↑↓ えらぶ　%s けってい", "↑↓ choose  %s select"},
+    {UiText::kSettingsKey, "O せってい", "O settings"},
+    {UiText::kSettingsHeading, "せってい", "Settings"},
+    {UiText::kSetSpeedKey, "はやくうごく　キー", "Move faster: key"},
+    {UiText::kSetHaloKey, "ひかりのわ　キー", "Brighter halo: key"},
+    {UiText::kSetButton3Key, "ボタン3　キー", "Button 3: key"},
+    {UiText::kSetPauseKey, "きゅうけい　キー", "Pause: key"},
+    {UiText::kSetUpKey, "うえ　キー", "Up: key"},
+    {UiText::kSetRightKey, "みぎ　キー", "Right: key"},
+    {UiText::kSetDownKey, "した　キー", "Down: key"},
+    {UiText::kSetLeftKey, "ひだり　キー", "Left: key"},
+    {UiText::kSetSpeedPad, "はやくうごく　パッド", "Move faster: pad"},
+    {UiText::kSetHaloPad, "ひかりのわ　パッド", "Brighter halo: pad"},
+    {UiText::kSetButton3Pad, "ボタン3　パッド", "Button 3: pad"},
+    {UiText::kSetPausePad, "きゅうけい　パッド", "Pause: pad"},
+    {UiText::kSetName, "なまえ", "Name"},
+    {UiText::kSetLanguage, "ことば", "Language"},
+    {UiText::kSetMusic, "おんがく", "Music volume"},
+    {UiText::kSetSound, "こうかおん", "Sound volume"},
+    {UiText::kSetWindow, "がめん", "Screen"},
+    {UiText::kSetBack, "もどる", "Back"},
+    {UiText::kSetNone, "なし", "none"},
+    {UiText::kSetWindowed, "ウィンドウ", "window"},
+    {UiText::kSetFullScreen, "ぜんがめん", "full screen"},
+    {UiText::kSetPressKey, "キーをおしてください（Backspace でなし）",
+     "Press a key (Backspace: none)"},
+    {UiText::kSetPressPad, "パッドのボタンをおしてください（Backspace でなし）",
+     "Press a pad button (Backspace: none)"},
+    {UiText::kSettingsKeys, "↑↓ えらぶ　Z かえる　←→ ちょうせい　X もどる",
+     "↑↓ choose  Z change  ←→ adjust  X back"},
+    {UiText::kNameFieldHint, "Return できまり", "Return to finish"},
+    {UiText::kNamePrompt, "ランキングにのる なまえをいれてください", "Your name for the ranking"},
+    {UiText::kNameRefused, "このなまえはつかえません", "This name cannot be used"},
 }};
 
 constexpr bool inOrder() {
@@ -121,5 +158,8 @@ const char* rawButtonKey(int raw) {
 
 const char* logicalButtonKey(int logical) {
   if (logical < 1 || logical > int(gameConfig.buttonAssign.size())) return "?";
-  return rawButtonKey(gameConfig.buttonAssign[size_t(logical - 1)]);
+  const int code = keys::buttonKeyOf(gameOptions.bindings, logical,
+                                     gameConfig.buttonAssign[size_t(logical - 1)]);
+  const char* name = keys::keyName(code);
+  return name != nullptr ? name : "?";
 }

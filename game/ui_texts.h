@@ -43,6 +43,39 @@ enum class UiText : int32_t {
   kPressAnyKey,
   kBoardRefused,      // the board's reason for refusing the last play follows
   kBoardKeyUnusable,  // why the player key cannot be used follows
+  kPauseResume,
+  kPauseRestart,
+  kPauseToTitle,
+  kPauseKeys,    // %s: the choose key
+  kSettingsKey,  // the title's key for the settings screen
+  kSettingsHeading,
+  kSetSpeedKey,
+  kSetHaloKey,
+  kSetButton3Key,
+  kSetPauseKey,
+  kSetUpKey,
+  kSetRightKey,
+  kSetDownKey,
+  kSetLeftKey,
+  kSetSpeedPad,
+  kSetHaloPad,
+  kSetButton3Pad,
+  kSetPausePad,
+  kSetName,
+  kSetLanguage,
+  kSetMusic,
+  kSetSound,
+  kSetWindow,
+  kSetBack,
+  kSetNone,
+  kSetWindowed,
+  kSetFullScreen,
+  kSetPressKey,
+  kSetPressPad,
+  kSettingsKeys,
+  kNameFieldHint,
+  kNamePrompt,
+  kNameRefused,
   kCount
 };
 
@@ -58,6 +91,7 @@ void setLanguage(Language language);
 void placeText(int place, Language language, char* out, size_t size);
 
 // The keyboard key behind a raw button (1 ... 8: "Z" ... "F") and behind a
-// logical button through the settings file's assignment ("?" when none).
+// logical button: the player's own key (options.txt), else its raw
+// button's through the settings file's assignment ("?" when none).
 const char* rawButtonKey(int raw);
 const char* logicalButtonKey(int logical);

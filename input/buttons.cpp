@@ -1,7 +1,11 @@
 // Sampling keyboard and pad into the button counters.
 #include "input/buttons.h"
 
+#include <algorithm>
+
 #include "files/game_config.h"
+#include "files/key_bindings.h"
+#include "files/options_file.h"
 #include "platform/platform.h"
 
 namespace {
@@ -52,17 +56,56 @@ void primePlayInput(uint8_t bits) {
   inputState().playBits = bits;
 }
 
-uint32_t readDeviceBits(uint8_t* escape) {
+namespace {
+
+// In menus Return, Space and keypad Enter choose as raw button 1 does.
+constexpr std::array<int, 3> kChooseKeys{plat::kScanReturn, plat::kScanSpace,
+                                         plat::kScanKeypadEnter};
+
+bool keyDown(const std::array<uint8_t, 256>& keys, int code) {
+  return code > 0 && code < int(keys.size()) && keys[size_t(code)] == 1;
+}
+
+// The keyboard and pad read once: the raw buttons (the fixed keys, the
+// movement keys beside the arrows, the choose keys) and the play's byte
+// through the player's keys and pad buttons (files/key_bindings.h).
+FrameInput readDevices(uint8_t* escape) {
   const int pad = plat::readPad1();
   std::array<uint8_t, 256> keys{};
   plat::readKeys(keys);
   if (escape != nullptr) *escape = keys[plat::kScanEscape] == 1 ? 1 : 0;
-  uint32_t bits = 0;
-  for (const ButtonSource& s : kSources) {
-    if (keys[s.scanCode] == 1 || (pad & s.padBit) != 0) bits |= s.bit;
+  const keys::Bindings& bindings = gameOptions.bindings;
+  std::array<int, kLogicalButtons> logicalKey{}, logicalPad{};
+  for (int k = 0; k < kLogicalButtons; ++k) {
+    logicalKey[size_t(k)] = keys::buttonKeyOf(bindings, k + 1, gameConfig.buttonAssign[size_t(k)]);
+    logicalPad[size_t(k)] = keys::buttonPadOf(bindings, k + 1, gameConfig.buttonAssign[size_t(k)]);
   }
-  return bits;
+  FrameInput in;
+  for (const ButtonSource& s : kSources) {
+    if (keys[size_t(s.scanCode)] == 1 || (pad & s.padBit) != 0) in.buttons |= s.bit;
+  }
+  // A movement key moves like its arrow, unless a logical button took it.
+  for (int i = 0; i < keys::kDirections; ++i) {
+    const int code = bindings.directionKey[size_t(i)];
+    const bool taken = std::find(logicalKey.begin(), logicalKey.end(), code) != logicalKey.end();
+    if (!taken && keyDown(keys, code)) in.buttons |= kSources[size_t(i)].bit;
+  }
+  for (const int code : kChooseKeys) {
+    if (keyDown(keys, code)) in.buttons |= kBitButton1;
+  }
+  in.play = uint8_t(in.buttons & kDirectionBits);
+  for (int k = 0; k < kLogicalButtons; ++k) {
+    const int button = logicalPad[size_t(k)];
+    const bool padDown =
+        button >= 1 && button <= kRawButtons && (pad & (plat::kPadButton1 << (button - 1))) != 0;
+    if (keyDown(keys, logicalKey[size_t(k)]) || padDown) in.play |= uint8_t(kBitButton1 << k);
+  }
+  return in;
 }
+
+}  // namespace
+
+uint32_t readDeviceBits(uint8_t* escape) { return readDevices(escape).buttons; }
 
 uint8_t playBitsFor(uint32_t rawButtons) {
   uint8_t logical = uint8_t(rawButtons & kDirectionBits);
@@ -75,12 +118,7 @@ uint8_t playBitsFor(uint32_t rawButtons) {
   return logical;
 }
 
-FrameInput deviceFrameInput(uint8_t* escape) {
-  FrameInput in;
-  in.buttons = readDeviceBits(escape);
-  in.play = playBitsFor(in.buttons);
-  return in;
-}
+FrameInput deviceFrameInput(uint8_t* escape) { return readDevices(escape); }
 
 void sampleInput(const FrameInput& input) {
   InputState& in = inputState();

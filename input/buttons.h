@@ -69,7 +69,11 @@ uint32_t readDeviceBits(uint8_t* escape = nullptr);
 // assignment (gameConfig): the directions as they are, logical button k
 // down when its assigned raw button is.
 uint8_t playBitsFor(uint32_t rawButtons);
-// What the keyboard and pad hold now, as a frame's input.
+// What the keyboard and pad hold now, as a frame's input: the raw buttons
+// (raw button 1 also from Return, Space and keypad Enter, the directions
+// also from the movement keys beside the arrows, W A S D unless set
+// otherwise), and the play's byte through the player's keys and pad buttons
+// (options.txt, files/key_bindings.h) over the button assignment.
 FrameInput deviceFrameInput(uint8_t* escape = nullptr);
 // Sets the direction and logical counters as if `bits` had been held on the
 // frame before: what a play inherits from the title's last frame.

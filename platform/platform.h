@@ -34,7 +34,6 @@ struct DisplaySettings {
   int colourDepth = 32;  // 32 or 16; the picture is always composed in 32 bits
   bool windowed = true;
   bool waitVsync = false;
-  bool pageFlip = true;
   bool divideImages = false;
   // Where the window was last time: its size and place; when not placed,
   // 640 x 480 in the middle of the screen.
@@ -53,6 +52,8 @@ struct WindowGeometry {
   bool fullScreen = false;
 };
 bool windowGeometry(WindowGeometry& out);
+// Full screen or back into the window, at once (as Alt+Enter switches).
+void setFullScreen(bool on);
 // Opens the window, renderer and (if there is one) the audio device.
 // Returns false when the program cannot run at all.
 bool init();
@@ -72,6 +73,9 @@ int64_t timeUs();
 // Gives the processor away for about us microseconds; the system may sleep
 // longer (the frame loop measures by how much). No messages are handled.
 void sleepUs(int32_t us);
+// Gives the processor away until timeUs() reaches deadlineUs (at once when
+// it has); the system may wake later. No messages are handled.
+void sleepUntilUs(int64_t deadlineUs);
 // Waits ms milliseconds, processing messages and sleeping 1 ms at a time.
 // Returns false when the program must end (the wait then ends at once).
 bool waitMs(int32_t ms);
@@ -104,7 +108,22 @@ inline constexpr int kScanEscape = 0x01;
 inline constexpr int kScanA = 0x1E, kScanS = 0x1F, kScanD = 0x20, kScanF = 0x21;
 inline constexpr int kScanZ = 0x2C, kScanX = 0x2D, kScanC = 0x2E, kScanV = 0x2F;
 inline constexpr int kScanUp = 0xC8, kScanLeft = 0xCB, kScanRight = 0xCD, kScanDown = 0xD0;
+inline constexpr int kScanW = 0x11, kScanO = 0x18;
+inline constexpr int kScanBackspace = 0x0E, kScanReturn = 0x1C, kScanSpace = 0x39;
+inline constexpr int kScanKeypadEnter = 0x9C;
 void readKeys(std::span<uint8_t, 256> keys);
+
+// Typing text (the player's name): while on, the keyboard's text, composed
+// by the system's input method where there is one, is kept for
+// takeTypedText; the field's place on the 640 x 480 picture lets the input
+// method show its candidates beside it.
+void startTextInput(int x, int y, int width, int height);
+void stopTextInput();
+// The text committed since the last call (UTF-8, whole characters), at most
+// size - 1 bytes with a NUL after them; returns the bytes written.
+int takeTypedText(char* out, int size);
+// What the input method is composing and has not committed ("" when none).
+const char* composingText();
 
 // True while the window has lost the input focus (after having had it) or
 // is minimised or hidden: the player has left it.

@@ -6,9 +6,11 @@
 #include "game/assets.h"
 #include "game/bullet.h"
 #include "game/effects.h"
+#include "game/play_recorder.h"
 #include "game/play_state.h"
 #include "game/player.h"
 #include "game/waves.h"
+#include "input/buttons.h"
 #include "objects/object_state.h"
 #include "objects/pools.h"
 #include "objects/random.h"
@@ -119,6 +121,7 @@ void waveStep(int32_t wave) {
 
 void resetPlayState() {
   clearAllObjects();
+  freshPlayerSlot();
   objectState().FadeLevel = 255.0;
   gameState().hitCount = 0;
   gameState().timeLeft = kPlayFrames;
@@ -128,6 +131,40 @@ void resetPlayState() {
   gameState().playOver = 0;
   setScene(SceneCode::kGame);
   seedRandom(kStartSeed);  // random draws count from here; the play reseeds at its set-up
+}
+
+void freshPlayerSlot() { objectState().PlayerSlot = GameObject{}; }
+
+namespace {
+
+// What the dispatcher leaves after a step that changed the scene: the new
+// scene's first step sees phase 0 and both counters at 1.
+void asAfterSceneChange() {
+  sceneState().ScenePhase = 0;
+  sceneState().SceneFrames = 1;
+  sceneState().PhaseFrames = 1;
+}
+
+}  // namespace
+
+void restartPlay() {
+  stopRecording();
+  // The title's start entry leaves the play so (resetPlayState is the one
+  // start the title, the verifier and the watcher share), in its frame's
+  // step, whose own end is the title's.
+  resetPlayState();
+  objectState().nowLoadingVisible = 0;
+  asAfterSceneChange();
+  startRecording(playInputBits());
+}
+
+void leavePlayForTitle() {
+  stopRecording();
+  clearAllObjects();
+  gameState().paused = 0;
+  gameState().playOver = 0;
+  setScene(SceneCode::kTitle);
+  asAfterSceneChange();
 }
 
 void endPlayIfOver() {

@@ -22,6 +22,21 @@ inline constexpr int32_t kStartSeed = 777777;
 // no objects, counters and time reset, the play generator seeded. The one
 // start that recorded plays, their re-runs and watched replays share.
 void resetPlayState();
+// The player's slot as a fresh play has it. Every play starts so: its
+// digests take the slot's place before the spirit appears, and a play that
+// followed another in the same run must read there what its re-run reads,
+// not where the last play's spirit was left.
+void freshPlayerSlot();
+
+// The pause menu's choices (app/pause_menu.h), made by the program on its
+// own play after the frame's step, never by a replay: the play in progress
+// is given up, its recording stopped, so it makes no ranking entry, no
+// replay and no upload. restartPlay starts a new play at once, exactly as
+// the title's start entry starts one (the next frame is its first, its
+// replay verifies like any other); leavePlayForTitle brings the title back
+// on the next frame.
+void restartPlay();
+void leavePlayForTitle();
 
 void gameSceneStep();
 // Run after the objects' update: when the player has raised playOver, clears

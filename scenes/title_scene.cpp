@@ -11,6 +11,7 @@
 #include "objects/renderer.h"
 #include "platform/platform.h"
 #include "scenes/front_scenes.h"
+#include "scenes/game_scene.h"
 #include "scenes/scene_state.h"
 
 namespace {
@@ -58,6 +59,7 @@ void startNewGame() {
   gameState().score = 0;
   gameState().secondsLeft = 0;
   clearAllObjects();
+  freshPlayerSlot();
   gameState().cueStart = 1;
   startRecording(playInputBits(), true);
 }

@@ -33,7 +33,7 @@ struct DrawCall {
   double scale, angle;
   bool transparent, flipped;
   Colour colour;
-  std::array<char, 64> text;
+  std::array<char, 128> text;  // the longest text the game draws fits
   Colour tint = 0xFFFFFF;  // setTint's, for pictures
 };
 
@@ -63,6 +63,13 @@ void setPad(int bits);
 
 // As if the window lost (true) or got back (false) the focus.
 void setWindowAway(bool away);
+
+// Text as the keyboard and input method would give it while text input is
+// on: committed (taken by takeTypedText) and being composed.
+void typeText(const char* utf8);
+void setComposing(const char* utf8);
+bool textInputOn();
+ClipRect textInputField();
 
 // Makes the next init fail, as when no window can be opened.
 void failNextInit();

@@ -60,6 +60,12 @@ struct State {
 
   DisplaySettings display;
   int musicPercent = 100, effectsPercent = 100;
+
+  bool textInput = false;
+  ClipRect textField{};
+  std::array<char, 256> typed{};  // committed, not yet taken
+  size_t typedLength = 0;
+  std::array<char, 128> composing{};
 };
 
 State state;
@@ -127,6 +133,16 @@ void setKey(int scanCode, bool down) { state.keys[size_t(scanCode & 255)] = down
 void releaseAllKeys() { state.keys.fill(0); }
 void setPad(int bits) { state.pad = bits; }
 void failNextInit() { state.failInit = true; }
+void typeText(const char* utf8) {
+  const size_t n = std::min(std::strlen(utf8), state.typed.size() - 1 - state.typedLength);
+  std::memcpy(state.typed.data() + state.typedLength, utf8, n);
+  state.typedLength += n;
+}
+void setComposing(const char* utf8) {
+  std::strncpy(state.composing.data(), utf8, state.composing.size() - 1);
+}
+bool textInputOn() { return state.textInput; }
+ClipRect textInputField() { return state.textField; }
 void closeWindow() { state.closed = true; }
 void setWindowAway(bool away) { state.away = away; }
 void closeWindowAt(int32_t ms) { state.closeAt = ms; }
@@ -185,6 +201,8 @@ bool windowGeometry(WindowGeometry& out) {
   return true;
 }
 
+void setFullScreen(bool on) { state.display.windowed = !on; }
+
 bool init() {
   if (state.failInit) {
     state.failInit = false;
@@ -209,19 +227,28 @@ int64_t timeUs() { return int64_t(state.clock) * 1000 + state.clockUs; }
 
 int64_t utcNow() { return state.wallClock >= 0 ? state.wallClock : int64_t(std::time(nullptr)); }
 
-void sleepUs(int32_t us) {
+namespace {
+
+// A sleep that would end at `end`, plus the scripted oversleep.
+void sleepTo(int64_t end) {
   state.sleeps += 1;
-  int64_t extra = 0;
   if (state.oversleepCount > 0) {
-    extra = state.oversleepUs[size_t(state.oversleepNext)];
+    end += state.oversleepUs[size_t(state.oversleepNext)];
     state.oversleepNext = (state.oversleepNext + 1) % state.oversleepCount;
   }
-  const int64_t end = timeUs() + std::max(us, 0) + extra;
   // A window closed during the sleep wakes it, as its event would.
   const int64_t closeUs = int64_t(state.closeAt) * 1000;
   const int64_t wake = state.closeAt >= 0 && closeUs > timeUs() ? std::min(end, closeUs) : end;
   state.clock = int32_t(wake / 1000);
   state.clockUs = int32_t(wake % 1000);
+}
+
+}  // namespace
+
+void sleepUs(int32_t us) { sleepTo(timeUs() + std::max(us, 0)); }
+
+void sleepUntilUs(int64_t deadlineUs) {
+  if (deadlineUs > timeUs()) sleepTo(deadlineUs);
 }
 
 bool waitMs(int32_t ms) {
@@ -232,6 +259,25 @@ bool waitMs(int32_t ms) {
     state.clock += 1;
   }
 }
+
+void startTextInput(int x, int y, int width, int height) {
+  state.textInput = true;
+  state.textField = {x, y, x + width, y + height};
+}
+void stopTextInput() {
+  state.textInput = false;
+  state.typedLength = 0;
+  state.composing.fill(0);
+}
+int takeTypedText(char* out, int size) {
+  if (size <= 0) return 0;
+  const size_t n = std::min(state.typedLength, size_t(size - 1));
+  std::memcpy(out, state.typed.data(), n);
+  out[n] = '\0';
+  state.typedLength = 0;
+  return int(n);
+}
+const char* composingText() { return state.composing.data(); }
 
 void readKeys(std::span<uint8_t, 256> keys) {
   std::copy(state.keys.begin(), state.keys.end(), keys.begin());

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <string>
 #include <utility>
 
 #include "platform/sdl/sdl_internal.h"
@@ -143,6 +145,11 @@ std::vector<SDL_GameController*> pads;
 std::array<bool, SDL_NUM_SCANCODES> pressedSinceRead{};
 bool pressesRead = false;
 
+// Typed text waiting for takeTypedText, and the input method's composition.
+std::string typedText;
+std::string composition;
+constexpr size_t kMaxTypedBytes = 1024;  // a frame's worth is a few characters
+
 bool isOpen(SDL_JoystickID id) {
   return std::any_of(pads.begin(), pads.end(), [id](SDL_GameController* pad) {
     return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) == id;
@@ -210,6 +217,12 @@ void handleInputEvent(const SDL_Event& event) {
   if (event.type == SDL_KEYDOWN && event.key.keysym.scancode < SDL_NUM_SCANCODES) {
     pressedSinceRead[size_t(event.key.keysym.scancode)] = true;
   }
+  if (event.type == SDL_TEXTINPUT && SDL_IsTextInputActive()) {
+    if (typedText.size() + std::strlen(event.text.text) <= kMaxTypedBytes)
+      typedText += event.text.text;
+    composition.clear();
+  }
+  if (event.type == SDL_TEXTEDITING && SDL_IsTextInputActive()) composition = event.edit.text;
   if (event.type == SDL_CONTROLLERDEVICEADDED) openPad(event.cdevice.which);
   if (event.type == SDL_CONTROLLERDEVICEREMOVED) closePad(event.cdevice.which);
 }
@@ -230,6 +243,45 @@ void readKeys(std::span<uint8_t, 256> keys) {
   pressesRead = true;
   translateKeys(held, keys);
 }
+
+void startTextInput(int x, int y, int width, int height) {
+  typedText.clear();
+  composition.clear();
+  // The field's place in window pixels, for the input method's window.
+  const PictureRect shown = currentPictureRect();
+  SDL_Rect field{x, y, width, height};
+  int windowWidth = 0, pixelWidth = 0, h = 0;
+  if (video().window != nullptr && shown.width > 0) {
+    SDL_GetWindowSize(video().window, &windowWidth, &h);
+    SDL_GetWindowSizeInPixels(video().window, &pixelWidth, &h);
+    const double toWindow = pixelWidth > 0 ? double(windowWidth) / pixelWidth : 1.0;
+    const double scale = double(shown.width) / kScreenWidth * toWindow;
+    field = SDL_Rect{int((shown.x + x * double(shown.width) / kScreenWidth) * toWindow),
+                     int((shown.y + y * double(shown.height) / kScreenHeight) * toWindow),
+                     int(width * scale), int(height * scale)};
+  }
+  SDL_SetTextInputRect(&field);
+  SDL_StartTextInput();
+}
+
+void stopTextInput() {
+  SDL_StopTextInput();
+  typedText.clear();
+  composition.clear();
+}
+
+int takeTypedText(char* out, int size) {
+  if (size <= 0) return 0;
+  // Whole characters only: a cut never leaves half of one.
+  size_t n = std::min(typedText.size(), size_t(size - 1));
+  while (n > 0 && n < typedText.size() && (uint8_t(typedText[n]) & 0xC0) == 0x80) --n;
+  std::memcpy(out, typedText.data(), n);
+  out[n] = '\0';
+  typedText.erase(0, n);
+  return int(n);
+}
+
+const char* composingText() { return composition.c_str(); }
 
 int readPad1() {
   if (pads.empty()) return 0;

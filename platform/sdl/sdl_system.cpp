@@ -1,6 +1,7 @@
 // Window, renderer, event pump and time.
 #include <SDL.h>
 #include <malloc.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 
 #include <cstdio>
 #include <cstring>
@@ -190,6 +192,10 @@ bool windowGeometry(WindowGeometry& out) {
 bool init() {
   Video& v = video();
   if (v.window) return true;
+  // The player's character set, so that the X input method (and X's own,
+  // without one) gives typed text as UTF-8: a Japanese name can be typed.
+  // Only the character type: numbers are still read and written as in C.
+  std::setlocale(LC_CTYPE, "");
   systemState.quit = false;
   systemState.focusLost = systemState.minimised = false;
   // One heap for every thread: the tune decoder's freed scratch then lands
@@ -270,6 +276,10 @@ void shutdown() {
   SDL_Quit();
 }
 
+void setFullScreen(bool on) {
+  if (isFullScreen() != on) toggleFullScreen();
+}
+
 bool processMessages() {
   beginInputPump();
   SDL_Event event;
@@ -310,15 +320,22 @@ bool windowAway() { return systemState.focusLost || systemState.minimised; }
 
 int64_t utcNow() { return int64_t(std::time(nullptr)); }
 
-// One clock for both: microseconds from the performance counter, whose
-// millisecond is what the pacing counts, so a sleep can be aimed at the
-// exact moment the millisecond clock reaches a slot's end.
-int64_t timeUs() {
-  static const uint64_t origin = SDL_GetPerformanceCounter();
-  static const uint64_t frequency = SDL_GetPerformanceFrequency();
-  const uint64_t ticks = SDL_GetPerformanceCounter() - origin;
-  return int64_t(ticks / frequency * 1000000 + ticks % frequency * 1000000 / frequency);
+// One clock for both, the system's monotonic clock from the first look at
+// it: its millisecond is what the pacing counts, and a sleep can be aimed at
+// the exact moment the millisecond clock reaches a slot's end.
+namespace {
+
+int64_t monotonicUs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
+
+const int64_t clockOriginUs = monotonicUs();
+
+}  // namespace
+
+int64_t timeUs() { return monotonicUs() - clockOriginUs; }
 
 int32_t timeMs() { return int32_t(timeUs() / 1000); }
 
@@ -326,6 +343,17 @@ void sleepUs(int32_t us) {
   if (us <= 0) return;
   timespec span{us / 1000000, long(us % 1000000) * 1000};
   while (nanosleep(&span, &span) != 0 && errno == EINTR) {
+  }
+}
+
+void sleepUntilUs(int64_t deadlineUs) {
+  // The kernel may wake a sleeper up to its timer slack late (50 us unless
+  // told); a frame's slot wants the wake as close to its end as it can get.
+  static const bool slackSet = prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0) == 0;
+  (void)slackSet;
+  const int64_t at = clockOriginUs + deadlineUs;
+  const timespec until{time_t(at / 1000000), long(at % 1000000) * 1000};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
   }
 }
 

@@ -38,6 +38,48 @@ mergeInto(LibraryManager.library, {
     // Keys the browser keeps: moving between fields, function keys, and any
     // key held with Control or Meta (reload, close, copy ...).
     browserKeys: { Tab: 1, F1: 1, F3: 1, F5: 1, F6: 1, F7: 1, F11: 1, F12: 1 },
+    // Keys the game acts on in a text field (the field itself gets none).
+    menuKeys: { Escape: 1, Enter: 1, NumpadEnter: 1, ArrowUp: 1, ArrowDown: 1 },
+
+    // Whole characters of `text` in at most size - 1 bytes at `into`, NUL-ended;
+    // returns [bytes written, characters taken].
+    putText: function(text, into, size) {
+      var chars = Array.from(text), bytes = 0, taken = 0;
+      for (; taken < chars.length; ++taken) {
+        var n = lengthBytesUTF8(chars[taken]);
+        if (bytes + n > size - 1) break;
+        bytes += n;
+      }
+      stringToUTF8(chars.slice(0, taken).join(''), into, size);
+      return [bytes, taken];
+    },
+
+    takeFieldText: function() {
+      var field = Neroka.textField;
+      if (!field || Neroka.composingNow || !field.value) return;
+      Neroka.typed += field.value;
+      field.value = '';
+      if (Neroka.typed.length > 1024) Neroka.typed = Neroka.typed.slice(0, 1024);
+    },
+
+    makeTextField: function() {
+      var field = document.createElement('input');
+      field.type = 'text';
+      field.autocomplete = 'off';
+      field.spellcheck = false;
+      field.setAttribute('aria-label', 'name');
+      field.style.cssText = 'position:absolute;opacity:0;border:0;padding:0;margin:0;' +
+          'background:transparent;color:transparent;caret-color:transparent;z-index:1';
+      field.addEventListener('compositionstart', function() { Neroka.composingNow = true; });
+      field.addEventListener('compositionupdate', function(e) { Neroka.composing = e.data || ''; });
+      field.addEventListener('compositionend', function() {
+        Neroka.composingNow = false;
+        Neroka.composing = '';
+        Neroka.takeFieldText();
+      });
+      field.addEventListener('input', function() { Neroka.takeFieldText(); });
+      return field;
+    },
     storagePrefix: 'neroka:',
 
     ctx: null,
@@ -56,6 +98,10 @@ mergeInto(LibraryManager.library, {
     playOrder: 0,
     keyEvents: [],
     held: {},
+    textField: null,  // the page's field typed text goes to, while asked for
+    typed: '',
+    composing: '',
+    composingNow: false,
     focusLost: false,
     running: false,
     presents: 0,
@@ -358,7 +404,11 @@ mergeInto(LibraryManager.library, {
         else if (stage.requestFullscreen) stage.requestFullscreen();
         return;
       }
-      if (!e.ctrlKey && !e.metaKey && !Neroka.browserKeys[e.code]) e.preventDefault();
+      // While text is asked for, the field gets the keys that type (the game
+      // still sees every key, as it does in the window).
+      var typing = Neroka.textField && document.activeElement === Neroka.textField &&
+          !Neroka.menuKeys[e.code];
+      if (!typing && !e.ctrlKey && !e.metaKey && !Neroka.browserKeys[e.code]) e.preventDefault();
       if (down && e.repeat) return;
       if (Neroka.keyEvents.length >= 1024) return;
       if (down) Neroka.held[scan] = true;
@@ -651,6 +701,59 @@ mergeInto(LibraryManager.library, {
       return bits;
     }
     return 0;
+  },
+
+  nerokaStartText__deps: ['$Neroka'],
+  nerokaStartText: function(x, y, width, height) {
+    var canvas = Module.canvas;
+    if (!Neroka.textField) Neroka.textField = Neroka.makeTextField();
+    var field = Neroka.textField;
+    Neroka.typed = '';
+    Neroka.composing = '';
+    field.value = '';
+    // Over the field's place on the picture, so that the input method's
+    // candidates show beside it.
+    var box = canvas.getBoundingClientRect();
+    var sx = box.width / 640, sy = box.height / 480;
+    field.style.left = (window.scrollX + box.left + x * sx) + 'px';
+    field.style.top = (window.scrollY + box.top + y * sy) + 'px';
+    field.style.width = Math.max(1, width * sx) + 'px';
+    field.style.height = Math.max(1, height * sy) + 'px';
+    if (!field.parentNode) document.body.appendChild(field);
+    field.focus({ preventScroll: true });
+  },
+
+  nerokaStopText__deps: ['$Neroka'],
+  nerokaStopText: function() {
+    var field = Neroka.textField;
+    Neroka.typed = '';
+    Neroka.composing = '';
+    Neroka.composingNow = false;
+    if (field && field.parentNode) {
+      field.blur();
+      field.parentNode.removeChild(field);
+    }
+  },
+
+  nerokaTakeText__deps: ['$Neroka'],
+  nerokaTakeText: function(into, size) {
+    Neroka.takeFieldText();
+    var put = Neroka.putText(Neroka.typed, into, size);
+    Neroka.typed = Array.from(Neroka.typed).slice(put[1]).join('');
+    return put[0];
+  },
+
+  nerokaComposing__deps: ['$Neroka'],
+  nerokaComposing: function(into, size) { return Neroka.putText(Neroka.composing, into, size)[0]; },
+
+  nerokaFullScreen__deps: ['$Neroka'],
+  nerokaFullScreen: function(on) {
+    var stage = Module.canvas.parentElement || Module.canvas;
+    if (on && !document.fullscreenElement && stage.requestFullscreen) {
+      stage.requestFullscreen().catch(function() {});
+    } else if (!on && document.fullscreenElement) {
+      document.exitFullscreen().catch(function() {});
+    }
   },
 
   nerokaAway__deps: ['$Neroka'],

@@ -1,6 +1,7 @@
 // Keys and pad 1 from the page: key events by physical key
 // (KeyboardEvent.code, turned into the game's scan codes by the page), pad 1
-// from the Gamepad API's standard mapping.
+// from the Gamepad API's standard mapping, and typed text from a field the
+// page lays over the picture while the game asks for text.
 #include <array>
 
 #include "platform/platform.h"
@@ -52,5 +53,15 @@ void readKeys(std::span<uint8_t, 256> out) {
 }
 
 int readPad1() { return nerokaPad(); }
+
+void startTextInput(int x, int y, int width, int height) { nerokaStartText(x, y, width, height); }
+void stopTextInput() { nerokaStopText(); }
+int takeTypedText(char* out, int size) { return size > 0 ? nerokaTakeText(out, size) : 0; }
+
+const char* composingText() {
+  static char composing[256];
+  nerokaComposing(composing, int(sizeof composing));
+  return composing;
+}
 
 }  // namespace plat

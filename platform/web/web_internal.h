@@ -33,6 +33,16 @@ void nerokaVolume(int musicPercent, int effectsPercent);
 // up), at most `room` of them.
 int nerokaTakeKeys(uint8_t* into, int room);
 int nerokaPad();
+// Typing: a field on the page (so the browser's input method composes into
+// it) laid over the picture's rectangle x y w h, and what it was given.
+void nerokaStartText(int x, int y, int width, int height);
+void nerokaStopText();
+// The committed text since the last call, whole characters, at most size - 1
+// bytes and a NUL; returns the bytes written.
+int nerokaTakeText(char* into, int size);
+// What the input method is composing, as above.
+int nerokaComposing(char* into, int size);
+void nerokaFullScreen(bool on);
 bool nerokaAway();
 void nerokaStartLoop();
 // Asked before each frame: false holds the game where it is.

@@ -82,6 +82,8 @@ void setWindowCaption(const char* utf8) { nerokaCaption(utf8 != nullptr ? utf8 :
 // The page decides the picture's size; nothing of the window is kept.
 void setDisplaySettings(const DisplaySettings&) {}
 bool windowGeometry(WindowGeometry&) { return false; }
+// The browser may refuse outside a key press or click; the page stays as it is then.
+void setFullScreen(bool on) { nerokaFullScreen(on); }
 
 bool init() {
   if (systemState.open) return true;
@@ -111,6 +113,9 @@ int64_t timeUs() { return systemState.clockUs; }
 int32_t timeMs() { return int32_t(systemState.clockUs / 1000); }
 
 void sleepUs(int32_t us) { systemState.clockUs += std::max(us, 0); }
+void sleepUntilUs(int64_t deadlineUs) {
+  systemState.clockUs = std::max(systemState.clockUs, deadlineUs);
+}
 
 bool waitMs(int32_t ms) {
   systemState.clockUs += int64_t(std::max(ms, 0)) * 1000;

@@ -25,7 +25,9 @@ int32_t boundFromSolver() {
 
 struct Case {
   const char* name;
-  enum class Record { kShipped, kScripted, kBroken, kNone } record;
+  // kBeside: no --record, so the board takes the record beside its data (the
+  // build's mirt/).
+  enum class Record { kShipped, kScripted, kBroken, kNone, kBeside } record;
   bool uploadShipped;  // the shipped record also played to the board
 };
 
@@ -51,6 +53,7 @@ TEST(BoardBestKnown, PageAndRankingShowTheRecordAndTheBound) {
       {"record that does not verify", Case::Record::kBroken, false},
       {"record that does not verify, the board's best", Case::Record::kBroken, true},
       {"no record, empty board", Case::Record::kNone, false},
+      {"no --record: the one beside the build's data", Case::Record::kBeside, false},
   };
   int serial = 0;
   for (const Case& c : cases) {
@@ -68,11 +71,14 @@ TEST(BoardBestKnown, PageAndRankingShowTheRecordAndTheBound) {
         break;
       case Case::Record::kBroken: writeFile(recordFile, broken); break;
       case Case::Record::kNone: break;
+      case Case::Record::kBeside: record = shippedVerdict.score; break;
     }
     const std::string recordArg = c.record == Case::Record::kNone ? "" : recordFile.string();
+    std::vector<std::string> recordArgs = {"--record", recordArg};
+    if (c.record == Case::Record::kBeside) recordArgs.clear();
     const std::string db =
         "sqlite:" + (scratch.path() / ("board" + std::to_string(serial) + ".db")).string();
-    BoardProcess board(scratch, db, {"--record", recordArg});
+    BoardProcess board(scratch, db, recordArgs);
     httplib::Client client("127.0.0.1", board.port());
     client.set_read_timeout(300);
     int32_t boardTop = 0;
@@ -96,7 +102,7 @@ TEST(BoardBestKnown, PageAndRankingShowTheRecordAndTheBound) {
         300))
         << page;
     // Above the ranking.
-    EXPECT_LT(page.find("best-known"), page.find("ランキング</h2>"));
+    EXPECT_LT(page.find("best-known"), page.find("Ranking</h2>"));
 
     auto res = client.Get("/api/ranking");
     ASSERT_TRUE(res);

@@ -185,6 +185,40 @@ TEST(BoardPage, TableHistogramAndEscaping) {
   EXPECT_NE(one.find("<rect"), std::string::npos);
 }
 
+// One language a page: English, or Japanese when asked for (?lang=ja), each
+// count in its own form.
+TEST(BoardPage, OneLanguageAPageWithItsCountsPlural) {
+  struct Case {
+    bool japanese;
+    int64_t players, plays;
+    std::vector<std::string> shown, notShown;
+  };
+  const Case cases[] = {
+      {false,
+       1,
+       1,
+       {"lang=\"en\"", "1 player, 1 play,", "Ranking</h2>", "Score distribution"},
+       {"1 players", "1 plays", "ランキング", "とくてん", "オンライン"}},
+      {false, 2, 5, {"2 players, 5 plays,", "href=\"?lang=ja\">日本語</a>"}, {"1 player"}},
+      {false, 0, 0, {"0 players, 0 plays,", "No plays yet."}, {"まだ"}},
+      {true,
+       3,
+       7,
+       {"lang=\"ja\"", "3人、7プレイ", "ランキング</h2>", "まだ記録がありません。"},
+       {"players", "plays", "Ranking", "No plays"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.players) + (c.japanese ? " ja" : " en"));
+    board::PageData d;
+    d.total = c.players;
+    d.plays = c.plays;
+    d.japanese = c.japanese;
+    const std::string html = board::renderPage(d);
+    for (const std::string& s : c.shown) EXPECT_NE(html.find(s), std::string::npos) << s;
+    for (const std::string& s : c.notShown) EXPECT_EQ(html.find(s), std::string::npos) << s;
+  }
+}
+
 // The storage contract, on SQLite and (when the script started one) PostgreSQL.
 class StoreContract : public ::testing::TestWithParam<const char*> {
  protected:

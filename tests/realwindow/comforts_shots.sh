@@ -41,11 +41,11 @@ englishTitle() {
 japaneseTitle() { titleMenu "$1" && above "$(mean "$1" 100x95+300+200 '-threshold 60%')" 0.002; }
 notTitleMenu() { shot "$1" && ! above "$(mean "$1" 400x128+100+50)" 0.02; }
 playing() { shot "$1" && above "$(mean "$1" 112x32+510+245)" 0.05; }
-# Paused: the HUD's captions darkened under the cover, the resume hint
-# in warm white under 「きゅうけい」.
+# Paused: the HUD's captions darkened under the cover, the pause menu's
+# key line with the resume hint in warm white at the foot of its panel.
 paused() {
   shot "$1" && ! above "$(mean "$1" 112x32+510+245)" 0.05 &&
-    (($(near "$1" 160x20+240+226 '#fff6e0') > 20))
+    (($(near "$1" 280x20+180+308 '#fff6e0') > 20))
 }
 # The menu's cursor beside its second entry.
 onRankingEntry() { shot "$1" && above "$(mean "$1" 60x30+150+236)" 0.03; }

@@ -39,6 +39,10 @@ rankingSaved() { [ "$(fileId)" != "$before" ]; }
 # ranking file's identity kept in $before and the play's seconds in $secs_a
 # once they count down.
 startPlay() {
+  # The player has a name of their own: no name prompt holds the play's end
+  # (the prompt has a test of its own, player_screens.sh).
+  mkdir -p sysdata
+  grep -qs '^name=' sysdata/options.txt || printf 'name=tester\n' >>sysdata/options.txt
   "$1/neroka" >"$run/log" 2>&1 &
   pid=$!
   started "$pid"

@@ -23,6 +23,17 @@ TEST_F(SystemTest, QuitEndsEveryLoopUntilRestarted) {
   EXPECT_TRUE(plat::waitMs(1));
 }
 
+// The frame wait sleeps to its slot's end on the game's own clock: never
+// waking before it, whatever the deadline (one gone by returns).
+TEST_F(SystemTest, SleepUntilWakesNoEarlierThanItsDeadline) {
+  for (const int64_t ahead : {-5000000, 0, 1, 250, 999, 1000, 1700, 16667, 33000}) {
+    const int64_t deadline = plat::timeUs() + ahead;
+    plat::sleepUntilUs(deadline);
+    EXPECT_GE(plat::timeUs(), deadline) << ahead << " us ahead";
+    EXPECT_GE(plat::timeMs(), int32_t(deadline / 1000)) << "the same clock in milliseconds";
+  }
+}
+
 }  // namespace
 }  // namespace sdltest
 

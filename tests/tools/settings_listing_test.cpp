@@ -23,7 +23,7 @@ const std::array<const char*, 9> kLabels{"colour depth",    "vsync",
 using Words = std::array<std::string, 9>;
 
 const Words kDefaultWords{
-    "32-bit",        "off",           "on",           "on", "off", "Z key / pad A",
+    "32-bit",        "off",           "on",           "on (kept; not used)", "off", "Z key / pad A",
     "X key / pad B", "C key / pad X", "V key / pad Y"};
 
 struct HandMade {
@@ -36,16 +36,16 @@ const HandMade kHandMade[] = {
     {"the defaults", {1, 0, 1, 1, 0, 0, 1, 2, 3}, kDefaultWords},
     {"everything changed",
      {0, 1, 0, 0, 1, 4, 5, 6, 7},
-     {"16-bit", "on", "off", "off", "on", "A key / pad LB", "S key / pad RB", "D key / pad Back",
-      "F key / pad Start"}},
+     {"16-bit", "on", "off", "off (kept; not used)", "on", "A key / pad LB", "S key / pad RB",
+      "D key / pad Back", "F key / pad Start"}},
     {"buttons shared and unassigned",
      {1, 0, 1, 1, 0, -1, 7, 0, 0},
-     {"32-bit", "off", "on", "on", "off", "none", "F key / pad Start", "Z key / pad A",
-      "Z key / pad A"}},
+     {"32-bit", "off", "on", "on (kept; not used)", "off", "none", "F key / pad Start",
+      "Z key / pad A", "Z key / pad A"}},
     // Only 1 means on, or 32-bit; a button number outside 0 ... 7 is none.
     {"odd values",
      {7, 2, -1, 1, 256, 8, 255, -2, 6},
-     {"16-bit  (stored as 7)", "off  (stored as 2)", "off  (stored as -1)", "on",
+     {"16-bit  (stored as 7)", "off  (stored as 2)", "off  (stored as -1)", "on (kept; not used)",
       "off  (stored as 256)", "none  (stored as 8)", "none  (stored as 255)",
       "none  (stored as -2)", "D key / pad Back"}},
 };
@@ -170,9 +170,10 @@ TEST(SettingsListing, HelpNamesEveryOptionAndTouchesNothing) {
   for (const char* help : {"--help", "-h"}) {
     const ToolRun r = show(folder, {help, "--vsync=on"});
     for (const char* option :
-         {"--colour", "--vsync", "--windowed", "--page-flip", "--split-images", "--speed", "--halo",
-          "--button3", "--pause", "--file", "--sysdata", "--defaults", "pad:A", "none", "--name",
-          "--board", "--autopause", "--help"}) {
+         {"--colour", "--vsync",        "--windowed", "--key-speed", "--pad-pause",
+          "--key-up", "--split-images", "--speed",    "--halo",      "--button3",
+          "--pause",  "--file",         "--sysdata",  "--defaults",  "pad:A",
+          "none",     "--name",         "--board",    "--autopause", "--help"}) {
       EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
   }

@@ -26,7 +26,12 @@ const Refusal kRefusals[] = {
     {{"stray"}, "stray"},
     {{"--vsync=maybe"}, "maybe"},
     {{"--windowed=yes"}, "yes"},
-    {{"--page-flip=1"}, "--page-flip"},
+    {{"--page-flip=on"}, "--page-flip"},  // read from the file, no longer set
+    {{"--key-speed=Bogus"}, "--key-speed"},
+    {{"--key-speed"}, "--key-speed"},
+    {{"--pad-pause=Z"}, "--pad-pause"},
+    {{"--key-up=Escape"}, "--key-up"},
+    {{"--pad-up=A"}, "--pad-up"},
     {{"--split-images="}, "--split-images"},
     {{"--vsync"}, "--vsync"},
     {{"--colour=24"}, "24"},

@@ -32,8 +32,6 @@ std::vector<RoundTrip> flagCases() {
       {{"--vsync=off"}, [](GameConfig& c) { c.waitVsync = 0; }},
       {{"--windowed=on"}, [](GameConfig& c) { c.windowed = 1; }},
       {{"--windowed=off"}, [](GameConfig& c) { c.windowed = 0; }},
-      {{"--page-flip=on"}, [](GameConfig& c) { c.pageFlip = 1; }},
-      {{"--page-flip=off"}, [](GameConfig& c) { c.pageFlip = 0; }},
       {{"--split-images=on"}, [](GameConfig& c) { c.divideImages = 1; }},
       {{"--split-images=off"}, [](GameConfig& c) { c.divideImages = 0; }},
       // The last of a repeated option counts.
@@ -129,9 +127,9 @@ TEST(SettingsRoundTrip, WritesTheNineIntegersTheGameReads) {
   const Layout cases[] = {
       {"all changed, no file before",
        std::nullopt,
-       {"--colour=16", "--vsync=on", "--windowed=off", "--page-flip=off", "--split-images=on",
-        "--speed=A", "--halo=S", "--button3=D", "--pause=F"},
-       {0, 1, 0, 0, 1, 4, 5, 6, 7}},
+       {"--colour=16", "--vsync=on", "--windowed=off", "--split-images=on", "--speed=A", "--halo=S",
+        "--button3=D", "--pause=F"},
+       {0, 1, 0, 1, 1, 4, 5, 6, 7}},
       {"pad names",
        std::nullopt,
        {"--speed=pad:B", "--halo=pad:A", "--button3=Start", "--pause=pad:Y"},

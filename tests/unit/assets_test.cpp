@@ -123,6 +123,26 @@ TEST_F(Assets, SceneSheetSwapsInvalidateWhatWasCutBefore) {
   EXPECT_TRUE(hl::imageInfo(bulletImage).valid);
 }
 
+// The pause menu shows the title's cursor over a play, whose sheet has
+// replaced the title's: the cursor comes from a copy of its own, loaded once.
+TEST_F(Assets, ThePauseCursorOutlivesTheSceneSheets) {
+  loadImages();
+  EXPECT_EQ(pauseCursorImage, plat::kInvalidHandle) << "not before the first pause";
+  loadTitleSheet();
+  loadGameSheet();
+  loadPauseCursor();
+  const hl::ImageInfo first = hl::imageInfo(pauseCursorImage);
+  ASSERT_TRUE(first.valid);
+  EXPECT_NE(first.sheet, sceneSheet);
+  expectCuts({{"pause cursor", pauseCursorImage, sprites::kMenuCursor}}, first.sheet);
+  const int32_t once = pauseCursorImage;
+  loadPauseCursor();
+  EXPECT_EQ(pauseCursorImage, once) << "loaded once";
+  loadTitleSheet();
+  loadGameSheet();
+  EXPECT_TRUE(hl::imageInfo(pauseCursorImage).valid);
+}
+
 TEST_F(Assets, MusicIsReleasedBeforeTheNextIsLoaded) {
   loadSounds();
   const std::array<int32_t, 4> cues{moveSound, confirmSound, startSound, hitSound};

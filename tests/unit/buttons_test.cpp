@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "app/frame_loop.h"
 #include "files/game_config.h"
+#include "files/key_bindings.h"
+#include "files/options_file.h"
 #include "input/buttons.h"
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
@@ -22,6 +26,7 @@ struct Source {
   int padBit;
   uint32_t bit;
   int32_t* counter;
+  uint32_t keyboardAlso = 0;  // A, S and D also move, as W does (W A S D)
 };
 
 // The pad's directions run down, left, right, up (bits 0x1 ... 0x8); the
@@ -35,9 +40,9 @@ const std::array<Source, 12> kSources{{
     {"button 2 (X)", 0x2D, 0x020, 0x020, &inputState().pressRaw[1]},
     {"button 3 (C)", 0x2E, 0x040, 0x040, &inputState().pressRaw[2]},
     {"button 4 (V)", 0x2F, 0x080, 0x080, &inputState().pressRaw[3]},
-    {"button 5 (A)", 0x1E, 0x100, 0x100, &inputState().pressRaw[4]},
-    {"button 6 (S)", 0x1F, 0x200, 0x200, &inputState().pressRaw[5]},
-    {"button 7 (D)", 0x20, 0x400, 0x400, &inputState().pressRaw[6]},
+    {"button 5 (A)", 0x1E, 0x100, 0x100, &inputState().pressRaw[4], 0x008},
+    {"button 6 (S)", 0x1F, 0x200, 0x200, &inputState().pressRaw[5], 0x004},
+    {"button 7 (D)", 0x20, 0x400, 0x400, &inputState().pressRaw[6], 0x002},
     {"button 8 (F)", 0x21, 0x800, 0x800, &inputState().pressRaw[7]},
 }};
 
@@ -61,12 +66,75 @@ TEST_F(Buttons, EachKeyAndPadInputDrivesItsOwnButtonOnly) {
         hl::setKey(s.scanCode, true);
       }
       sampleDevices();
-      EXPECT_EQ(rawButtonBits(), s.bit);
+      const uint32_t bits = s.bit | (fromPad ? 0 : s.keyboardAlso);
+      EXPECT_EQ(rawButtonBits(), bits);
       for (const Source& other : kSources) {
-        EXPECT_EQ(*other.counter, &other == &s ? kButtonPressed : kButtonUp) << other.name;
+        EXPECT_EQ(*other.counter, (other.bit & bits) != 0 ? kButtonPressed : kButtonUp)
+            << other.name;
       }
       EXPECT_EQ(escape, 0);
     }
+  }
+}
+
+// Beside the design's keys: W A S D move as the arrows do (the same raw
+// directions, so a play records the same byte), Return, Space and keypad
+// Enter choose in menus as raw button 1 does but are no logical button; and
+// the player's own keys and pad buttons (options.txt) stand in for a
+// logical button's raw button on their device only.
+TEST_F(Buttons, MovementKeysChooseKeysAndThePlayersOwnKeys) {
+  struct Case {
+    const char* what;
+    std::string options;  // options.txt's lines
+    std::vector<int> keys;
+    int pad;
+    uint32_t raw;  // raw button bits
+    uint8_t play;  // the play's byte
+  };
+  const Case cases[] = {
+      {"W", "", {plat::kScanW}, 0, kBitUp, kBitUp},
+      {"A and S",
+       "",
+       {plat::kScanA, plat::kScanS},
+       0,
+       kBitLeft | kBitDown | 0x300,
+       kBitLeft | kBitDown},
+      {"D beside the right arrow",
+       "",
+       {plat::kScanD, plat::kScanRight},
+       0,
+       kBitRight | 0x400,
+       kBitRight},
+      {"Return", "", {plat::kScanReturn}, 0, kBitButton1, 0},
+      {"Space", "", {plat::kScanSpace}, 0, kBitButton1, 0},
+      {"keypad Enter", "", {plat::kScanKeypadEnter}, 0, kBitButton1, 0},
+      {"Z", "", {plat::kScanZ}, 0, kBitButton1, kBitButton1},
+      {"speed on Q", "key_speed=Q\n", {0x10}, 0, 0, kBitButton1},
+      {"speed on Q: Z is only raw button 1", "key_speed=Q\n", {plat::kScanZ}, 0, kBitButton1, 0},
+      {"speed on Space", "key_speed=Space\n", {plat::kScanSpace}, 0, kBitButton1, kBitButton1},
+      {"pause on pad Start", "pad_pause=Start\n", {}, plat::kPadButton1 << 7, 0x800, 0x80},
+      {"pause on pad Start: pad Y is only raw 4",
+       "pad_pause=Start\n",
+       {},
+       plat::kPadButton1 << 3,
+       0x080,
+       0},
+      {"pause on pad Start: V still pauses", "pad_pause=Start\n", {plat::kScanV}, 0, 0x080, 0x80},
+      {"up moved to I", "key_up=I\n", {0x17}, 0, kBitUp, kBitUp},
+      {"up moved to I: W is no longer up", "key_up=I\n", {plat::kScanW}, 0, 0, 0},
+      {"no left key beside the arrow", "key_left=none\n", {plat::kScanA}, 0, 0x100, 0},
+      {"halo on A: A is no longer left", "key_halo=A\n", {plat::kScanA}, 0, 0x100, 0x20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetInput();
+    hl::releaseAllKeys();
+    for (int k : c.keys) hl::setKey(k, true);
+    hl::setPad(c.pad);
+    gameOptions.bindings = keys::readBindings(c.options);
+    const FrameInput in = deviceFrameInput(&escape);
+    EXPECT_EQ(in.buttons, c.raw);
+    EXPECT_EQ(in.play, c.play);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/frame_loop.h"
+#include "app/frame_pacing.h"
 #include "files/game_config.h"
 #include "game/assets.h"
 #include "game/play_state.h"
@@ -264,48 +265,113 @@ TEST_F(FrameLoop, FailedPlatformStartEndsWithoutLoadingAnything) {
   for (int32_t sound : sounds) EXPECT_EQ(sound, plat::kInvalidHandle);
 }
 
-// The wait sleeps through most of each slot and spins only its last stretch;
-// whatever the system oversleeps by (scripted here on the virtual clock),
-// every slot still ends on exactly its millisecond, never before, never after.
-TEST_F(FramePacing, SleepingWaitEndsEverySlotOnTimeWhateverTheOversleep) {
+// The wait sleeps through most of each slot, once, to an absolute moment
+// just before its end, and spins only the last stretch. Whatever the system
+// oversleeps by (scripted here on the virtual clock), a slot never ends
+// early, ends at most a millisecond or two late when a sleep overshoots its
+// end, and the next slots make that up: the schedule of slot ends never
+// drifts. The spin is a poll or two (a millisecond each on this clock).
+TEST_F(FramePacing, SleepingWaitKeepsTheScheduleWhateverTheOversleep) {
   struct Case {
     const char* what;
     std::vector<int32_t> oversleepUs;
+    int worstLateMs;  // how late a slot may end, at most
   };
   const Case cases[] = {
-      {"exact sleeps", {0}},
-      {"a usual desktop", {60}},
-      {"a loaded machine", {950}},
-      {"longer than the first guess", {2500}},
-      {"a very coarse timer", {5000}},
-      {"jitter, the worst first", {2000, 100, 600, 50}},
-      {"jitter within the first guess", {700, 1200, 300, 0}},
+      {"exact sleeps", {0}, 0},
+      {"a usual desktop", {60}, 0},
+      {"a loaded machine", {950}, 0},
+      {"a coarse timer", {2500}, 0},
+      {"a very coarse timer", {5000}, 0},
+      {"jitter, the worst first", {2000, 100, 600, 50}, 2},
+      {"jitter under a millisecond", {700, 1200, 300, 0}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
     hl::scriptOversleep(c.oversleepUs);
-    const int32_t worst = *std::max_element(c.oversleepUs.begin(), c.oversleepUs.end());
     int32_t expected = 0;
     for (int frame = 0; frame < 600; ++frame) {
-      const int32_t before = lastFrameTime;
       const int pollsBefore = hl::spinPollCount();
+      const int sleepsBefore = hl::sleepCount();
       hl::advanceClock(frame % 6);  // 0 ... 5 ms of logic
       ASSERT_EQ(presentAndPace(), 0);
       expected += slotFor(frame);
-      ASSERT_EQ(lastFrameTime - before, slotFor(frame)) << "frame " << frame;
+      const int32_t late = lastFrameTime - expected;
+      ASSERT_GE(late, 0) << "frame " << frame << " ended early";
+      // Frame 0's sleep knows nothing of the system yet.
+      ASSERT_LE(late, frame == 0 ? 5 : c.worstLateMs) << "frame " << frame;
       ASSERT_EQ(plat::timeMs(), lastFrameTime) << "frame " << frame;
-      ASSERT_EQ(lastFrameTime, expected) << "frame " << frame;
-      // Once the oversleep is learnt, only the last stretch is spun: the
-      // oversleep and a margin, in 1 ms polls on this clock.
+      ASSERT_EQ(hl::sleepCount() - sleepsBefore, 1) << "frame " << frame << ": one sleep a slot";
+      // Once the oversleep is known (a few slots), the spin is a poll or two.
       if (frame >= 20) {
-        EXPECT_LE(hl::spinPollCount() - pollsBefore, worst / 1000 + 2) << "frame " << frame;
+        ASSERT_LE(hl::spinPollCount() - pollsBefore, 2) << "frame " << frame;
       }
     }
-    EXPECT_EQ(plat::timeMs(), 10000);
-    EXPECT_GE(hl::sleepCount(), 600) << "every slot sleeps";
-    EXPECT_LT(hl::spinPollCount(), 600 * (worst / 1000 + 2));
+    // Frame 599's sleep takes the last scripted oversleep (599 % 4 == 3).
+    EXPECT_EQ(lastFrameTime, 10000);
   }
+}
+
+// A slot that ended late is made up by the next ones while it is late by at
+// most a slot: sixty frames still take one second. Later than that (a file
+// loaded, a long stall) nothing is caught up: the schedule starts again from
+// the late frame, as the design's wait does.
+TEST_F(FramePacing, ALateSlotIsMadeUpAndAStallIsNot) {
+  struct Case {
+    const char* what;
+    int32_t logicMs;      // frame 10's logic
+    int32_t oversleepUs;  // frame 20's sleep oversleeps by this
+    int32_t shiftMs;      // how far the schedule moves for good
+  };
+  const Case cases[] = {
+      {"on time", 0, 0, 0},
+      {"logic 4 ms past its slot", 21, 0, 0},
+      {"logic a whole slot past it", 33, 0, 0},
+      {"logic past it by more than a slot", 40, 0, 40 - 17},
+      {"a sleep preempted for 10 ms", 0, 10000, 0},
+      {"a sleep preempted for 30 ms", 0, 30000, 30 - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    std::vector<int32_t> oversleeps(16, 0);
+    int32_t expected = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+      if (frame == 10) hl::advanceClock(c.logicMs);
+      // The sleep of frame 20 is the 21st: script it alone.
+      oversleeps.assign(16, frame == 20 ? c.oversleepUs : 0);
+      hl::scriptOversleep(oversleeps);
+      ASSERT_EQ(presentAndPace(), 0);
+      expected += slotFor(frame);
+    }
+    EXPECT_EQ(lastFrameTime, expected + c.shiftMs);
+    // The next 60 frames take exactly one second again.
+    const int32_t before = lastFrameTime;
+    for (int frame = 0; frame < 60; ++frame) ASSERT_EQ(presentAndPace(), 0);
+    EXPECT_EQ(lastFrameTime - before, 1000);
+  }
+}
+
+// One sleep that wakes a whole frame late (another program held the
+// processor) must not make the wait spin through the slots after it: the
+// usual oversleep is the least of the last ones, and the spin stays a
+// bounded stretch however the oversleeps go.
+TEST_F(FramePacing, OneLongPreemptionNeverTurnsTheWaitIntoASpin) {
+  std::vector<int32_t> oversleeps(16, 60);
+  oversleeps[3] = 40000;  // every sixteenth sleep comes back 40 ms late
+  hl::scriptOversleep(oversleeps);
+  int spunFrames = 0;
+  for (int frame = 0; frame < 600; ++frame) {
+    const int pollsBefore = hl::spinPollCount();
+    const int sleepsBefore = hl::sleepCount();
+    ASSERT_EQ(presentAndPace(), 0);
+    EXPECT_EQ(hl::sleepCount() - sleepsBefore, 1) << "frame " << frame << " did not sleep";
+    EXPECT_LE(hl::spinPollCount() - pollsBefore, 1) << "frame " << frame;
+    spunFrames += hl::spinPollCount() - pollsBefore > 0 ? 1 : 0;
+    EXPECT_LE(wakeLeadUs(), 60 + kSpinMarginUs) << "frame " << frame;
+  }
+  EXPECT_GT(spunFrames, 0);
 }
 
 // A frame whose logic fills its whole slot leaves nothing to sleep.

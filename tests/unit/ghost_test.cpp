@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -121,6 +122,10 @@ struct GhostDraw {
   int x = 0, y = 0;
   int tinted = 0;  // tinted calls this frame
   plat::headless::DrawCall call{};
+  // The outline's draws: how many, and how far each lies from the last
+  // (the pale spirit), in pixels summed over both axes.
+  int outline = 0, outlineSpread = 0;
+  std::vector<std::pair<int, int>> outlineAt;
 };
 
 // What a play beside (or without) the ghost gave, frame by frame.
@@ -191,7 +196,11 @@ class GhostTest : public unit_support::ProgramTest {
         g.x = c.x;
         g.y = c.y;
         g.call = c;
+        if (c.tint == kGhostOutlineTint) g.outlineAt.emplace_back(c.x, c.y);
       }
+      g.outline = int(g.outlineAt.size());
+      for (const auto& [x, y] : g.outlineAt)
+        g.outlineSpread += std::abs(x - g.x) + std::abs(y - g.y);
       run.ghost.push_back(g);
       plat::present();
     }
@@ -315,7 +324,7 @@ TEST_F(GhostTest, TheGhostIsDrawnWhereTheBestPlayHasItsSpiritFaintAndPale) {
     const auto at = size_t(run.sceneFrames[f]);
     const Spirit want = at < expected.size() ? expected[at] : Spirit{};
     const GhostDraw& got = run.ghost[f];
-    EXPECT_LE(got.tinted, 1) << "frame " << f;
+    EXPECT_LE(got.tinted, 1 + kGhostOutlineDraws) << "frame " << f;
     ASSERT_EQ(got.drawn, want.shown) << "frame " << f << ", frame of play " << at;
     if (!got.drawn) continue;
     EXPECT_EQ(got.x, roundToInt(want.x) + kPlayfieldLeft) << "frame " << f;
@@ -323,6 +332,9 @@ TEST_F(GhostTest, TheGhostIsDrawnWhereTheBestPlayHasItsSpiritFaintAndPale) {
     EXPECT_EQ(got.call.tint, kGhostTint);
     EXPECT_EQ(got.call.blend, plat::kBlendAlpha);
     EXPECT_EQ(got.call.blendValue, kGhostAlpha);
+    // Under it, the darker outline: once a pixel off each way.
+    EXPECT_EQ(got.outline, kGhostOutlineDraws) << "frame " << f;
+    EXPECT_EQ(got.outlineSpread, kGhostOutlineDraws) << "frame " << f;
     if (f > 0 && run.sceneFrames[f] == run.sceneFrames[f - 1]) {
       // The player's pause holds the ghost where it was.
       ++heldFrames;

@@ -445,7 +445,8 @@ Answer BoardApi::page(const std::map<std::string, std::string>& query) {
   a.contentType = "text/html; charset=utf-8";
   a.headers.emplace_back("Content-Security-Policy",
                          "default-src 'none'; style-src 'unsafe-inline'; img-src 'self'");
-  a.body = leaderboard_.page(mine);
+  const std::string* lang = param(query, "lang");
+  a.body = leaderboard_.page(mine, lang != nullptr && *lang == "ja");
   return a;
 }
 

@@ -59,7 +59,9 @@ const char kHelp[] =
     "  --port-file FILE     write the port listened on to FILE once listening\n"
     "  --record FILE        the record play shown above the ranking with the bound\n"
     "                       (\"best known N of at most M\"), verified at start;\n"
-    "                       default: the one the game installs; \"\" for none\n"
+    "                       default: the one beside the program's data (mirt/ or\n"
+    "                       ../data/ of a build), else the one the game installs;\n"
+    "                       \"\" for none\n"
     "  --web DIR            the game for the browser, served as /play/ and /watch/ID\n"
     "                       (default: the one the package installs; \"\" for none)\n"
     "  --version            the version\n"
@@ -196,6 +198,18 @@ bool applyOptions(const std::vector<board::OptionArg>& args, board::ServerOption
   return true;
 }
 
+// The record play a board started from a build finds beside the game's data
+// (the build's mirt/, or the sources' data/ above it); an installed board
+// takes the one the game installs.
+std::string recordBesideData(const std::string& self) {
+  const std::string dir = self.substr(0, self.rfind('/') + 1);
+  for (const char* beside : {"mirt/kiroku.nrp", "../data/kiroku.nrp"}) {
+    const std::string path = dir + beside;
+    if (access(path.c_str(), R_OK) == 0) return path;
+  }
+  return board::kInstalledRecord;
+}
+
 // Everything the options can say, from the configuration file, the
 // environment and `commandLine`, with the database password in place.
 bool loadOptions(const std::vector<std::string>& commandLine, board::ServerOptions& o,
@@ -203,6 +217,7 @@ bool loadOptions(const std::vector<std::string>& commandLine, board::ServerOptio
   board::GatheredOptions g;
   if (!board::gatherOptions(commandLine, takesValue, g, error)) return false;
   o.web = board::kInstalledWeb;  // unless an option names another, or "" for none
+  o.record = recordBesideData(o.self);
   if (!applyOptions(g.args, o, error)) return false;
   o.configFile = g.configFile;
   o.warnings = g.warnings;

@@ -212,10 +212,12 @@ std::string Leaderboard::rankingJson(int64_t limit, int64_t offset) {
   return body;
 }
 
-std::string Leaderboard::page(const std::optional<Entry>& mine) {
+std::string Leaderboard::page(const std::optional<Entry>& mine, bool japanese) {
+  // The page most asked for, English without a marked play, is kept.
+  const bool usual = !mine && !japanese;
   {
     std::shared_lock lock(mutex_);
-    if (!mine && !defaultPage_.empty()) return defaultPage_;
+    if (usual && !defaultPage_.empty()) return defaultPage_;
   }
   std::string html;
   uint64_t generation;
@@ -229,13 +231,14 @@ std::string Leaderboard::page(const std::optional<Entry>& mine) {
     d.total = int64_t(ranked_.size());
     d.plays = plays_;
     d.best = bestKnownLocked();
+    d.japanese = japanese;
     if (mine) {
       d.mine = mine;
       d.myRank = placeLocked(mine->name);
     }
     html = renderPage(d);
   }
-  if (!mine) {
+  if (usual) {
     std::unique_lock lock(mutex_);
     if (generation == generation_) defaultPage_ = html;
   }

@@ -35,8 +35,8 @@ class Leaderboard {
 
   // GET /api/ranking without ?all: the players' places from offset + 1.
   std::string rankingJson(int64_t limit, int64_t offset);
-  // The web page; `mine` marks one play (?id=).
-  std::string page(const std::optional<Entry>& mine);
+  // The web page; `mine` marks one play (?id=); in Japanese or English.
+  std::string page(const std::optional<Entry>& mine, bool japanese = false);
   // The place of a player's best play (0: not ranked).
   int64_t placeOf(const std::string& name);
   int64_t players();

@@ -34,6 +34,7 @@ td.num { text-align: right; font-variant-numeric: tabular-nums; }
 tr.mine td { color: #ff7fb0; }
 a { color: #7fe6ff; }
 p.empty { color: #fff6e0aa; }
+p.lang { float: right; margin: 0; font-size: 14px; }
 )";
 
 std::string numberText(int64_t v) {
@@ -82,43 +83,143 @@ std::string renderHistogram(const std::vector<int32_t>& scores, std::optional<in
   return svg + "</svg>";
 }
 
-std::string bestKnownText(const BestKnown& best) {
+namespace {
+
+// The page's words in one language: English, or Japanese when the request
+// asks for it (?lang=ja); the counts take their plural where English needs it.
+struct PageWords {
+  const char* lang;
+  const char* title;
+  const char* subtitle;
+  const char* player;
+  const char* players;
+  const char* play;
+  const char* plays;
+  const char* verified;
+  const char* histogram;
+  const char* ranking;
+  const char* noPlays;
+  const char* name;
+  const char* score;
+  const char* received;
+  const char* replay;
+  const char* bestKnown;
+  const char* atMost;
+  const char* ofAtMost;
+  const char* otherLanguage;  // the switch to the other language
+  const char* otherLink;
+  const char* playInBrowser;
+};
+
+constexpr PageWords kEnglish{"en",
+                             "ネロカ online ranking",
+                             "online ranking",
+                             " player",
+                             " players",
+                             " play",
+                             " plays",
+                             ", every one re-run and verified",
+                             "Score distribution",
+                             "Ranking",
+                             "No plays yet.",
+                             "name",
+                             "score",
+                             "received (UTC)",
+                             "replay",
+                             "best known ",
+                             "at most ",
+                             " of at most ",
+                             "日本語",
+                             "?lang=ja",
+                             "Play in the browser"};
+constexpr PageWords kJapanese{"ja",
+                              "ネロカ オンラインランキング",
+                              "オンラインランキング",
+                              "人",
+                              "人",
+                              "プレイ",
+                              "プレイ",
+                              "（すべて再実行して確かめました）",
+                              "とくてん分布",
+                              "ランキング",
+                              "まだ記録がありません。",
+                              "なまえ",
+                              "とくてん",
+                              "受けつけ（UTC）",
+                              "リプレイ",
+                              "これまでの最高 ",
+                              "上限 ",
+                              "／上限 ",
+                              "English",
+                              "/",
+                              "ブラウザであそぶ"};
+
+const PageWords& wordsFor(bool japanese) { return japanese ? kJapanese : kEnglish; }
+
+std::string counted(int64_t n, const char* one, const char* many) {
+  return numberText(n) + (n == 1 ? one : many);
+}
+
+std::string bestKnownIn(const BestKnown& best, const PageWords& w) {
   std::string text;
-  if (best.best() > 0) text = "best known " + numberText(best.best());
-  if (best.bound > 0) text += (text.empty() ? "at most " : " of at most ") + numberText(best.bound);
+  if (best.best() > 0) text = w.bestKnown + numberText(best.best());
+  if (best.bound > 0) text += (text.empty() ? w.atMost : w.ofAtMost) + numberText(best.bound);
   return text;
 }
 
+}  // namespace
+
+std::string bestKnownText(const BestKnown& best) { return bestKnownIn(best, kEnglish); }
+
 std::string renderPage(const PageData& d) {
+  const PageWords& w = wordsFor(d.japanese);
   std::string h;
   h.reserve(16384);
-  h += "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\">"
+  h += "<!DOCTYPE html>\n<html lang=\"";
+  h += w.lang;
+  h += "\"><head><meta charset=\"utf-8\">"
        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-       "<title>ネロカ オンラインランキング</title><style>";
+       "<title>";
+  h += w.title;
+  h += "</title><style>";
   h += kStyle;
-  h += "</style></head><body><main>\n<h1>ネロカ</h1><p class=\"sub\">オンラインランキング — ";
-  h += numberText(d.total);
-  h += " players, ";
-  h += numberText(d.plays);
-  h += " plays, every one re-run and verified</p>\n";
-  h += "<p class=\"sub\"><a id=\"play\" href=\"/play/\">ブラウザであそぶ — play in the "
-       "browser</a></p>\n";
+  h += "</style></head><body><main>\n<p class=\"lang\"><a id=\"language\" href=\"";
+  h += w.otherLink;
+  h += "\">";
+  h += w.otherLanguage;
+  h += "</a></p><h1>ネロカ</h1><p class=\"sub\">";
+  h += w.subtitle;
+  h += " — ";
+  h += counted(d.total, w.player, w.players);
+  h += d.japanese ? "、" : ", ";
+  h += counted(d.plays, w.play, w.plays);
+  h += w.verified;
+  h += "</p>\n";
+  h += "<p class=\"sub\"><a id=\"play\" href=\"/play/\">";
+  h += w.playInBrowser;
+  h += "</a></p>\n";
   if (d.mine) {
     h += "<p class=\"mine\">" + htmlEscape(d.mine->name) + " — " + numberText(d.mine->score) +
          " — #" + numberText(d.myRank) + "</p>\n";
   }
-  h += "<h2>とくてん分布</h2>\n";
+  h += "<h2>";
+  h += w.histogram;
+  h += "</h2>\n";
   h += renderHistogram(d.scores, d.mine ? std::optional<int32_t>(d.mine->score) : std::nullopt);
-  if (const std::string best = bestKnownText(d.best); !best.empty()) {
+  if (const std::string best = bestKnownIn(d.best, w); !best.empty()) {
     h += "\n<p class=\"sub\" id=\"best-known\">" + best + "</p>";
   }
-  h += "\n<h2>ランキング</h2>\n";
+  h += "\n<h2>";
+  h += w.ranking;
+  h += "</h2>\n";
   if (d.top.empty()) {
-    h += "<p class=\"empty\">No plays yet.</p>\n";
+    h += "<p class=\"empty\">";
+    h += w.noPlays;
+    h += "</p>\n";
   } else {
-    h += "<table id=\"ranking\"><thead><tr><th>#</th><th>name</th><th>score</th><th>received "
-         "(UTC)</th>"
-         "<th>replay</th></tr></thead><tbody>\n";
+    h += "<table id=\"ranking\"><thead><tr><th>#</th><th>" + std::string(w.name) + "</th><th>" +
+         w.score + "</th><th>" + w.received + "</th><th>" + w.replay +
+         "</th></tr></thead><tbody>\n";
     for (size_t i = 0; i < d.top.size(); ++i) {
       const Entry& e = d.top[i];
       bool mine = d.mine && d.mine->id == e.id;

@@ -22,7 +22,7 @@ struct BestKnown {
 };
 
 // "best known N of at most M", either half left out when not known; empty
-// when neither is.
+// when neither is. (The English page's words.)
 std::string bestKnownText(const BestKnown& best);
 
 struct PageData {
@@ -32,7 +32,8 @@ struct PageData {
   int64_t plays = 0;            // plays on the board
   std::optional<Entry> mine;    // the entry a link named (?id=), shown in rose
   int64_t myRank = 0;
-  BestKnown best;  // the record and the bound, shown above the ranking
+  BestKnown best;         // the record and the bound, shown above the ranking
+  bool japanese = false;  // the page in Japanese (?lang=ja); English otherwise
 };
 
 std::string renderPage(const PageData& data);

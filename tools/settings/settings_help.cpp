@@ -16,7 +16,6 @@ Settings (defaults in brackets):
                           game instead of its own 60-frames-a-second timer.
   --windowed=on|off       [on] off: the game starts in full screen.
                           Alt+Enter switches while it runs.
-  --page-flip=on|off      [on] present each frame by page flip, or by copying.
   --split-images=on|off   [off] allow one large picture to be split over
                           several textures.
   --speed=BUTTON          logical button 1 [Z]: move faster while held
@@ -36,7 +35,22 @@ A plain letter is always a key: --pause=A is the A key (raw 5), and
 --pause=pad:A the pad's A button (raw 1). "key:" and "pad:" may go before any
 name; case does not matter. "none" leaves the logical button unassigned.
 Each raw button is a key and a pad button together: naming either assigns
-both.
+both. The options below set the keyboard and the pad apart (kept in
+options.txt beside the settings file, and written the same way by the
+game's settings screen, O on the title):
+  --key-speed=KEY, --key-halo=KEY, --key-button3=KEY, --key-pause=KEY
+                          the keyboard key of logical button 1 ... 4, any
+                          key by its name: Z, Q, Space, Return, LeftShift,
+                          Up, KP8, F1, ... [the raw button's key]
+  --pad-speed=PAD, --pad-halo=PAD, --pad-button3=PAD, --pad-pause=PAD
+                          the pad button of logical button 1 ... 4: A B X Y
+                          LB RB Back Start [the raw button's pad button]
+  --key-up=KEY, --key-right=KEY, --key-down=KEY, --key-left=KEY
+                          a key that moves like its arrow key (the arrows
+                          and the pad always move) [W D S A]
+"none" leaves any of them without a key or button. The page flip setting of
+the file (once --page-flip) is read and kept, but presenting does not depend
+on it.
 
 Player:
   --name=NAME             the name of new ranking entries and replays

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "files/config_file.h"
+#include "files/key_bindings.h"
 #include "files/options_file.h"
 #include "files/player_name.h"
 #include "net/board_name.h"
@@ -144,9 +146,8 @@ int setName(const std::string& settingsFile, const std::string& name) {
         break;
     }
   }
-  const std::string text = withOption(old, "name", name);
-  if (!plat::writeFileAtomic(
-          file.c_str(), std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()))) {
+  const std::pair<std::string_view, std::string_view> line{"name", name};
+  if (!writeOptionLines(file.c_str(), std::span(&line, 1))) {
     std::fprintf(stderr, "neroka-settings: cannot write %s: %s\n", file.c_str(),
                  plat::lastFileError());
     return 1;
@@ -319,37 +320,54 @@ std::string describeComforts(const std::string& optionsPath) {
 
 // Rewrites options.txt with the comforts asked for; other lines are kept.
 // A windowed flag set here decides the next start again, over the full
-// screen the game last ended in.
+// screen the game last ended in. The same writes as the game's settings
+// screen makes.
 bool writeComforts(const std::string& optionsPath, const SettingsRequest& request) {
-  std::string text = readText(optionsPath);
-  if (request.language) text = withOption(text, "language", *request.language);
-  if (request.musicVolume) {
-    text = withOption(text, "music_volume", std::to_string(*request.musicVolume));
-  }
-  if (request.soundVolume) {
-    text = withOption(text, "sound_volume", std::to_string(*request.soundVolume));
-  }
+  std::string music, sound;
+  std::vector<std::pair<std::string_view, std::string_view>> lines;
+  if (request.language) lines.emplace_back("language", *request.language);
+  if (request.musicVolume)
+    lines.emplace_back("music_volume", music = std::to_string(*request.musicVolume));
+  if (request.soundVolume)
+    lines.emplace_back("sound_volume", sound = std::to_string(*request.soundVolume));
+  for (const auto& [key, value] : request.bindings) lines.emplace_back(key, value);
   bool windowed = request.defaults;
   for (const SettingChange& c : request.changes) {
     windowed = windowed || (c.kind == SettingChange::Kind::Flag && c.flag == &GameConfig::windowed);
   }
-  if (windowed) {
-    std::istringstream old(text);
-    std::string kept, line;
-    while (std::getline(old, line)) {
-      if (line.rfind("fullscreen=", 0) != 0) kept += line + "\n";
-    }
-    if (kept == text) return true;  // nothing to change
-    text = kept;
-  } else if (!request.language && !request.musicVolume && !request.soundVolume) {
+  if (lines.empty() && !windowed) return true;
+  if (!makeFoldersFor(optionsPath)) return false;
+  if ((lines.empty() || writeOptionLines(optionsPath.c_str(), lines)) &&
+      (!windowed || removeOptionLines(optionsPath.c_str(), "fullscreen"))) {
     return true;
   }
-  const std::span bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  if (!makeFoldersFor(optionsPath)) return false;
-  if (plat::writeFileAtomic(optionsPath.c_str(), bytes)) return true;
   std::fprintf(stderr, "neroka-settings: cannot write %s: %s\n", optionsPath.c_str(),
                plat::lastFileError());
   return false;
+}
+
+// The keys and pad buttons of a play as the game will read them.
+std::string describeBindings(const std::string& optionsPath, const GameConfig& config) {
+  const keys::Bindings b = keys::readBindings(readText(optionsPath));
+  constexpr std::array<const char*, keys::kButtons> kWhat{"speed", "halo", "button 3", "pause"};
+  constexpr std::array<const char*, keys::kDirections> kWay{"up", "right", "down", "left"};
+  const auto key = [](int code) -> std::string {
+    const char* name = keys::keyName(code);
+    return name != nullptr ? name : "none";
+  };
+  std::string out = "keys:";
+  for (int k = 1; k <= keys::kButtons; ++k) {
+    const int raw = config.buttonAssign[size_t(k - 1)];
+    const char* pad = keys::padButtonName(keys::buttonPadOf(b, k, raw));
+    out += std::string(k == 1 ? " " : ", ") + kWhat[size_t(k - 1)] + " " +
+           key(keys::buttonKeyOf(b, k, raw)) + " / pad " + (pad != nullptr ? pad : "none");
+  }
+  out += "; moving: the arrows and";
+  for (int i = 0; i < keys::kDirections; ++i) {
+    out +=
+        std::string(i == 0 ? " " : ", ") + kWay[size_t(i)] + " " + key(b.directionKey[size_t(i)]);
+  }
+  return out + "\n";
 }
 
 }  // namespace
@@ -407,6 +425,7 @@ int main(int argc, char** argv) {
     std::fputs(describeKey(optionsPath).c_str(), stdout);
     std::fputs(describeOnOffs(optionsPath).c_str(), stdout);
     std::fputs(describeComforts(optionsPath).c_str(), stdout);
+    std::fputs(describeBindings(optionsPath, settingsOf(before)).c_str(), stdout);
     return 0;
   }
   for (const OnOffOption& o : kOnOffOptions) {
@@ -425,17 +444,15 @@ int main(int argc, char** argv) {
     if (request.language || request.musicVolume || request.soundVolume) {
       std::printf("Wrote %s", describeComforts(optionsPath).c_str());
     }
+    if (!request.bindings.empty()) {
+      std::printf("Wrote %s", describeBindings(optionsPath, settingsOf(before)).c_str());
+    }
     return 0;
   }
 
-  GameConfig config =
+  const GameConfig config =
       applyChanges(request.defaults ? GameConfig{} : settingsOf(before), request.changes);
-  // The game's writer stores whatever button number it is given; an
-  // unassigned button goes to the file as -1, the way the tool shows it.
-  for (uint8_t& raw : config.buttonAssign) {
-    if (raw < 1 || raw > 8) raw = 0;
-  }
-  const auto bytes = serializeConfig(config);
+  const auto bytes = settingsFileBytes(config);
   if (!makeFoldersFor(path)) return 1;
   if (!plat::writeFileAtomic(path.c_str(), bytes)) {
     std::fprintf(stderr, "neroka-settings: cannot write %s: %s\n", path.c_str(),
@@ -449,5 +466,6 @@ int main(int argc, char** argv) {
   std::fputs(describeBoard(optionsPath).c_str(), stdout);
   std::fputs(describeOnOffs(optionsPath).c_str(), stdout);
   std::fputs(describeComforts(optionsPath).c_str(), stdout);
+  std::fputs(describeBindings(optionsPath, config).c_str(), stdout);
   return 0;
 }

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "files/key_bindings.h"
+#include "platform/platform.h"
 #include "tools/settings/button_names.h"
 
 namespace {
@@ -20,12 +22,11 @@ struct SettingOption {
   int button;
 };
 
-constexpr std::array<SettingOption, 13> kSettingOptions{{
+constexpr std::array<SettingOption, 12> kSettingOptions{{
     {"colour", Kind::Colour, nullptr, 0},
     {"color", Kind::Colour, nullptr, 0},
     {"vsync", Kind::Flag, &GameConfig::waitVsync, 0},
     {"windowed", Kind::Flag, &GameConfig::windowed, 0},
-    {"page-flip", Kind::Flag, &GameConfig::pageFlip, 0},
     {"split-images", Kind::Flag, &GameConfig::divideImages, 0},
     {"speed", Kind::Button, nullptr, 0},
     {"button1", Kind::Button, nullptr, 0},
@@ -72,6 +73,28 @@ const char* expectedValues(Kind kind) {
 }
 
 std::string refuse(std::string message) { return message + " (see neroka-settings --help)"; }
+
+// --key-up=KEY ... --key-pause=KEY and --pad-speed=BUTTON ...: the option's
+// options.txt key and whether it names a pad button; nullptr when the option
+// is none of them.
+const char* bindingKey(std::string_view option, bool& pad) {
+  constexpr std::array<const char*, keys::kDirections> kDirectionNames{"up", "right", "down",
+                                                                       "left"};
+  constexpr std::array<const char*, keys::kButtons> kButtonNames{"speed", "halo", "button3",
+                                                                 "pause"};
+  pad = option.substr(0, 4) == "pad-";
+  if (option.substr(0, 4) != "key-" && !pad) return nullptr;
+  const std::string_view what = option.substr(4);
+  for (int i = 0; i < keys::kButtons; ++i) {
+    if (what == kButtonNames[size_t(i)]) {
+      return pad ? keys::kButtonPadOption[size_t(i)] : keys::kButtonKeyOption[size_t(i)];
+    }
+  }
+  for (int i = 0; i < keys::kDirections && !pad; ++i) {
+    if (what == kDirectionNames[size_t(i)]) return keys::kDirectionKeyOption[size_t(i)];
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -147,6 +170,22 @@ SettingsRequest readSettingsOptions(const std::vector<std::string>& args) {
       (name == "music-volume" ? r.musicVolume : r.soundVolume) = percent;
       continue;
     }
+    bool pad = false;
+    if (const char* key = bindingKey(name, pad)) {
+      const int code = pad ? keys::padButtonCode(value) : keys::keyCode(value);
+      if (!hasValue || code == keys::kUnknownName || (!pad && code == plat::kScanEscape)) {
+        r.error = refuse("--" + std::string(name) + " needs " +
+                         (pad ? "a pad button (A B X Y LB RB Back Start)"
+                              : "a key by its name (Z, Space, Return, Up, KP8, ...)") +
+                         " or none");
+        return r;
+      }
+      const char* stored = code == keys::kNone ? "none"
+                           : pad               ? keys::padButtonName(code)
+                                               : keys::keyName(code);
+      r.bindings.emplace_back(key, stored);
+      continue;
+    }
     const SettingOption* option = findOption(name);
     if (option == nullptr) {
       r.error = refuse("unknown option '" + arg + "'");
@@ -187,5 +226,5 @@ bool SettingsRequest::writesOptions() const {
       std::any_of(kOnOffOptions.begin(), kOnOffOptions.end(),
                   [&](const OnOffOption& o) { return (this->*o.request).has_value(); });
   return anySwitch || board.has_value() || language.has_value() || musicVolume.has_value() ||
-         soundVolume.has_value();
+         soundVolume.has_value() || !bindings.empty();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/game_config.h"
@@ -32,7 +33,10 @@ struct SettingsRequest {
   std::optional<std::string> language;
   std::optional<int> musicVolume, soundVolume;
   std::optional<bool> autopause;  // a play pauses when its window is left
-  std::string error;              // set when the command line is refused
+  // Keys and pad buttons (--key-up=W, --pad-pause=Y, ...): options.txt's
+  // key and the name it is stored under, in the order given.
+  std::vector<std::pair<std::string, std::string>> bindings;
+  std::string error;  // set when the command line is refused
 
   bool writesOptions() const;
   bool writesSettings() const { return defaults || !changes.empty(); }
