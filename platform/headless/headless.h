@@ -34,7 +34,7 @@ struct DrawCall {
   bool transparent, flipped;
   Colour colour;
   std::array<char, 128> text;  // the longest text the game draws fits
-  Colour tint = 0xFFFFFF;  // setTint's, for pictures
+  Colour tint = 0xFFFFFF;      // setTint's, for pictures
 };
 
 struct SoundPlay {
