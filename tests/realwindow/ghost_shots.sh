@@ -25,8 +25,9 @@ mkdir -p "$shots"
 game_folder "$build"
 cd "$run"
 
-# The best play: still through the fade-in, a little left and up, then still.
-printf '700*\n30*L\n25*U\n3800*\n' >best.txt
+# The best play: still through the fade-in, left and up into the field's
+# top left corner (clear of the pause menu's panel), then still.
+printf '700*\n35*L\n50*U\n3800*\n' >best.txt
 "$build/neroka-sim" --play best.txt --sysdata sysdata >/dev/null
 test -f sysdata/replays/index.txt || fail "the best play was not kept"
 
@@ -45,11 +46,11 @@ liveBox="24x30+$((lx - 12))+$((ly - 15))"
 echo "the kept spirit at $gx,$gy; the live one at $lx,$ly"
 
 # The field of a picture FILE into OUT, with the square the kept spirit's
-# picture can reach and the line of the resume hint (shown to the player,
-# not to a watcher) blacked out.
+# picture can reach and the pause menu's panel (shown to the player; a
+# watcher sees "きゅうけい" there) blacked out.
 fieldApart() {
   convert "$1" -fill black -draw "rectangle $((gx - 32)),$((gy - 32)) $((gx + 32)),$((gy + 32))" \
-    -draw "rectangle 141,224 496,250" -crop 356x316+141+81 +repage "$2"
+    -draw "rectangle 170,136 470,352" -crop 356x316+141+81 +repage "$2"
 }
 
 # Contrast (the brightness's standard deviation) in a box of a picture FILE.

@@ -18,12 +18,14 @@ playing() {
     above "$(mean "$1" 356x316+141+81 '-threshold 70%')" 0.0005 &&
     above "$(mean "$1" 40x40+300+300)" 0.05 && above "$(mean "$1" 130x400+5+40)" 0.02
 }
-# The pause cover: "きゅうけい" in white over the darkened field (the field's
-# mean is about 0.09 in a play and 0.018 under the cover).
+# The pause cover: white text at the field's middle (the pause menu's first
+# entry, or "きゅうけい" over a held replay) and the field darkened above and
+# below the menu's panel (about 0.1 in a play, 0.012 under the cover; the
+# panel itself is left out, its text is bright).
 pausedShown() {
   shot "$1"
   above "$(mean "$1" 90x24+275+196 '-threshold 80%')" 0.005 &&
-    ! above "$(mean "$1" 356x316+141+81)" 0.05
+    ! above "$(mean "$1" 356x58+141+82)" 0.05 && ! above "$(mean "$1" 356x50+141+348)" 0.05
 }
 # The play going on: on screen and not under the pause cover.
 running() { playing "$1" && ! pausedShown "$1_p"; }
