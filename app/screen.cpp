@@ -38,13 +38,8 @@ DrawList drawList;
 
 constexpr plat::Colour kOverlayColour = plat::makeColour(1, 1, 1);
 constexpr plat::Colour kFpsColour = plat::makeColour(160, 160, 160);
-// The demo's "press any key" blinks slowly: on for a second, off for half.
-constexpr uint32_t kPromptCycle = 90, kPromptShown = 60;
 constexpr int kPauseOpacity = 224;
 constexpr int kFpsX = 550, kFpsY = 460;
-// The HUD panel's calm space under its plaque (which ends at y 372): the
-// ornament line runs at y 404 from x 530 to 610, its diamond at x 570.
-constexpr int kMarkCentreX = 570, kMarkY = 380, kNameY = 413;
 
 // The art direction's palette.
 
@@ -358,21 +353,7 @@ void renderFrame() {
   }
   plat::setBlend(plat::kBlendNone, 256);
 
-  if (watch.on) {
-    // The mark and whose play it is in the panel's calm space beside the
-    // field: the mark between the plaque and the small ornament under it,
-    // the name under the ornament, each clear of the gold.
-    const char* mark = uiText(watch.demo ? UiText::kDemoMark : UiText::kReplayMark);
-    drawCentred(kMarkCentreX, kMarkY, mark, kPaleGold, uiFont);
-    drawCentred(kMarkCentreX, kNameY, watch.name.data(), kWarmWhite, uiFont);
-    if (watch.demo && watch.played % kPromptCycle < kPromptShown) {
-      plat::drawString(216, 412, uiText(UiText::kPressAnyKey), kWhite, uiFont);
-    }
-    if (!watch.demo && watch.fast) {
-      const int after = kMarkCentreX + plat::textWidth(mark, uiFont) / 2 + 4;
-      plat::drawString(after, kMarkY + 3, "▶▶", kWarmWhite, smallFont);
-    }
-  }
+  if (watch.on) drawWatchMarks();
 
   char fps[32];
   std::snprintf(fps, sizeof fps, "FPS = %.2f", measuredFps);
