@@ -8,7 +8,6 @@
 
 #include "files/config_file.h"
 #include "files/player_name.h"
-#include "files/ranking_file.h"
 #include "platform/platform.h"
 
 namespace {

@@ -11,10 +11,11 @@
 
 #include "app/name_prompt.h"
 #include "files/options_file.h"
-#include "files/ranking_file.h"
+#include "files/player_name.h"
 #include "files/replay_file.h"
 #include "game/play_state.h"
 #include "game/player.h"
+#include "game/ranking.h"
 #include "platform/headless/headless.h"
 #include "tests/support/key_driven.h"
 #include "tools/verify/replay_verify.h"

@@ -1,4 +1,4 @@
-#include "files/replay_store.h"
+#include "game/replay_store.h"
 
 #include <algorithm>
 #include <cinttypes>
