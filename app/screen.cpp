@@ -174,34 +174,6 @@ void drawResult() {
   if (best) drawCentred(320, kBestY, uiText(UiText::kPersonalBest), kPaleGold, uiFont);
 }
 
-// ---- the pause menu ------------------------------------------------------------
-
-// Over the dimmed field, the title menu's type and cursor on a panel.
-void drawPauseMenu() {
-  constexpr int x1 = 176, y1 = 142, x2 = 464, y2 = 346;
-  constexpr int kEntryX = 258, kFirstEntryY = 192, kEntryStep = 35, kCursorX = 194;
-  drawPanel(x1, y1, x2, y2);
-  plat::setBlend(plat::kBlendNone, 255);
-  drawCentred(320, 154, uiText(UiText::kPaused), kPaleGold, menuFont);
-  constexpr UiText kEntries[kPauseEntries] = {UiText::kPauseResume, UiText::kPauseRestart,
-                                              UiText::kPauseToTitle};
-  for (int i = 0; i < kPauseEntries; ++i) {
-    const int y = kFirstEntryY + kEntryStep * i;
-    plat::drawString(kEntryX, y + (32 - kMenuFontSize) / 2, uiText(kEntries[i]), kWhite, menuFont);
-  }
-  loadPauseCursor();
-  plat::drawImage(kCursorX, kFirstEntryY + kEntryStep * pauseMenuCursor(), pauseCursorImage, true);
-  char keys[96];
-  std::snprintf(keys, sizeof keys, uiText(UiText::kPauseKeys), rawButtonKey(1));
-  char hint[64];
-  std::snprintf(hint, sizeof hint, uiText(UiText::kResumeHint), logicalButtonKey(4));
-  constexpr int kGap = 16, kKeysY = 310;
-  const int width = plat::textWidth(keys, uiFont) + kGap + plat::textWidth(hint, uiFont);
-  const int x = 320 - width / 2;
-  plat::drawString(x, kKeysY, keys, kWarmWhite, uiFont);
-  plat::drawString(x + width - plat::textWidth(hint, uiFont), kKeysY, hint, kWarmWhite, uiFont);
-}
-
 // ---- the ranking -------------------------------------------------------------
 
 bool rankingShown() { return sceneState().SceneId == SceneCode::kRanking && !watch.on; }
