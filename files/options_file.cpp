@@ -1,3 +1,5 @@
+// options.txt: the board address rule, reading each line into the options,
+// and the writers of its lines (one line set, one removed, the game's own).
 #include "files/options_file.h"
 
 #include <algorithm>
