@@ -47,11 +47,15 @@ bool allowedInName(uint32_t cp) {
   return true;
 }
 
+namespace {
+
 // A space at either end or two together cannot be seen, so a name with
 // one would show as another name.
 bool spacedAsShown(std::string_view name) {
   return name.front() != ' ' && name.back() != ' ' && name.find("  ") == std::string_view::npos;
 }
+
+}  // namespace
 
 bool validName(std::string_view name, std::string* why) {
   if (name.empty()) return fail(why, "the name is empty");

@@ -52,8 +52,6 @@ void stopRecording() {
   gameState().playRecording.pending = false;
 }
 
-void resetRecorder() { gameState().playRecording = PlayRecording{}; }
-
 bool recordFrameEnd(uint8_t input, bool stillInPlay) {
   PlayRecording& r = gameState().playRecording;
   if (!r.pending) return false;
