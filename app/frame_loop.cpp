@@ -17,11 +17,11 @@
 #include "files/game_config.h"
 #include "files/key_bindings.h"
 #include "files/options_file.h"
-#include "files/ranking_file.h"
-#include "files/replay_store.h"
 #include "game/assets.h"
 #include "game/play_recorder.h"
 #include "game/play_state.h"
+#include "game/ranking.h"
+#include "game/replay_store.h"
 #include "game/sound_cues.h"
 #include "input/buttons.h"
 #include "net/board_client.h"
@@ -134,28 +134,7 @@ void actOnFrame(FrameEvents& events) {
   const SceneRequests& asks = events.asks;
   if (asks.fetchTopTen) net::boardFetchTopTen();
   if (asks.fetchReplay != 0) net::boardFetchReplay(asks.fetchReplay);
-  switch (asks.watch) {
-    case WatchWanted::kNone: break;
-    case WatchWanted::kDemo: startDemo(); break;
-    case WatchWanted::kKeptReplay: {
-      // Read through no link: replays/ holds the game's own files only.
-      const int n = readKeptReplay(asks.watchPlace, watchFileBuffer());
-      if (n < 0) {
-        plat::reportProblem("cannot watch the replay: its file cannot be read");
-      } else if (startWatchingLoaded(size_t(n), "the ranking's replay")) {
-        events.cues.confirm = true;
-      }
-      break;
-    }
-    case WatchWanted::kBoardReplay: {
-      size_t size = 0;
-      const bool watched = net::boardReplay(watchFileBuffer(), size) == net::BoardFetch::kReady &&
-                           startWatchingLoaded(size, "the board's replay");
-      boardReplayWatched(watched);
-      if (watched) events.cues.confirm = true;
-      break;
-    }
-  }
+  watchWhatFrameAsks(events);
 }
 
 bool startUp() {
@@ -209,27 +188,6 @@ void loadStartUpAssets() {
   loadSounds();
 }
 
-// A frame while watching a replay: no, one or four frames of the play, then
-// one picture. Effects are muted while fast, and nothing is recorded.
-void runWatchedFrame() {
-  const int frames = watchFramesNow();
-  SoundCues cues;
-  for (int i = 0; i < frames && watch.on; ++i) {
-    FrameInput in;
-    if (!nextWatchedInput(in.play)) {
-      stopWatching();
-      break;
-    }
-    in.buttons = readDeviceBits(&escapeDown);  // the watcher's own, which the play never reads
-    const FrameEvents events = stepFrame(activePlay(), in);
-    loadWhatFrameAsks(events);  // a watched play enters and keeps nothing
-    cues = watch.fast ? SoundCues{} : events.cues;
-    afterWatchedFrame();
-  }
-  renderFrame();
-  playSoundCues(cues);
-}
-
 namespace {
 
 // A player who leaves the window in the middle of a play finds it paused:
@@ -252,7 +210,7 @@ void pauseIfLeft() {
 
 void runFrameSteps() {
   if (watch.on) {
-    runWatchedFrame();
+    runWatchedFrame(&escapeDown);
     return;
   }
   // The settings screen and the name prompt hold the play where it is: it

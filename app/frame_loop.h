@@ -27,8 +27,6 @@ bool runFrame();
 // The middle of a frame: the player's input, the frame's step of the
 // program's play (stepFrame), what it asks for, the ghost, drawing, sounds.
 void runFrameSteps();
-// runFrameSteps while a replay is watched.
-void runWatchedFrame();
 // The player's input this frame: the keyboard and pad through the button
 // assignment, with the pause the program presses for a player who left.
 FrameInput playerFrameInput();

@@ -22,3 +22,6 @@ PauseChoice stepPauseMenu(const FrameInput& input);
 bool pauseMenuShown();
 int pauseMenuCursor();  // 0 ... kPauseEntries - 1
 void resetPauseMenu();
+// Over the dimmed field, the title menu's type and cursor on a panel, and
+// the keys.
+void drawPauseMenu();

@@ -1,4 +1,5 @@
-// Loading a replay to watch, feeding its frames, and the way back.
+// Loading a replay to watch, feeding its frames, drawing its marks, and the
+// way back.
 #include "app/replay_watch.h"
 
 #include <cstdio>
@@ -6,17 +7,24 @@
 #include <span>
 #include <string>
 
+#include "app/frame_loop.h"
+#include "app/screen.h"
+#include "app/ui_draw.h"
 #include "files/replay_file.h"
-#include "files/replay_store.h"
 #include "game/assets.h"
 #include "game/play_recorder.h"
 #include "game/play_state.h"
+#include "game/replay_store.h"
+#include "game/sound_cues.h"
+#include "game/ui_texts.h"
 #include "input/buttons.h"
+#include "net/board_client.h"
 #include "objects/pools.h"
 #include "objects/random.h"
 #include "objects/renderer.h"
 #include "platform/common/fresh.h"
 #include "platform/platform.h"
+#include "scenes/front_scenes.h"
 #include "scenes/game_scene.h"
 #include "scenes/scene_state.h"
 
@@ -119,6 +127,10 @@ bool startDemo() {
   return n >= 0 && startLoaded(size_t(n), path.data(), false, true);
 }
 
+namespace {
+
+// Once a frame while watching: reads the watcher's buttons and says how many
+// frames of the play to run now (0 while held).
 int watchFramesNow() {
   const uint32_t bits = readDeviceBits();
   const uint32_t pressed = bits & ~watch.lastButtons;
@@ -137,6 +149,8 @@ int watchFramesNow() {
   return watch.fast ? kFastForwardFrames : 1;
 }
 
+// Before each frame of the play: its recorded input. False when the replay
+// is used up.
 bool nextWatchedInput(uint8_t& input) {
   if (watch.played >= watch.frames) return false;
   const replay::Run& r = runs[size_t(watch.run)];
@@ -149,11 +163,86 @@ bool nextWatchedInput(uint8_t& input) {
   return true;
 }
 
+// After each frame of the play: ends the watch when the play is over.
 void afterWatchedFrame() {
   if (sceneState().SceneId == SceneCode::kGame) return;
   watch.ended = true;
   watch.score = gameState().score;
   stopWatching();
+}
+
+}  // namespace
+
+void watchWhatFrameAsks(FrameEvents& events) {
+  const SceneRequests& asks = events.asks;
+  switch (asks.watch) {
+    case WatchWanted::kNone: break;
+    case WatchWanted::kDemo: startDemo(); break;
+    case WatchWanted::kKeptReplay: {
+      // Read through no link: replays/ holds the game's own files only.
+      const int n = readKeptReplay(asks.watchPlace, fileBytes);
+      if (n < 0) {
+        plat::reportProblem("cannot watch the replay: its file cannot be read");
+      } else if (startWatchingLoaded(size_t(n), "the ranking's replay")) {
+        events.cues.confirm = true;
+      }
+      break;
+    }
+    case WatchWanted::kBoardReplay: {
+      size_t size = 0;
+      const bool watched = net::boardReplay(fileBytes, size) == net::BoardFetch::kReady &&
+                           startWatchingLoaded(size, "the board's replay");
+      boardReplayWatched(watched);
+      if (watched) events.cues.confirm = true;
+      break;
+    }
+  }
+}
+
+// Effects are muted while fast, and nothing is recorded.
+void runWatchedFrame(uint8_t* escapeDown) {
+  const int frames = watchFramesNow();
+  SoundCues cues;
+  for (int i = 0; i < frames && watch.on; ++i) {
+    FrameInput in;
+    if (!nextWatchedInput(in.play)) {
+      stopWatching();
+      break;
+    }
+    in.buttons = readDeviceBits(escapeDown);  // the watcher's own, which the play never reads
+    const FrameEvents events = stepFrame(activePlay(), in);
+    loadWhatFrameAsks(events);  // a watched play enters and keeps nothing
+    cues = watch.fast ? SoundCues{} : events.cues;
+    afterWatchedFrame();
+  }
+  renderFrame();
+  playSoundCues(cues);
+}
+
+namespace {
+
+// The demo's "press any key" blinks slowly: on for a second, off for half.
+constexpr uint32_t kPromptCycle = 90, kPromptShown = 60;
+// The HUD panel's calm space under its plaque (which ends at y 372): the
+// ornament line runs at y 404 from x 530 to 610, its diamond at x 570.
+constexpr int kMarkCentreX = 570, kMarkY = 380, kNameY = 413;
+
+}  // namespace
+
+void drawWatchMarks() {
+  // The mark and whose play it is in the panel's calm space beside the
+  // field: the mark between the plaque and the small ornament under it,
+  // the name under the ornament, each clear of the gold.
+  const char* mark = uiText(watch.demo ? UiText::kDemoMark : UiText::kReplayMark);
+  ui::drawCentred(kMarkCentreX, kMarkY, mark, ui::kPaleGold, uiFont);
+  ui::drawCentred(kMarkCentreX, kNameY, watch.name.data(), ui::kWarmWhite, uiFont);
+  if (watch.demo && watch.played % kPromptCycle < kPromptShown) {
+    plat::drawString(216, 412, uiText(UiText::kPressAnyKey), ui::kWhite, uiFont);
+  }
+  if (!watch.demo && watch.fast) {
+    const int after = kMarkCentreX + plat::textWidth(mark, uiFont) / 2 + 4;
+    plat::drawString(after, kMarkY + 3, "▶▶", ui::kWarmWhite, smallFont);
+  }
 }
 
 void stopWatching() {

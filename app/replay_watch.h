@@ -1,13 +1,17 @@
-// Watching a replay: the game scene plays the recorded input in place of the
-// devices, while the watcher's own buttons fast-forward (3), pause (4) or
-// leave (2). The watched play changes neither the ranking nor the replays.
-// Program state: the frame loop feeds the play its frames.
+// Watching a replay, all in one place: starting what a scene or the command
+// line asks for, each frame of it (the game scene plays the recorded input in
+// place of the devices, while the watcher's own buttons fast-forward (3),
+// pause (4) or leave (2)), its marks on the picture, and the way back. The
+// watched play changes neither the ranking nor the replays. The frame loop
+// calls runWatchedFrame() instead of its own steps while watch.on.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+
+#include "scenes/frame_step.h"
 
 struct WatchState {
   bool on = false;
@@ -43,14 +47,17 @@ bool startWatchingLoaded(size_t size, const char* from);
 // then back to the title. False, quietly, when there is none or it cannot be
 // watched.
 bool startDemo();
-// Once a frame while watching: reads the watcher's buttons and says how many
-// frames of the play to run now (0 while held).
-int watchFramesNow();
-// Before each frame of the play: its recorded input. False when the replay
-// is used up.
-bool nextWatchedInput(uint8_t& input);
-// After each frame of the play: ends the watch when the play is over.
-void afterWatchedFrame();
+// What a frame of the player's play asked to watch (the demo, a kept replay,
+// the board's), started after its step; a replay that starts adds the
+// confirm cue.
+void watchWhatFrameAsks(FrameEvents& events);
+// The middle of a frame while watching, in place of the frame loop's own:
+// no, one or four frames of the play, then one picture and its sounds.
+// Escape's state goes to *escapeDown, as the frame loop reads it.
+void runWatchedFrame(uint8_t* escapeDown);
+// The watcher's marks over the picture: replay or demo, whose play, the
+// fast-forward sign, the demo's "press any key".
+void drawWatchMarks();
 // Back to the ranking (or the end of the program) at once.
 void stopWatching();
 void resetWatch();

@@ -17,11 +17,12 @@
 #include "app/settings_screen.h"
 #include "app/ui_draw.h"
 #include "files/options_file.h"
-#include "files/ranking_file.h"
-#include "files/replay_store.h"
+#include "files/player_name.h"
 #include "game/assets.h"
 #include "game/play_state.h"
 #include "game/player.h"
+#include "game/ranking.h"
+#include "game/replay_store.h"
 #include "game/ui_texts.h"
 #include "objects/draw_list.h"
 #include "objects/geometry.h"
@@ -38,13 +39,8 @@ DrawList drawList;
 
 constexpr plat::Colour kOverlayColour = plat::makeColour(1, 1, 1);
 constexpr plat::Colour kFpsColour = plat::makeColour(160, 160, 160);
-// The demo's "press any key" blinks slowly: on for a second, off for half.
-constexpr uint32_t kPromptCycle = 90, kPromptShown = 60;
 constexpr int kPauseOpacity = 224;
 constexpr int kFpsX = 550, kFpsY = 460;
-// The HUD panel's calm space under its plaque (which ends at y 372): the
-// ornament line runs at y 404 from x 530 to 610, its diamond at x 570.
-constexpr int kMarkCentreX = 570, kMarkY = 380, kNameY = 413;
 
 // The art direction's palette.
 
@@ -176,34 +172,6 @@ void drawResult() {
   if (!ranked) return;
   drawCentred(320, kPlaceY, place, kWarmWhite, uiFont);
   if (best) drawCentred(320, kBestY, uiText(UiText::kPersonalBest), kPaleGold, uiFont);
-}
-
-// ---- the pause menu ------------------------------------------------------------
-
-// Over the dimmed field, the title menu's type and cursor on a panel.
-void drawPauseMenu() {
-  constexpr int x1 = 176, y1 = 142, x2 = 464, y2 = 346;
-  constexpr int kEntryX = 258, kFirstEntryY = 192, kEntryStep = 35, kCursorX = 194;
-  drawPanel(x1, y1, x2, y2);
-  plat::setBlend(plat::kBlendNone, 255);
-  drawCentred(320, 154, uiText(UiText::kPaused), kPaleGold, menuFont);
-  constexpr UiText kEntries[kPauseEntries] = {UiText::kPauseResume, UiText::kPauseRestart,
-                                              UiText::kPauseToTitle};
-  for (int i = 0; i < kPauseEntries; ++i) {
-    const int y = kFirstEntryY + kEntryStep * i;
-    plat::drawString(kEntryX, y + (32 - kMenuFontSize) / 2, uiText(kEntries[i]), kWhite, menuFont);
-  }
-  loadPauseCursor();
-  plat::drawImage(kCursorX, kFirstEntryY + kEntryStep * pauseMenuCursor(), pauseCursorImage, true);
-  char keys[96];
-  std::snprintf(keys, sizeof keys, uiText(UiText::kPauseKeys), rawButtonKey(1));
-  char hint[64];
-  std::snprintf(hint, sizeof hint, uiText(UiText::kResumeHint), logicalButtonKey(4));
-  constexpr int kGap = 16, kKeysY = 310;
-  const int width = plat::textWidth(keys, uiFont) + kGap + plat::textWidth(hint, uiFont);
-  const int x = 320 - width / 2;
-  plat::drawString(x, kKeysY, keys, kWarmWhite, uiFont);
-  plat::drawString(x + width - plat::textWidth(hint, uiFont), kKeysY, hint, kWarmWhite, uiFont);
 }
 
 // ---- the ranking -------------------------------------------------------------
@@ -358,21 +326,7 @@ void renderFrame() {
   }
   plat::setBlend(plat::kBlendNone, 256);
 
-  if (watch.on) {
-    // The mark and whose play it is in the panel's calm space beside the
-    // field: the mark between the plaque and the small ornament under it,
-    // the name under the ornament, each clear of the gold.
-    const char* mark = uiText(watch.demo ? UiText::kDemoMark : UiText::kReplayMark);
-    drawCentred(kMarkCentreX, kMarkY, mark, kPaleGold, uiFont);
-    drawCentred(kMarkCentreX, kNameY, watch.name.data(), kWarmWhite, uiFont);
-    if (watch.demo && watch.played % kPromptCycle < kPromptShown) {
-      plat::drawString(216, 412, uiText(UiText::kPressAnyKey), kWhite, uiFont);
-    }
-    if (!watch.demo && watch.fast) {
-      const int after = kMarkCentreX + plat::textWidth(mark, uiFont) / 2 + 4;
-      plat::drawString(after, kMarkY + 3, "▶▶", kWarmWhite, smallFont);
-    }
-  }
+  if (watch.on) drawWatchMarks();
 
   char fps[32];
   std::snprintf(fps, sizeof fps, "FPS = %.2f", measuredFps);

@@ -1,3 +1,5 @@
+// options.txt: the board address rule, reading each line into the options,
+// and the writers of its lines (one line set, one removed, the game's own).
 #include "files/options_file.h"
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 
 #include "files/config_file.h"
 #include "files/player_name.h"
-#include "files/ranking_file.h"
 #include "platform/platform.h"
 
 namespace {

@@ -1,5 +1,8 @@
-// The player-name rule.
+// The player-name rule and the player's name.
 #include "files/player_name.h"
+
+#include <array>
+#include <cstring>
 
 #include "platform/common/utf8.h"
 
@@ -44,11 +47,15 @@ bool allowedInName(uint32_t cp) {
   return true;
 }
 
+namespace {
+
 // A space at either end or two together cannot be seen, so a name with
 // one would show as another name.
 bool spacedAsShown(std::string_view name) {
   return name.front() != ' ' && name.back() != ' ' && name.find("  ") == std::string_view::npos;
 }
+
+}  // namespace
 
 bool validName(std::string_view name, std::string* why) {
   if (name.empty()) return fail(why, "the name is empty");
@@ -85,3 +92,20 @@ std::string_view fittedName(std::string_view name) {
 }
 
 }  // namespace names
+
+namespace {
+
+std::array<char, names::kMaxNameBytes + 1> enteredName{"player1"};
+
+}  // namespace
+
+void setPlayerName(const char* name) {
+  // Never half a character nor a character the rule refuses: the name goes
+  // into every replay, and a replay with a broken name cannot be read.
+  const std::string_view fitted = names::fittedName(std::string_view(name, strnlen(name, 256)));
+  if (fitted.empty()) return;
+  enteredName.fill('\0');
+  std::memcpy(enteredName.data(), fitted.data(), fitted.size());
+}
+
+const char* playerName() { return enteredName.data(); }

@@ -1,6 +1,7 @@
 // The one rule for a player's name, used by everything that takes, writes,
 // reads, sends or shows one: the settings tool, the recorder, the replay
-// reader, the board and the ranking's board page.
+// reader, the board and the ranking's board page; and the player's name
+// itself, as options.txt sets it.
 #pragma once
 
 #include <cstddef>
@@ -36,3 +37,8 @@ bool validName(std::string_view name, std::string* why = nullptr);
 std::string_view fittedName(std::string_view name);
 
 }  // namespace names
+
+// The name a play's entry and replay get: "player1" until the player sets
+// one. A name the rule refuses is passed over; one too long is cut.
+void setPlayerName(const char* name);
+const char* playerName();

@@ -1,5 +1,6 @@
-// The ten-place ranking, kept in memory for the whole run and rewritten to
-// its 724-byte file after every play.
+// The ranking file's format: ten entries of 72 bytes after a magic number,
+// 724 bytes in all, and the ranking a missing file is replaced with. The
+// ranking the game keeps and updates is game/ranking.h's.
 #pragma once
 
 #include <array>
@@ -16,40 +17,17 @@ inline constexpr int kRankPlaces = 10;
 inline constexpr int kScoreFileSize = 724;
 inline constexpr int32_t kRankMagicValue = 10610200;
 inline constexpr int32_t kClearedStage = 5;
-
-// Entries 0 ... 9 are the ranking, best first; entry 10 is the scratch entry
-// for the score being entered.
-extern std::array<RankEntry, kRankPlaces + 1> rankEntries;
-extern int32_t rankMagic;
-
-// Off: the ranking starts from the defaults and never touches the disk.
-void setRankingOnDisk(bool onDisk);
-// The ranking in memory, the player's name and what was last read from or
-// saved to the file, as at program start (on disk, nothing read yet).
-void resetRanking();
-bool rankingIsOnDisk();
-
-// The name a play's entry gets: "player1" until the player sets one.
-void setPlayerName(const char* name);
-const char* playerName();
 inline constexpr int32_t kEnteredStage = 1;  // scores of a play are entered with stage 1
 
-void setDefaultRanking();
-// Reads the file's bytes into the ranking. A short file keeps what it has
-// and gives empty entries for the rest; every name ends in a NUL.
-void parseScoreFile(std::span<const uint8_t> bytes);
-std::array<uint8_t, kScoreFileSize> serializeScoreFile();
+using RankPlaces = std::span<RankEntry, kRankPlaces>;
 
-// False when the file held no ranking: the defaults are then set and
-// written back.
-bool readScoreFile();
-// Enters a play's score and writes the file; the ranking lives on in
-// memory when the file cannot be written.
-void enterScore(int32_t score);
-
-// What entering a score now would give, for the result shown before it is
-// entered: its place (1 ... 10; 0 when it stays out, as a score equal to the
-// tenth does), and whether it beats every entry under this name (an entry
-// that enters while the name has none counts as a best too; 0 never does).
-int placeForScore(int32_t score);
-bool isPersonalBest(int32_t score, const char* name);
+// The name cut to fit the entry's field, the rest of it NULs.
+void setEntryName(RankEntry& e, const char* name);
+// The ranking a fresh file starts with.
+void setDefaultRanking(RankPlaces places);
+// Reads the file's bytes into the places and returns the magic number. A
+// short file keeps what it has and gives empty entries for the rest; every
+// name ends in a NUL.
+int32_t parseScoreFile(std::span<const uint8_t> bytes, RankPlaces into);
+std::array<uint8_t, kScoreFileSize> serializeScoreFile(
+    int32_t magic, std::span<const RankEntry, kRankPlaces> places);

@@ -136,10 +136,11 @@ std::vector<uint8_t> frameInputs(const Record& record) {
   return inputs;
 }
 
-bool readReplay(std::span<const uint8_t> bytes, Record& out, std::string& error) {
-  out = Record{};
-  if (bytes.size() > kMaxFileBytes) return fail(error, "larger than 1 MiB");
-  Reader in(bytes);
+namespace {
+
+// The file's header: the magic, the format, the rules, the flags, the input
+// held before the play and the player's name.
+bool readHeader(Reader& in, Record& out, std::string& error) {
   uint64_t v = 0;
   std::span<const uint8_t> part;
   if (!in.skip(kMagic.size(), part)) return fail(error, "truncated in the header");
@@ -164,23 +165,12 @@ bool readReplay(std::span<const uint8_t> bytes, Record& out, std::string& error)
   out.name.assign(part.begin(), part.end());
   std::string why;
   if (!names::validName(out.name, &why)) return fail(error, why);
+  return true;
+}
 
-  uint64_t utc = 0, score = 0, frames = 0;
-  if (!in.take(8, utc) || !in.take(4, score) || !in.take(4, frames)) {
-    return fail(error, "truncated in the play's header");
-  }
-  out.utcSeconds = int64_t(utc);
-  if (out.utcSeconds < 0 || out.utcSeconds > kLastUtcSecond)
-    return fail(error, "date out of range");
-  out.score = int32_t(uint32_t(score));
-  if (frames == 0) return fail(error, "a play of no frames");
-  if (frames > kMaxFrames) return fail(error, "a play longer than one hour");
-  out.frames = uint32_t(frames);
-
-  uint64_t inputBytes = 0;
-  if (!in.take(4, inputBytes) || !in.skip(inputBytes, part)) {
-    return fail(error, "truncated in the input");
-  }
+// The input's runs and groups of single frames, which must cover the play's
+// frames exactly, each in its shortest form.
+bool decodeInput(std::span<const uint8_t> part, Record& out, std::string& error) {
   uint64_t covered = 0;
   size_t shortLiterals = 0;  // a group of fewer than 128 single frames must end the singles
   for (size_t i = 0; i < part.size();) {
@@ -220,6 +210,34 @@ bool readReplay(std::span<const uint8_t> bytes, Record& out, std::string& error)
     out.runs.push_back(run);
   }
   if (covered != out.frames) return fail(error, "the input ends before the play does");
+  return true;
+}
+
+}  // namespace
+
+bool readReplay(std::span<const uint8_t> bytes, Record& out, std::string& error) {
+  out = Record{};
+  if (bytes.size() > kMaxFileBytes) return fail(error, "larger than 1 MiB");
+  Reader in(bytes);
+  if (!readHeader(in, out, error)) return false;
+  uint64_t utc = 0, score = 0, frames = 0;
+  if (!in.take(8, utc) || !in.take(4, score) || !in.take(4, frames)) {
+    return fail(error, "truncated in the play's header");
+  }
+  out.utcSeconds = int64_t(utc);
+  if (out.utcSeconds < 0 || out.utcSeconds > kLastUtcSecond)
+    return fail(error, "date out of range");
+  out.score = int32_t(uint32_t(score));
+  if (frames == 0) return fail(error, "a play of no frames");
+  if (frames > kMaxFrames) return fail(error, "a play longer than one hour");
+  out.frames = uint32_t(frames);
+
+  uint64_t inputBytes = 0;
+  std::span<const uint8_t> part;
+  if (!in.take(4, inputBytes) || !in.skip(inputBytes, part)) {
+    return fail(error, "truncated in the input");
+  }
+  if (!decodeInput(part, out, error)) return false;
 
   uint64_t digests = 0;
   if (!in.take(4, digests)) return fail(error, "truncated in the digests");

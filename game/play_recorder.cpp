@@ -4,9 +4,10 @@
 #include <array>
 #include <cstring>
 
-#include "files/ranking_file.h"
-#include "files/replay_store.h"
+#include "files/player_name.h"
 #include "game/play_state.h"
+#include "game/ranking.h"
+#include "game/replay_store.h"
 #include "net/board_client.h"
 #include "objects/object_state.h"
 #include "objects/pools.h"
@@ -50,8 +51,6 @@ void stopRecording() {
   gameState().playRecording.active = false;
   gameState().playRecording.pending = false;
 }
-
-void resetRecorder() { gameState().playRecording = PlayRecording{}; }
 
 bool recordFrameEnd(uint8_t input, bool stillInPlay) {
   PlayRecording& r = gameState().playRecording;

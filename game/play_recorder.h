@@ -38,7 +38,6 @@ void startRecording(uint8_t heldBefore, bool midFrame = false);
 // Stops at the frame the play leaves the game scene, and then returns true.
 bool recordFrameEnd(uint8_t input, bool stillInPlay);
 void stopRecording();
-void resetRecorder();
 
 std::span<const replay::Run> recordedRuns();
 std::span<const uint64_t> recordedDigests();

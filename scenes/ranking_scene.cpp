@@ -6,10 +6,10 @@
 #include <cstdio>
 
 #include "files/player_name.h"
-#include "files/ranking_file.h"
-#include "files/replay_store.h"
 #include "game/assets.h"
 #include "game/play_state.h"
+#include "game/ranking.h"
+#include "game/replay_store.h"
 #include "game/sound_cues.h"
 #include "game/ui_texts.h"
 #include "input/buttons.h"

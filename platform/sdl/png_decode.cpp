@@ -36,9 +36,4 @@ bool decodePngBytes(std::span<const uint8_t> bytes, RgbaPicture& out) {
   }
 }
 
-bool decodePng(const char* path, RgbaPicture& out) {
-  std::vector<uint8_t> bytes;
-  return readWholeFile(path, kMaxAssetFileBytes, bytes) && decodePngBytes(bytes, out);
-}
-
 }  // namespace plat::sdl

@@ -89,7 +89,6 @@ void lowerThisThreadsPriority();
 // Reads a regular file of at most maxBytes whole; false for anything else.
 bool readWholeFile(const char* path, size_t maxBytes, std::vector<uint8_t>& out);
 bool decodePngBytes(std::span<const uint8_t> bytes, RgbaPicture& out);
-bool decodePng(const char* path, RgbaPicture& out);
 // WAV or MP3 bytes to 16-bit stereo samples at the mixer's rate, through
 // SDL_mixer (which must be open). False for an undecodable sound or one
 // longer than kMaxSoundSeconds, told from its header where it has one.

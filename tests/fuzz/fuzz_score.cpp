@@ -7,8 +7,8 @@
 #include <cstring>
 #include <span>
 
-#include "files/ranking_file.h"
 #include "game/play_state.h"
+#include "game/ranking.h"
 #include "objects/object_state.h"
 #include "objects/text_objects.h"
 #include "scenes/front_scenes.h"
@@ -27,12 +27,12 @@ bool namesTerminated() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setRankingOnDisk(false);
   rankEntries.fill(RankEntry{});
-  parseScoreFile(std::span<const uint8_t>(data, size));
+  rankMagic = parseScoreFile(std::span<const uint8_t>(data, size), rankPlaces());
   if (!namesTerminated()) std::abort();
 
   // What was read is written back byte for byte (the names' bytes past their
   // NUL included), apart from a 64th name byte that had to become the NUL.
-  const auto bytes = serializeScoreFile();
+  const auto bytes = serializeScoreFile(rankMagic, rankPlaces());
   for (size_t i = 0; i < std::min(size, bytes.size()); ++i) {
     const bool lastNameByte = i >= 12 && (i - 12) % 72 == 63;
     if (bytes[i] != data[i] && !(lastNameByte && bytes[i] == 0)) std::abort();

@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "files/config_file.h"
-#include "files/ranking_file.h"
-#include "files/replay_store.h"
+#include "game/ranking.h"
+#include "game/replay_store.h"
 #include "tests/reliability/ranking_file.h"
 #include "tests/support/scratch.h"
 #include "tools/sim/input_script.h"

@@ -29,9 +29,10 @@
 #include <vector>
 
 #include "files/config_file.h"
-#include "files/ranking_file.h"
-#include "files/replay_store.h"
+#include "files/player_name.h"
 #include "game/play_state.h"
+#include "game/ranking.h"
+#include "game/replay_store.h"
 #include "scenes/scene_state.h"
 
 namespace {

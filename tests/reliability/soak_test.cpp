@@ -9,7 +9,7 @@
 #include <set>
 #include <span>
 
-#include "files/ranking_file.h"
+#include "game/ranking.h"
 #include "tests/reliability/play_script.h"
 #include "tests/reliability/ranking_file.h"
 #include "tests/support/headless_boot.h"

@@ -14,7 +14,7 @@
 #include "app/frame_loop.h"
 #include "app/program_state.h"
 #include "files/config_file.h"
-#include "files/ranking_file.h"
+#include "game/ranking.h"
 #include "objects/object_state.h"
 #include "objects/text_objects.h"
 #include "platform/headless/headless.h"

@@ -10,10 +10,10 @@
 
 #include "app/frame_loop.h"
 #include "app/replay_watch.h"
-#include "files/ranking_file.h"
-#include "files/replay_store.h"
 #include "game/assets.h"
 #include "game/play_state.h"
+#include "game/ranking.h"
+#include "game/replay_store.h"
 #include "scenes/front_scenes.h"
 #include "scenes/scene_state.h"
 #include "tools/sim/input_script.h"

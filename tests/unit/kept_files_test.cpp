@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "files/replay_store.h"
+#include "game/replay_store.h"
 #include "platform/platform.h"
 #include "tests/support/scratch.h"
 #include "tests/unit/unit_fixture.h"

@@ -11,10 +11,11 @@
 
 #include "app/name_prompt.h"
 #include "files/options_file.h"
-#include "files/ranking_file.h"
+#include "files/player_name.h"
 #include "files/replay_file.h"
 #include "game/play_state.h"
 #include "game/player.h"
+#include "game/ranking.h"
 #include "platform/headless/headless.h"
 #include "tests/support/key_driven.h"
 #include "tools/verify/replay_verify.h"
@@ -65,6 +66,15 @@ TEST_F(NamePromptTest, TheFirstRankedPlayAsksAndItsEntryAndReplayCarryTheName) {
   EXPECT_EQ(sceneState().SceneFrames, frames);
   EXPECT_EQ(gameState().timeLeft, time);
   EXPECT_TRUE(drawn("ミナ"));
+  // The input method is told where the field is: the typed name is drawn in it.
+  const hl::ClipRect field = hl::textInputField();
+  bool inField = false;
+  for (const hl::DrawCall& c : hl::drawCalls()) {
+    if (c.op != hl::DrawOp::String || std::strcmp(c.text.data(), "ミナ") != 0) continue;
+    inField = c.x >= field.x1 && c.x < field.x2 && c.y >= field.y1 && c.y < field.y2;
+  }
+  EXPECT_TRUE(inField) << "field " << field.x1 << "," << field.y1 << " to " << field.x2 << ","
+                       << field.y2;
   tap(plat::kScanReturn);
   EXPECT_FALSE(name_prompt::isOpen());
   EXPECT_FALSE(hl::textInputOn());

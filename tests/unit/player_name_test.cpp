@@ -6,7 +6,7 @@
 #include <string>
 
 #include "files/player_name.h"
-#include "files/ranking_file.h"
+#include "game/ranking.h"
 #include "platform/common/utf8.h"
 
 namespace {

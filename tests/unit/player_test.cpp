@@ -4,12 +4,12 @@
 #include "app/frame_loop.h"
 #include "app/program_state.h"
 #include "files/config_file.h"
-#include "files/ranking_file.h"
 #include "game/assets.h"
 #include "game/bullet.h"
 #include "game/effects.h"
 #include "game/play_state.h"
 #include "game/player.h"
+#include "game/ranking.h"
 #include "game/sound_cues.h"
 #include "objects/object_state.h"
 #include "objects/pools.h"
@@ -29,7 +29,7 @@ class PlayerTest : public ::testing::Test {
     plat::headless::reset();
     plat::headless::setRecording(false);
     setRankingOnDisk(false);
-    setDefaultRanking();
+    setDefaultRanking(rankPlaces());
     rankMagic = kRankMagicValue;
     loadStartUpAssets();
     // The game scene in a phase with no script, so only the objects act.

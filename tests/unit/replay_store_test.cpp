@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/program_state.h"
-#include "files/ranking_file.h"
 #include "files/replay_file.h"
-#include "files/replay_store.h"
+#include "game/ranking.h"
+#include "game/replay_store.h"
 #include "tests/unit/unit_fixture.h"
 #include "tools/sim/input_script.h"
 #include "tools/sim/sim_runner.h"

@@ -17,8 +17,9 @@
 #include <vector>
 
 #include "app/frame_loop.h"
-#include "files/ranking_file.h"
+#include "files/player_name.h"
 #include "game/play_state.h"
+#include "game/ranking.h"
 #include "scenes/scene_state.h"
 #include "unit_fixture.h"
 
@@ -127,7 +128,7 @@ TEST_F(ScoreFile, ReadsEveryFieldFromItsOffsetAndKeepsTheFileAsItIs) {
   readScoreFile();
   EXPECT_EQ(inMemory(), stored);
   EXPECT_EQ(readBytes(file()), bytes);
-  const auto again = serializeScoreFile();
+  const auto again = serializeScoreFile(rankMagic, rankPlaces());
   EXPECT_EQ(std::vector<uint8_t>(again.begin(), again.end()), bytes);
 }
 
@@ -238,7 +239,7 @@ TEST_F(ScoreFile, ANameWithoutItsEndIsCutAtSixtyThreeBytes) {
   EXPECT_EQ(r[3].name, std::string(63, 'q'));
   EXPECT_EQ(r[4], kDefaults[4]) << "the next entry is untouched";
   // Written back, the field ends in its NUL.
-  const auto out = serializeScoreFile();
+  const auto out = serializeScoreFile(rankMagic, rankPlaces());
   EXPECT_EQ(out[12 + 72 * 3 + 62], 'q');
   EXPECT_EQ(out[12 + 72 * 3 + 63], 0);
 }
@@ -255,13 +256,13 @@ TEST_F(ScoreFile, RandomBytesNeverBreakTheRanking) {
   // sorts, and what would be written reads back the same.
   setRankingOnDisk(false);
   for (int round = 0; round < 3000; ++round) {
-    parseScoreFile(randomFile(round));
+    rankMagic = parseScoreFile(randomFile(round), rankPlaces());
     expectNamesTerminated();
     enterScore(int32_t(rng() % 100));
     const Ranking r = inMemory();
     for (size_t i = 1; i < r.size(); ++i) ASSERT_GE(r[i - 1].score, r[i].score) << round;
-    const auto bytes = serializeScoreFile();
-    parseScoreFile(bytes);
+    const auto bytes = serializeScoreFile(rankMagic, rankPlaces());
+    rankMagic = parseScoreFile(bytes, rankPlaces());
     ASSERT_EQ(inMemory(), r) << round;
   }
   // A few through the disk, as the game meets them at start-up.

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "files/config_file.h"
-#include "files/ranking_file.h"
+#include "game/ranking.h"
 #include "platform/headless/headless.h"
 #include "tests/support/program.h"
 #include "tests/support/scratch.h"

@@ -370,6 +370,71 @@ std::string describeBindings(const std::string& optionsPath, const GameConfig& c
   return out + "\n";
 }
 
+// Without a change asked for: every setting as it stands.
+void printSettings(const std::string& path, const SettingsFile& before,
+                   const std::string& optionsPath) {
+  std::fputs(describeSettings(path, before).c_str(), stdout);
+  std::fputs(describeName(optionsPath).c_str(), stdout);
+  std::fputs(describeBoard(optionsPath).c_str(), stdout);
+  std::fputs(describeKey(optionsPath).c_str(), stdout);
+  std::fputs(describeOnOffs(optionsPath).c_str(), stdout);
+  std::fputs(describeComforts(optionsPath).c_str(), stdout);
+  std::fputs(describeBindings(optionsPath, settingsOf(before)).c_str(), stdout);
+}
+
+// The options.txt lines asked for: the on-offs, the board, the comforts.
+bool writeOptionsAsked(const std::string& optionsPath, const SettingsRequest& request) {
+  for (const OnOffOption& o : kOnOffOptions) {
+    const std::optional<bool>& asked = request.*o.request;
+    if (asked.has_value() && !writeOnOff(optionsPath, o.key, *asked)) return false;
+  }
+  if (request.board.has_value() && !writeOption(optionsPath, "board", *request.board)) {
+    return false;
+  }
+  return writeComforts(optionsPath, request);
+}
+
+// When only options.txt changed: each line written, as read back.
+void printOptionsWritten(const std::string& optionsPath, const SettingsRequest& request,
+                         const SettingsFile& before) {
+  for (const OnOffOption& o : kOnOffOptions) {
+    if ((request.*o.request).has_value()) {
+      std::printf("Wrote %s", describeOnOff(optionsPath, o).c_str());
+    }
+  }
+  if (request.board.has_value()) std::printf("Wrote %s", describeBoard(optionsPath).c_str());
+  if (request.language || request.musicVolume || request.soundVolume) {
+    std::printf("Wrote %s", describeComforts(optionsPath).c_str());
+  }
+  if (!request.bindings.empty()) {
+    std::printf("Wrote %s", describeBindings(optionsPath, settingsOf(before)).c_str());
+  }
+}
+
+// The settings file with the changes asked for, then everything as the game
+// will see it.
+int writeSettings(const std::string& path, const std::string& optionsPath,
+                  const SettingsRequest& request, const SettingsFile& before) {
+  const GameConfig config =
+      applyChanges(request.defaults ? GameConfig{} : settingsOf(before), request.changes);
+  const auto bytes = settingsFileBytes(config);
+  if (!makeFoldersFor(path)) return 1;
+  if (!plat::writeFileAtomic(path.c_str(), bytes)) {
+    std::fprintf(stderr, "neroka-settings: cannot write %s: %s\n", path.c_str(),
+                 plat::lastFileError());
+    return 1;
+  }
+  // Shown as read back from the disk, the way the game will see it.
+  std::printf("Wrote ");
+  std::fputs(describeSettings(path, readSettingsFile(path)).c_str(), stdout);
+  std::fputs(describeName(optionsPath).c_str(), stdout);
+  std::fputs(describeBoard(optionsPath).c_str(), stdout);
+  std::fputs(describeOnOffs(optionsPath).c_str(), stdout);
+  std::fputs(describeComforts(optionsPath).c_str(), stdout);
+  std::fputs(describeBindings(optionsPath, config).c_str(), stdout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -419,53 +484,13 @@ int main(int argc, char** argv) {
   const SettingsFile before = readSettingsFile(path);
   const std::string optionsPath = optionsPathBeside(path);
   if (!request.writes()) {
-    std::fputs(describeSettings(path, before).c_str(), stdout);
-    std::fputs(describeName(optionsPath).c_str(), stdout);
-    std::fputs(describeBoard(optionsPath).c_str(), stdout);
-    std::fputs(describeKey(optionsPath).c_str(), stdout);
-    std::fputs(describeOnOffs(optionsPath).c_str(), stdout);
-    std::fputs(describeComforts(optionsPath).c_str(), stdout);
-    std::fputs(describeBindings(optionsPath, settingsOf(before)).c_str(), stdout);
+    printSettings(path, before, optionsPath);
     return 0;
   }
-  for (const OnOffOption& o : kOnOffOptions) {
-    const std::optional<bool>& asked = request.*o.request;
-    if (asked.has_value() && !writeOnOff(optionsPath, o.key, *asked)) return 1;
-  }
-  if (request.board.has_value() && !writeOption(optionsPath, "board", *request.board)) return 1;
-  if (!writeComforts(optionsPath, request)) return 1;
+  if (!writeOptionsAsked(optionsPath, request)) return 1;
   if (!request.writesSettings()) {
-    for (const OnOffOption& o : kOnOffOptions) {
-      if ((request.*o.request).has_value()) {
-        std::printf("Wrote %s", describeOnOff(optionsPath, o).c_str());
-      }
-    }
-    if (request.board.has_value()) std::printf("Wrote %s", describeBoard(optionsPath).c_str());
-    if (request.language || request.musicVolume || request.soundVolume) {
-      std::printf("Wrote %s", describeComforts(optionsPath).c_str());
-    }
-    if (!request.bindings.empty()) {
-      std::printf("Wrote %s", describeBindings(optionsPath, settingsOf(before)).c_str());
-    }
+    printOptionsWritten(optionsPath, request, before);
     return 0;
   }
-
-  const GameConfig config =
-      applyChanges(request.defaults ? GameConfig{} : settingsOf(before), request.changes);
-  const auto bytes = settingsFileBytes(config);
-  if (!makeFoldersFor(path)) return 1;
-  if (!plat::writeFileAtomic(path.c_str(), bytes)) {
-    std::fprintf(stderr, "neroka-settings: cannot write %s: %s\n", path.c_str(),
-                 plat::lastFileError());
-    return 1;
-  }
-  // Shown as read back from the disk, the way the game will see it.
-  std::printf("Wrote ");
-  std::fputs(describeSettings(path, readSettingsFile(path)).c_str(), stdout);
-  std::fputs(describeName(optionsPath).c_str(), stdout);
-  std::fputs(describeBoard(optionsPath).c_str(), stdout);
-  std::fputs(describeOnOffs(optionsPath).c_str(), stdout);
-  std::fputs(describeComforts(optionsPath).c_str(), stdout);
-  std::fputs(describeBindings(optionsPath, config).c_str(), stdout);
-  return 0;
+  return writeSettings(path, optionsPath, request, before);
 }

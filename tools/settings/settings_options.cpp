@@ -96,6 +96,69 @@ const char* bindingKey(std::string_view option, bool& pad) {
   return nullptr;
 }
 
+enum class Taken : uint8_t { kNotThis, kTaken, kRefused };
+
+// The options that go to options.txt: the board, the on-offs, the language,
+// the volumes, the keys and pad buttons. kRefused with r.error set.
+Taken takeOptionsLine(std::string_view name, bool hasValue, std::string_view value,
+                      SettingsRequest& r) {
+  if (name == "board") {
+    if (!hasValue || (!value.empty() && !validBoardUrl(std::string(value).c_str()))) {
+      r.error = refuse(
+          "--board needs https://HOST[:PORT][/PATH] (or http:// for a board on this machine "
+          "or a LAN), or nothing to turn it off");
+      return Taken::kRefused;
+    }
+    r.board = std::string(value);
+    return Taken::kTaken;
+  }
+  const auto onOff = std::find_if(kOnOffOptions.begin(), kOnOffOptions.end(),
+                                  [&](const OnOffOption& o) { return name == o.key; });
+  if (onOff != kOnOffOptions.end()) {
+    if (value != "on" && value != "off") {
+      r.error = refuse("--" + std::string(name) + " needs on or off");
+      return Taken::kRefused;
+    }
+    r.*(onOff->request) = value == "on";
+    return Taken::kTaken;
+  }
+  if (name == "language") {
+    Language language;
+    if (!hasValue || !parseLanguage(value, language)) {
+      r.error = refuse("--language needs ja or en");
+      return Taken::kRefused;
+    }
+    r.language = std::string(value);
+    return Taken::kTaken;
+  }
+  if (name == "music-volume" || name == "sound-volume") {
+    int percent = 0;
+    if (!hasValue || !parsePercent(value, percent)) {
+      r.error = refuse("--" + std::string(name) + " needs a whole number from 0 to 100");
+      return Taken::kRefused;
+    }
+    (name == "music-volume" ? r.musicVolume : r.soundVolume) = percent;
+    return Taken::kTaken;
+  }
+  bool pad = false;
+  if (const char* key = bindingKey(name, pad)) {
+    const int code = pad ? keys::padButtonCode(value) : keys::keyCode(value);
+    if (!hasValue || code == keys::kUnknownName || (!pad && code == plat::kScanEscape)) {
+      r.error = refuse("--" + std::string(name) + " needs " +
+                       (pad ? "a pad button (A B X Y LB RB Back Start)"
+                            : "a key by its name (Z, Space, Return, Up, KP8, ...)") +
+                       " or none");
+      return Taken::kRefused;
+    }
+    const char* stored = code == keys::kNone ? "none"
+                         : pad               ? keys::padButtonName(code)
+                                             : keys::keyName(code);
+    r.bindings.emplace_back(key, stored);
+    return Taken::kTaken;
+  }
+  return Taken::kNotThis;
+}
+
 }  // namespace
 
 SettingsRequest readSettingsOptions(const std::vector<std::string>& args) {
@@ -132,58 +195,8 @@ SettingsRequest readSettingsOptions(const std::vector<std::string>& args) {
       (name == "file" ? r.file : r.sysdata) = std::string(value);
       continue;
     }
-    if (name == "board") {
-      if (!hasValue || (!value.empty() && !validBoardUrl(std::string(value).c_str()))) {
-        r.error = refuse(
-            "--board needs https://HOST[:PORT][/PATH] (or http:// for a board on this machine "
-            "or a LAN), or nothing to turn it off");
-        return r;
-      }
-      r.board = std::string(value);
-      continue;
-    }
-    const auto onOff = std::find_if(kOnOffOptions.begin(), kOnOffOptions.end(),
-                                    [&](const OnOffOption& o) { return name == o.key; });
-    if (onOff != kOnOffOptions.end()) {
-      if (value != "on" && value != "off") {
-        r.error = refuse("--" + std::string(name) + " needs on or off");
-        return r;
-      }
-      r.*(onOff->request) = value == "on";
-      continue;
-    }
-    if (name == "language") {
-      Language language;
-      if (!hasValue || !parseLanguage(value, language)) {
-        r.error = refuse("--language needs ja or en");
-        return r;
-      }
-      r.language = std::string(value);
-      continue;
-    }
-    if (name == "music-volume" || name == "sound-volume") {
-      int percent = 0;
-      if (!hasValue || !parsePercent(value, percent)) {
-        r.error = refuse("--" + std::string(name) + " needs a whole number from 0 to 100");
-        return r;
-      }
-      (name == "music-volume" ? r.musicVolume : r.soundVolume) = percent;
-      continue;
-    }
-    bool pad = false;
-    if (const char* key = bindingKey(name, pad)) {
-      const int code = pad ? keys::padButtonCode(value) : keys::keyCode(value);
-      if (!hasValue || code == keys::kUnknownName || (!pad && code == plat::kScanEscape)) {
-        r.error = refuse("--" + std::string(name) + " needs " +
-                         (pad ? "a pad button (A B X Y LB RB Back Start)"
-                              : "a key by its name (Z, Space, Return, Up, KP8, ...)") +
-                         " or none");
-        return r;
-      }
-      const char* stored = code == keys::kNone ? "none"
-                           : pad               ? keys::padButtonName(code)
-                                               : keys::keyName(code);
-      r.bindings.emplace_back(key, stored);
+    if (const Taken t = takeOptionsLine(name, hasValue, value, r); t != Taken::kNotThis) {
+      if (t == Taken::kRefused) return r;
       continue;
     }
     const SettingOption* option = findOption(name);

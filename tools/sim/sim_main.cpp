@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "files/config_file.h"
-
 #include "files/player_name.h"
 #include "files/replay_file.h"
 #include "tools/sim/input_script.h"
@@ -66,13 +65,19 @@ bool parseCount(const char* text, long long& out) {
   return errno == 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// What the command line asks for.
+struct SimArgs {
   std::string mode, scriptPath, tracePath, sysdata, recordPath, name = "player1";
   std::vector<std::string> replays;
   bool named = false;
   long long frames = -1, utc = -1, threads = -1;
+};
+
+constexpr int kGoOn = -1;
+
+// Reads the options into `args`: kGoOn, or the exit code when the program
+// ends here (help, the version, a refused option).
+int readArgs(int argc, char** argv, SimArgs& args) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -84,38 +89,39 @@ int main(int argc, char** argv) {
       std::printf("neroka-sim %s\n", NEROKA_VERSION);
       return 0;
     }
-    if ((arg == "--play" || arg == "--boot" || arg == "--verify") && hasValue && mode.empty()) {
-      mode = arg;
-      scriptPath = argv[++i];
+    if ((arg == "--play" || arg == "--boot" || arg == "--verify") && hasValue &&
+        args.mode.empty()) {
+      args.mode = arg;
+      args.scriptPath = argv[++i];
       // --verify takes every file named after it, up to the next option.
-      if (mode == "--verify") {
-        replays.push_back(scriptPath);
+      if (args.mode == "--verify") {
+        args.replays.push_back(args.scriptPath);
         while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0)
-          replays.emplace_back(argv[++i]);
+          args.replays.emplace_back(argv[++i]);
       }
     } else if (arg == "--threads" && hasValue) {
-      if (!parseCount(argv[++i], threads) || threads < 1 || threads > 4096) {
+      if (!parseCount(argv[++i], args.threads) || args.threads < 1 || args.threads > 4096) {
         std::fprintf(stderr, "--threads: '%s' is not a count of threads (1 ... 4096)\n", argv[i]);
         return 2;
       }
     } else if (arg == "--trace" && hasValue) {
-      tracePath = argv[++i];
+      args.tracePath = argv[++i];
     } else if (arg == "--record" && hasValue) {
-      recordPath = argv[++i];
+      args.recordPath = argv[++i];
     } else if (arg == "--name" && hasValue) {
-      name = argv[++i];
-      named = true;
+      args.name = argv[++i];
+      args.named = true;
     } else if (arg == "--sysdata" && hasValue) {
-      sysdata = argv[++i];
+      args.sysdata = argv[++i];
     } else if (arg == "--frames" && hasValue) {
-      if (!parseCount(argv[++i], frames)) {
+      if (!parseCount(argv[++i], args.frames)) {
         std::fprintf(stderr, "--frames: '%s' is not a whole number of frames\n", argv[i]);
         return 2;
       }
     } else if (arg == "--utc" && hasValue) {
       // The date the game saves the play with, for runs that must give the
       // same files every time.
-      if (!parseCount(argv[++i], utc) || utc > replay::kLastUtcSecond) {
+      if (!parseCount(argv[++i], args.utc) || args.utc > replay::kLastUtcSecond) {
         std::fprintf(stderr, "--utc: '%s' is not a date in seconds since 1970\n", argv[i]);
         return 2;
       }
@@ -123,65 +129,73 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  if (mode.empty() || (mode == "--boot") != (frames >= 0)) return usage();
-  if ((!recordPath.empty() || named) && mode != "--play") return usage();
-  if (named && recordPath.empty()) return usage();
-  if (utc >= 0 && mode != "--boot") return usage();
-  if (threads >= 0 && mode != "--verify") return usage();
-  if (mode == "--verify") {
-    if (!tracePath.empty() || !sysdata.empty()) return usage();
-    const int code = sim::verifyFiles(replays, threads < 0 ? 0 : int(threads));
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return 1;
-    return code;
-  }
-  std::string why;
-  if (!names::validName(name, &why)) {
-    std::fprintf(stderr, "--name: %s\n", why.c_str());
-    return 2;
-  }
+  return kGoOn;
+}
 
-  if (!sysdata.empty() && !setSysdataFolder(sysdata.c_str())) {
+// Options that only go with another mode than the one asked for.
+bool argsAgree(const SimArgs& args) {
+  if (args.mode.empty() || (args.mode == "--boot") != (args.frames >= 0)) return false;
+  if ((!args.recordPath.empty() || args.named) && args.mode != "--play") return false;
+  if (args.named && args.recordPath.empty()) return false;
+  if (args.utc >= 0 && args.mode != "--boot") return false;
+  if (args.threads >= 0 && args.mode != "--verify") return false;
+  if (args.mode == "--verify" && (!args.tracePath.empty() || !args.sysdata.empty())) return false;
+  return true;
+}
+
+// The name, the folder and the script: false, having said why, when one
+// cannot be used.
+bool prepareRun(const SimArgs& args, sim::InputScript& script) {
+  std::string why;
+  if (!names::validName(args.name, &why)) {
+    std::fprintf(stderr, "--name: %s\n", why.c_str());
+    return false;
+  }
+  if (!args.sysdata.empty() && !setSysdataFolder(args.sysdata.c_str())) {
     std::fprintf(stderr, "--sysdata: folder name longer than %zu bytes\n", kMaxSysdataFolder);
-    return 2;
+    return false;
   }
   std::string text, unread;
-  if (!sim::readScriptFile(scriptPath, text, unread)) {
-    std::fprintf(stderr, "%s: cannot read: %s\n", scriptPath.c_str(), unread.c_str());
-    return 2;
+  if (!sim::readScriptFile(args.scriptPath, text, unread)) {
+    std::fprintf(stderr, "%s: cannot read: %s\n", args.scriptPath.c_str(), unread.c_str());
+    return false;
   }
-  sim::InputScript script;
   std::string error;
   if (!sim::parseInputScript(text, script, error)) {
-    std::fprintf(stderr, "%s: %s\n", scriptPath.c_str(), error.c_str());
-    return 2;
+    std::fprintf(stderr, "%s: %s\n", args.scriptPath.c_str(), error.c_str());
+    return false;
   }
+  return true;
+}
 
+// --play or --boot: the run, its trace and replay written, its result printed.
+int runScript(const SimArgs& args, const sim::InputScript& script) {
   sim::SimOptions options;
-  options.sysdata = sysdata.empty() ? nullptr : sysdata.c_str();
-  options.bootFrames = frames;
-  options.utc = utc;
+  options.sysdata = args.sysdata.empty() ? nullptr : args.sysdata.c_str();
+  options.bootFrames = args.frames;
+  options.utc = args.utc;
   std::FILE* trace = nullptr;
-  if (!tracePath.empty()) {
+  if (!args.tracePath.empty()) {
     // Binary: the same bytes on every system (no CR before each LF on Windows).
-    trace = std::fopen(tracePath.c_str(), "wb");
+    trace = std::fopen(args.tracePath.c_str(), "wb");
     if (trace == nullptr) {
-      std::fprintf(stderr, "%s: cannot write\n", tracePath.c_str());
+      std::fprintf(stderr, "%s: cannot write\n", args.tracePath.c_str());
       return 2;
     }
     options.trace = trace;
   }
 
-  const bool boot = mode == "--boot";
+  const bool boot = args.mode == "--boot";
   const sim::SimResult result =
       boot ? sim::runBoot(script, options) : sim::runPlay(script, options);
   // Output that did not reach the disk (a full disk, a closed pipe) is a
   // failed run, not a quiet success.
   if (trace != nullptr && (std::ferror(trace) != 0 || std::fclose(trace) != 0)) {
-    std::fprintf(stderr, "%s: cannot write: %s\n", tracePath.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "%s: cannot write: %s\n", args.tracePath.c_str(), std::strerror(errno));
     return 1;
   }
-  if (!recordPath.empty() && !sim::writeRecording(recordPath, name)) {
-    std::fprintf(stderr, "%s: cannot write\n", recordPath.c_str());
+  if (!args.recordPath.empty() && !sim::writeRecording(args.recordPath, args.name)) {
+    std::fprintf(stderr, "%s: cannot write\n", args.recordPath.c_str());
     return 2;
   }
   sim::printResult(stdout, result, boot);
@@ -199,4 +213,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SimArgs args;
+  if (const int code = readArgs(argc, argv, args); code != kGoOn) return code;
+  if (!argsAgree(args)) return usage();
+  if (args.mode == "--verify") {
+    const int code = sim::verifyFiles(args.replays, args.threads < 0 ? 0 : int(args.threads));
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return 1;
+    return code;
+  }
+  sim::InputScript script;
+  if (!prepareRun(args, script)) return 2;
+  return runScript(args, script);
 }

@@ -12,7 +12,7 @@
 #include <span>
 
 #include "files/config_file.h"
-#include "files/ranking_file.h"
+#include "game/ranking.h"
 
 inline constexpr int kReplayNameSize = 24;  // "r0123456789abcdef.nrp" and its NUL
 inline constexpr size_t kReplayPathSize = kMaxSysdataFolder + 40;

@@ -1,4 +1,6 @@
-#include "files/replay_store.h"
+// The replays kept with the ranking: the index read and written, each
+// play's file kept or removed, a place's replay read back, never through a link.
+#include "game/replay_store.h"
 
 #include <algorithm>
 #include <cinttypes>
