@@ -101,9 +101,10 @@ wait_for -t $((3 * bound)) "the watched play paused on frame $frame" pausedShown
 cp "$run/watched.png" "$shots/ghost-watched.png"
 watch_pid=""
 quit_with "$pid" Escape
-# The difference, brightened: the ghost alone (the cover dims everything).
+# The difference, brightened: the ghost alone (the cover dims everything;
+# the pause menu differs from the watcher's cover and is left out).
 convert "$shots/ghost.png" "$shots/ghost-watched.png" -compose difference -composite \
-  -fill black -draw "rectangle 141,224 496,250" -crop 356x316+141+81 +repage -auto-level \
+  -fill black -draw "rectangle 170,136 470,352" -crop 356x316+141+81 +repage -auto-level \
   "$shots/ghost-difference.png"
 
 # One frame in both: the field agrees everywhere away from the kept spirit.
