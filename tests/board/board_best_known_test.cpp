@@ -75,7 +75,7 @@ TEST(BoardBestKnown, PageAndRankingShowTheRecordAndTheBound) {
     }
     const std::string recordArg = c.record == Case::Record::kNone ? "" : recordFile.string();
     std::vector<std::string> recordArgs = {"--record", recordArg};
-    if (c.record == Case::Record::kBeside) recordArgs.clear();
+    if (c.record == Case::Record::kBeside) recordArgs = {kBuildsRecord};
     const std::string db =
         "sqlite:" + (scratch.path() / ("board" + std::to_string(serial) + ".db")).string();
     BoardProcess board(scratch, db, recordArgs);

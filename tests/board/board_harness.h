@@ -85,6 +85,10 @@ void emptyPostgres();
 // (SIGTERM, then SIGKILL if it will not go) when destroyed. `program` is the
 // board's file, started through `prefix` (a command that ends by running
 // its arguments).
+// Among a BoardProcess's arguments: start it without --record, so that it
+// takes the record its default finds (else a test's board has none).
+inline constexpr const char* kBuildsRecord = "(the record the board finds itself)";
+
 class BoardProcess {
  public:
   BoardProcess(const Scratch& scratch, const std::string& db, std::vector<std::string> args = {},
