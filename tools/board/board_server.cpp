@@ -92,6 +92,14 @@ double msSince(Clock::time_point t) {
 
 enum class Phase { kStarting, kReady, kStopping };
 
+// The connection an accept let in, counted there (so that no other
+// event-loop thread's accept sees the address short of it) and taken over
+// when MHD starts that connection: MHD starts it on the thread that
+// accepted it, straight after. Still set at the thread's next accept, MHD
+// dropped the connection between the two and the count is given back.
+thread_local bool acceptCounted = false;
+thread_local std::string acceptCountedKey;
+
 // One TCP connection (one request: every answer closes it).
 struct Conn {
   std::string address;  // the peer, as logged
@@ -277,14 +285,23 @@ class Server {
     const char* why = nullptr;
     const char* reason = nullptr;
     {
+      // The check and the count in one step under the lock.
       std::lock_guard lock(connMutex_);
+      if (acceptCounted) uncountLocked(acceptCountedKey);
+      acceptCounted = false;
       auto it = perAddress_.find(key);
       if (!proxy && it != perAddress_.end() && it->second >= connectionsPerAddress_.load()) {
         why = "too many open connections from this address";
         reason = "per-address";
-      } else if (int(conns_.size()) - evicting_ >= o_.maxConnections && !evictIdleLocked(key)) {
+      } else if (int(conns_.size()) + counting_ - evicting_ >= o_.maxConnections &&
+                 !evictIdleLocked(key)) {
         why = "the board holds as many connections as it takes";
         reason = "max-connections";
+      } else {
+        ++perAddress_[key];
+        ++counting_;
+        acceptCounted = true;
+        acceptCountedKey = key;
       }
     }
     if (why == nullptr) return MHD_YES;
@@ -336,8 +353,19 @@ class Server {
     *context = conn;
     metrics().connections.add({});
     std::lock_guard lock(connMutex_);
-    ++perAddress_[conn->key];
+    if (acceptCounted && acceptCountedKey == conn->key) {
+      acceptCounted = false;
+      --counting_;
+    } else {
+      ++perAddress_[conn->key];
+    }
     conns_.insert(conn);
+  }
+
+  // An accept's count given back: its connection never started.
+  void uncountLocked(const std::string& key) {
+    --counting_;
+    if (--perAddress_[key] <= 0) perAddress_.erase(key);
   }
 
   void connectionClosed(void** context) {
@@ -775,6 +803,7 @@ class Server {
   std::unordered_set<Conn*> conns_;
   std::unordered_map<std::string, int> perAddress_;  // by Conn::key
   int evicting_ = 0;  // idle connections closed to make room, not yet gone
+  int counting_ = 0;  // let in by an accept, not yet started
   std::mutex suspendedMutex_;
   std::unordered_set<std::shared_ptr<Suspension>> suspended_;
 };
