@@ -116,7 +116,9 @@ class CountingStore final : public board::Store {
  public:
   explicit CountingStore(board::Store& s) : s_(s) {}
   int everything = 0, files = 0;
-  board::InsertResult insertPlay(const board::NewPlay& p) override { return s_.insertPlay(p); }
+  board::InsertResult insertPlay(const board::NewPlay& p, const board::CopyJudge& j) override {
+    return s_.insertPlay(p, j);
+  }
   int64_t insertKnown(const board::NewPlay& p) override { return s_.insertKnown(p); }
   std::optional<int64_t> findPlay(const std::string& k) override { return s_.findPlay(k); }
   std::optional<std::string> nameOwner(const std::string& n) override { return s_.nameOwner(n); }

@@ -213,8 +213,13 @@ Answer BoardApi::finishUpload(const PendingUpload& p, const Verification& v) {
       explicit Storing(std::atomic<int>& count) : n(count) { ++n; }
       ~Storing() { --n; }
     } storing(storing_);
-    r = store_.insertPlay(play);
+    // Asked again inside the insert: a copy verified beside this one may
+    // have been stored since the look before the re-run.
+    r = store_.insertPlay(play, [&](const std::vector<CopyCandidate>& stored) {
+      return copyAmong(p.play, p.ownerKey, stored);
+    });
   }
+  if (r.copyOf != 0) return copyAnswer(r.copyOf);
   if (r.nameTaken) return nameTaken(false);
   if (r.created) {
     Entry e;
@@ -296,7 +301,12 @@ std::optional<Answer> BoardApi::knownRefused(int64_t id) {
 // plays sharing the most copy marks compared in full.
 std::optional<int64_t> BoardApi::copyOf(const CanonicalPlay& play, const std::string& owner) {
   const std::vector<int64_t> marks = copyMarks(play.steering, secret_);
-  for (const CopyCandidate& c : store_.copyCandidates(marks, kCopyCandidates)) {
+  return copyAmong(play, owner, store_.copyCandidates(marks, kCopyCandidates));
+}
+
+std::optional<int64_t> BoardApi::copyAmong(const CanonicalPlay& play, const std::string& owner,
+                                           const std::vector<CopyCandidate>& stored) {
+  for (const CopyCandidate& c : stored) {
     if (c.ownerKey == owner) continue;  // the same owner may improve their own play
     replay::Record r;
     std::string why;

@@ -108,6 +108,8 @@ class BoardApi {
   std::optional<Answer> knownRefused(int64_t id);
   std::optional<Answer> storedAnswer(const CanonicalPlay& play);
   std::optional<int64_t> copyOf(const CanonicalPlay& play, const std::string& owner);
+  static std::optional<int64_t> copyAmong(const CanonicalPlay& play, const std::string& owner,
+                                          const std::vector<CopyCandidate>& stored);
   static Answer nameTaken(bool reserved);
   static Answer copyAnswer(int64_t original);
 

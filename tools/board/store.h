@@ -46,6 +46,7 @@ struct InsertResult {
   int64_t id = 0;          // the stored play's id (the first one's for a duplicate)
   bool created = false;    // false: the play was there already, or the name is taken
   bool nameTaken = false;  // another key owns the name (as read); nothing stored
+  int64_t copyOf = 0;      // the stored play this one repeats; nothing stored
 };
 
 // A stored play another one may be a copy of.
@@ -54,6 +55,10 @@ struct CopyCandidate {
   std::string ownerKey;
   std::vector<uint8_t> file;
 };
+
+// Which of the stored plays sharing the most copy marks with an insert it
+// repeats (nothing: none), asked inside the insert's transaction.
+using CopyJudge = std::function<std::optional<int64_t>(const std::vector<CopyCandidate>&)>;
 
 // One change any board process made to a play (stored, hidden, shown, made
 // the board's), in the order they were made.
@@ -120,10 +125,13 @@ struct OpenOptions {
 class Store {
  public:
   virtual ~Store() = default;
-  // In one transaction: the play already stored -> its id; else the name
-  // (as read: name_skeleton.h) claimed for ownerKey or found owned by it ->
-  // stored with its copy marks; else nameTaken. Race-free across processes.
-  virtual InsertResult insertPlay(const NewPlay& play) = 0;
+  // In one transaction: the play already stored -> its id; else, when
+  // `isCopy` finds it repeats a stored play (the kCopyCandidates sharing the
+  // most of its marks, copy_sketch.h) -> copyOf; else the name (as read:
+  // name_skeleton.h) claimed for ownerKey or found owned by it -> stored
+  // with its copy marks; else nameTaken. Race-free across processes: the
+  // inserts of every board on the database are taken one at a time.
+  virtual InsertResult insertPlay(const NewPlay& play, const CopyJudge& isCopy = {}) = 0;
   // A play the operator vouches for as known (the record, admin known): the
   // board's, hidden from the ranking, stored now or taken over when stored
   // already. Its id.

@@ -14,6 +14,7 @@
 
 #include "tools/board/board_log.h"
 #include "tools/board/board_text.h"
+#include "tools/board/copy_sketch.h"
 #include "tools/board/name_skeleton.h"
 #include "tools/board/store.h"
 
@@ -76,6 +77,7 @@ std::string select(const char* tail) { return std::string(kEntryColumns) + tail;
 // Any fixed number: taken while migrating so boards starting together
 // migrate one at a time.
 constexpr int64_t kMigrationLock = 0x4e524b42;  // "NRKB"
+constexpr int64_t kInsertLock = 0x4e524b49;     // "NRKI"
 constexpr int kConnections = 8;
 
 constexpr int64_t kKeptChanges = 100'000;
@@ -125,18 +127,25 @@ class PostgresStore final : public Store {
     }
   }
 
-  InsertResult insertPlay(const NewPlay& p) override {
+  InsertResult insertPlay(const NewPlay& p, const CopyJudge& isCopy) override {
     try {
-      return insertOnce(p);
+      return insertOnce(p, isCopy);
     } catch (const Duplicate& d) {
       return InsertResult{d.id, false, false};
     }
   }
 
-  InsertResult insertOnce(const NewPlay& p) {
+  InsertResult insertOnce(const NewPlay& p, const CopyJudge& isCopy) {
     return run([&](pqxx::work& w) {
+      // One insert at a time across every board, so that each sees the
+      // plays stored before it (a copy stored by another board a moment ago).
+      w.exec_params("SELECT pg_advisory_xact_lock($1)", kInsertLock);
       pqxx::result found = w.exec_params("SELECT id FROM plays WHERE play_key = $1", p.playKey);
       if (!found.empty()) return InsertResult{found[0][0].as<int64_t>(), false, false};
+      if (isCopy) {
+        if (auto original = isCopy(candidatesOn(w, p.copyMarks, kCopyCandidates)))
+          return InsertResult{0, false, false, *original};
+      }
       if (!p.ownerKey.empty()) {
         const std::string skeleton = nameSkeleton(p.name);
         w.exec_params(
@@ -241,25 +250,28 @@ class PostgresStore final : public Store {
   }
 
   std::vector<CopyCandidate> copyCandidates(std::span<const int64_t> marks, int limit) override {
+    return run([&](pqxx::work& w) { return candidatesOn(w, marks, limit); });
+  }
+
+  static std::vector<CopyCandidate> candidatesOn(pqxx::work& w, std::span<const int64_t> marks,
+                                                 int limit) {
     if (marks.empty()) return {};
     std::string list = "{";
     for (size_t i = 0; i < marks.size(); ++i) list += (i ? "," : "") + std::to_string(marks[i]);
     list += "}";
-    return run([&](pqxx::work& w) {
-      pqxx::result r = w.exec_params(
-          "SELECT p.id, p.owner_key, p.file FROM (SELECT play_id, COUNT(*) AS shared"
-          " FROM copy_marks WHERE mark = ANY($1::bigint[]) GROUP BY play_id"
-          " ORDER BY shared DESC, play_id LIMIT $2) c JOIN plays p ON p.id = c.play_id"
-          " ORDER BY c.shared DESC, p.id",
-          list, limit);
-      std::vector<CopyCandidate> out;
-      for (const auto& row : r) {
-        pqxx::binarystring b(row[2]);
-        out.push_back({row[0].as<int64_t>(), row[1].as<std::string>(),
-                       std::vector<uint8_t>(b.data(), b.data() + b.size())});
-      }
-      return out;
-    });
+    const pqxx::result r = w.exec_params(
+        "SELECT p.id, p.owner_key, p.file FROM (SELECT play_id, COUNT(*) AS shared"
+        " FROM copy_marks WHERE mark = ANY($1::bigint[]) GROUP BY play_id"
+        " ORDER BY shared DESC, play_id LIMIT $2) c JOIN plays p ON p.id = c.play_id"
+        " ORDER BY c.shared DESC, p.id",
+        list, limit);
+    std::vector<CopyCandidate> out;
+    for (const auto& row : r) {
+      pqxx::binarystring b(row[2]);
+      out.push_back({row[0].as<int64_t>(), row[1].as<std::string>(),
+                     std::vector<uint8_t>(b.data(), b.data() + b.size())});
+    }
+    return out;
   }
 
   int64_t count() override {

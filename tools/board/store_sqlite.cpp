@@ -19,6 +19,7 @@
 
 #include "tools/board/board_log.h"
 #include "tools/board/board_text.h"
+#include "tools/board/copy_sketch.h"
 #include "tools/board/name_skeleton.h"
 #include "tools/board/store.h"
 
@@ -223,10 +224,10 @@ class SqliteStore final : public Store {
     sqlite3_close(writer_);
   }
 
-  InsertResult insertPlay(const NewPlay& p) override {
+  InsertResult insertPlay(const NewPlay& p, const CopyJudge& isCopy) override {
     InsertResult r;
     write([&] {
-      r = insertLocked(p);
+      r = insertLocked(p, isCopy);
       return r.created;
     });
     return r;
@@ -335,6 +336,11 @@ class SqliteStore final : public Store {
   }
 
   std::vector<CopyCandidate> copyCandidates(std::span<const int64_t> marks, int limit) override {
+    return read([&](sqlite3* db) { return candidatesOn(db, marks, limit); });
+  }
+
+  static std::vector<CopyCandidate> candidatesOn(sqlite3* db, std::span<const int64_t> marks,
+                                                 int limit) {
     if (marks.empty()) return {};
     std::string sql =
         "SELECT p.id, p.owner_key, p.file FROM (SELECT play_id, COUNT(*) AS shared"
@@ -343,15 +349,13 @@ class SqliteStore final : public Store {
     sql +=
         ") GROUP BY play_id ORDER BY shared DESC, play_id LIMIT ?) c"
         " JOIN plays p ON p.id = c.play_id ORDER BY c.shared DESC, p.id";
-    return read([&](sqlite3* db) {
-      Statement st(db, sql);
-      int i = 0;
-      for (int64_t m : marks) st.bind(++i, m);
-      st.bind(++i, int64_t(limit));
-      std::vector<CopyCandidate> out;
-      while (st.step()) out.push_back({st.integer(0), st.text(1), st.blob(2)});
-      return out;
-    });
+    Statement st(db, sql);
+    int i = 0;
+    for (int64_t m : marks) st.bind(++i, m);
+    st.bind(++i, int64_t(limit));
+    std::vector<CopyCandidate> out;
+    while (st.step()) out.push_back({st.integer(0), st.text(1), st.blob(2)});
+    return out;
   }
 
   int64_t count() override {
@@ -745,11 +749,16 @@ class SqliteStore final : public Store {
     }
   }
 
-  InsertResult insertLocked(const NewPlay& p) {
+  InsertResult insertLocked(const NewPlay& p, const CopyJudge& isCopy) {
     {
       Statement st(writer_, "SELECT id FROM plays WHERE play_key = ?");
       st.bind(1, p.playKey);
       if (st.step()) return {st.integer(0), false, false};
+    }
+    // Under the write lock: a copy stored by another board a moment ago is seen.
+    if (isCopy) {
+      if (auto original = isCopy(candidatesOn(writer_, p.copyMarks, kCopyCandidates)))
+        return {0, false, false, *original};
     }
     if (!p.ownerKey.empty()) {
       const std::string skeleton = nameSkeleton(p.name);

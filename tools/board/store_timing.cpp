@@ -13,8 +13,8 @@ class TimedStore final : public Store {
  public:
   explicit TimedStore(std::unique_ptr<Store> inner) : inner_(std::move(inner)) {}
 
-  InsertResult insertPlay(const NewPlay& p) override {
-    return timed("insert_play", [&] { return inner_->insertPlay(p); });
+  InsertResult insertPlay(const NewPlay& p, const CopyJudge& isCopy) override {
+    return timed("insert_play", [&] { return inner_->insertPlay(p, isCopy); });
   }
   int64_t insertKnown(const NewPlay& p) override {
     return timed("insert_known", [&] { return inner_->insertKnown(p); });
