@@ -32,7 +32,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -187,6 +189,63 @@ Answer notNowAnswer(const char* state, const char* detail) {
   a.headers.emplace_back("Retry-After", "1");
   return a;
 }
+
+// The threads that answer from the database, apart from the event loop: a
+// look that waits for the database (or a slow disk) holds one of these,
+// never a thread that other connections are waiting on.
+constexpr int kStoreThreads = 4;
+constexpr size_t kStoreWaiting = 512;  // past this many waiting, 503 busy
+
+class StoreLine {
+ public:
+  StoreLine(int threads, size_t maxWaiting) : maxWaiting_(maxWaiting) {
+    for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
+  }
+  ~StoreLine() { stop(); }
+  // False when the line is full or stopped: the job will not run.
+  bool post(std::function<void()> job) {
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_ || jobs_.size() >= maxWaiting_) return false;
+      jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+    return true;
+  }
+  // The threads end once the job each is on is done; jobs waiting are dropped.
+  void stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      jobs_.clear();
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) {
+      if (t.joinable()) t.join();
+    }
+  }
+
+ private:
+  void run() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+        if (stopping_) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      job();
+    }
+  }
+  size_t maxWaiting_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
 
 class Server {
  public:
@@ -556,16 +615,143 @@ class Server {
     return v ? v : "";
   }
 
-  // Which methods a path takes; empty: no such path.
-  const char* allowed(const std::string& path) const {
-    if (path == "/api/replays") return "POST";
-    if (path == "/" || path == "/healthz" || path == "/api/ranking" ||
-        path.rfind("/api/replays/", 0) == 0 || path.rfind("/api/players/", 0) == 0 ||
-        (path == "/metrics" && metricsHere_) || path == "/play" || path.rfind("/play/", 0) == 0 ||
-        path.rfind("/watch/", 0) == 0)
-      return "GET, HEAD";
-    return "";
+  // ---- routes ----
+  // One answer's maker. Handlers that read the database hand their work to
+  // the store line (offload), so the event-loop threads only parse requests
+  // and answer from memory.
+  using Handler = MHD_Result (Server::*)(MHD_Connection*, Req&, const std::string& rest);
+  struct Route {
+    const char* method;  // "GET" (HEAD too) or "POST"
+    const char*
+        pattern;  // the path, or a prefix then {what}: anything after it; the metrics' label
+    Handler handler;
+    bool limited;   // counted against the address's read rate
+    bool anyPhase;  // answered while starting and stopping too
+    bool metrics;   // served here only when /metrics has no address of its own
+  };
+  static std::span<const Route> routes();
+
+  struct RouteChoice {
+    const Route* route = nullptr;  // null: 404 (allow empty) or 405
+    std::string rest;              // what the pattern's {what} matched
+    std::string allow;             // the methods the path takes, for 405
+    const char* label = "other";   // the metrics' label
+  };
+  static bool takes(const char* method, std::string_view asked) {
+    return std::strcmp(method, "GET") == 0 ? asked == "GET" || asked == "HEAD" : asked == method;
   }
+  static RouteChoice choose(std::string_view method, std::string_view path, bool metricsHere) {
+    RouteChoice choice;
+    for (const Route& route : routes()) {
+      if (route.metrics && !metricsHere) continue;
+      const std::string_view pattern = route.pattern;
+      const size_t brace = pattern.find('{');
+      const bool match = brace == std::string_view::npos
+                             ? path == pattern
+                             : path.substr(0, brace) == pattern.substr(0, brace);
+      if (!match) continue;
+      if (choice.label == std::string_view("other")) choice.label = route.pattern;
+      if (takes(route.method, method)) {
+        choice.route = &route;
+        choice.label = route.pattern;
+        if (brace != std::string_view::npos) choice.rest = std::string(path.substr(brace));
+        return choice;
+      }
+      const char* shown = std::strcmp(route.method, "GET") == 0 ? "GET, HEAD" : route.method;
+      choice.allow += (choice.allow.empty() ? "" : ", ") + std::string(shown);
+    }
+    return choice;
+  }
+
+  MHD_Result rankingRoute(MHD_Connection* c, Req& r, const std::string&) {
+    return readDone(c, r, api()->ranking(query(c)));
+  }
+  MHD_Result healthRoute(MHD_Connection* c, Req& r, const std::string&) {
+    return readDone(c, r, api()->health());
+  }
+  MHD_Result pageRoute(MHD_Connection* c, Req& r, const std::string&) {
+    std::map<std::string, std::string> q = query(c);
+    // The page marks a play only after a look in the database.
+    if (q.count("id") == 0) return readDone(c, r, api()->page(q));
+    return offload(c, r, [api = api(), q] { return api->page(q); });
+  }
+  MHD_Result replayRoute(MHD_Connection* c, Req& r, const std::string& id) {
+    return offload(c, r, [api = api(), id] { return api->replayFile(id); });
+  }
+  MHD_Result playerRoute(MHD_Connection* c, Req& r, const std::string& name) {
+    return offload(c, r, [api = api(), name] { return api->player(name); });
+  }
+  MHD_Result metricsRoute(MHD_Connection* c, Req& r, const std::string&) {
+    return readDone(c, r, metricsAnswer());
+  }
+  MHD_Result playRedirect(MHD_Connection* c, Req& r, const std::string&) {
+    Answer a = errorAnswer(301, "moved", "/play/");
+    a.headers.emplace_back("Location", "/play/");
+    return readDone(c, r, a);
+  }
+  // The game in the browser (web_game.h); 404 where the board serves none.
+  MHD_Result playRoute(MHD_Connection* c, Req& r, const std::string& file) {
+    const WebGame* web = web_.load();
+    if (web == nullptr) return readDone(c, r, errorAnswer(404, "not found"));
+    return readDone(c, r,
+                    web->play(file, header(c, "If-None-Match"), header(c, "Accept-Encoding")));
+  }
+  MHD_Result watchRoute(MHD_Connection* c, Req& r, const std::string& id) {
+    const WebGame* web = web_.load();
+    if (web == nullptr) return readDone(c, r, errorAnswer(404, "not found"));
+    return offload(c, r, [web, id] { return web->watch(id); });
+  }
+  // An upload: its length checked now, its body taken in the next calls.
+  MHD_Result uploadRoute(MHD_Connection* c, Req& r, const std::string&) {
+    std::string length = header(c, "Content-Length");
+    if (!length.empty()) {
+      auto n = parseBoundedInt(length, 0, INT64_MAX);
+      if (!n) return readDone(c, r, errorAnswer(400, "bad Content-Length"));
+      if (size_t(*n) > kMaxUploadBytes) {
+        if (auto refused = api()->admitRead(r.clientKey)) return readDone(c, r, *refused);
+        return readDone(c, r,
+                        errorAnswer(413, "too large", "a replay file is at most 65536 bytes"));
+      }
+    }
+    if (r.conn) r.conn->phase = Conn::kBody;
+    return MHD_YES;
+  }
+
+  // Sets the request aside until `work`, on a store-line thread, has made
+  // its answer; a full line answers busy at once.
+  MHD_Result offload(MHD_Connection* c, Req& r, std::function<Answer()> work) {
+    if (r.conn) r.conn->phase = Conn::kDone;
+    std::shared_ptr<Suspension> s = setAside(c, r);
+    const bool taken = storeLine_.post([this, s, work = std::move(work)] {
+      Answer a;
+      try {
+        a = work();
+      } catch (const std::exception& e) {
+        logError("request failed").field("error", e.what());
+        a = errorAnswer(500, "internal error");
+      }
+      deliver(*s, a, -1);
+    });
+    if (!taken) deliver(*s, notNowAnswer("busy", "the board is busy; try again shortly"), -1);
+    return MHD_YES;
+  }
+
+  std::shared_ptr<Suspension> setAside(MHD_Connection* c, Req& r) {
+    auto suspension = std::make_shared<Suspension>();
+    suspension->req = &r;
+    suspension->connection = c;
+    r.suspension = suspension;
+    {
+      std::lock_guard lock(suspendedMutex_);
+      suspended_.insert(suspension);
+    }
+    MHD_suspend_connection(c);
+    return suspension;
+  }
+
+  // Ends the store line's threads (before the API they use is gone); what
+  // it still held is answered by answerSuspended.
+  void stopStoreLine() { storeLine_.stop(); }
 
   MHD_Result handle(MHD_Connection* c, const char* url, const char* method, const char* uploadData,
                     size_t* uploadSize, void** context) {
@@ -620,72 +806,40 @@ class Server {
     r.called = true;
     ++busy_;
     r.method = method ? method : "";
-    std::string path = url ? url : "";
-    r.route = routeLabel(path);
+    const std::string path = url ? url : "";
+    const RouteChoice choice = choose(r.method, path, metricsHere_);
+    r.route = choice.label;
     identify(c, r);
-    const std::string address = r.clientKey;
-    const char* allow = allowed(path);
-    if (allow[0] == '\0') return readDone(c, r, errorAnswer(404, "not found"));
-    const bool isGet = r.method == "GET" || r.method == "HEAD";
-    const bool isPost = r.method == "POST";
-    if ((std::strcmp(allow, "POST") == 0 && !isPost) ||
-        (std::strcmp(allow, "POST") != 0 && !isGet)) {
-      Answer a = errorAnswer(405, "method not allowed", std::string("this path takes ") + allow);
-      a.headers.emplace_back("Allow", allow);
+    if (choice.route == nullptr && choice.allow.empty())
+      return readDone(c, r, errorAnswer(404, "not found"));
+    if (choice.route == nullptr) {
+      Answer a =
+          errorAnswer(405, "method not allowed", std::string("this path takes ") + choice.allow);
+      a.headers.emplace_back("Allow", choice.allow);
       return readDone(c, r, a);
     }
-    r.upload = isPost;
+    const Route& route = *choice.route;
+    r.upload = std::strcmp(route.method, "POST") == 0;
     if (r.upload) ++uploadsBusy_;
-    if (path == "/metrics") return readDone(c, r, metricsAnswer());
-    BoardApi* api = api_.load();
-    const Phase phase = this->phase();
-    if (phase == Phase::kStopping) return readDone(c, r, stoppingAnswer(path));
-    if (phase == Phase::kStarting || api == nullptr) {
-      if (path == "/healthz") {
-        Answer a;
-        a.status = 503;
-        a.body = R"({"status":"starting","detail":"the board is loading its ranking"})";
-        a.headers.emplace_back("Retry-After", "1");
-        return readDone(c, r, a);
-      }
-      return readDone(c, r, notNowAnswer("starting", "the board is starting; try again shortly"));
-    }
-    if (isPost) {
-      std::string length = header(c, "Content-Length");
-      if (!length.empty()) {
-        auto n = parseBoundedInt(length, 0, INT64_MAX);
-        if (!n) return readDone(c, r, errorAnswer(400, "bad Content-Length"));
-        if (size_t(*n) > kMaxUploadBytes) {
-          if (auto refused = api->admitRead(address)) return readDone(c, r, *refused);
-          return readDone(c, r,
-                          errorAnswer(413, "too large", "a replay file is at most 65536 bytes"));
+    if (!route.anyPhase) {
+      const bool health = route.handler == &Server::healthRoute;
+      const Phase phase = this->phase();
+      if (phase == Phase::kStopping) return readDone(c, r, stoppingAnswer(health));
+      if (phase == Phase::kStarting || api() == nullptr) {
+        if (health) {
+          Answer a;
+          a.status = 503;
+          a.body = R"({"status":"starting","detail":"the board is loading its ranking"})";
+          a.headers.emplace_back("Retry-After", "1");
+          return readDone(c, r, a);
         }
+        return readDone(c, r, notNowAnswer("starting", "the board is starting; try again shortly"));
       }
-      if (r.conn) r.conn->phase = Conn::kBody;
-      return MHD_YES;  // the body comes in the next calls
     }
-    if (path != "/healthz") {
-      if (auto refused = api->admitRead(address)) return readDone(c, r, *refused);
+    if (route.limited) {
+      if (auto refused = api()->admitRead(r.clientKey)) return readDone(c, r, *refused);
     }
-    std::map<std::string, std::string> q = query(c);
-    if (path == "/api/ranking") return readDone(c, r, api->ranking(q));
-    if (path == "/healthz") return readDone(c, r, api->health());
-    if (path == "/") return readDone(c, r, api->page(q));
-    if (path.rfind("/api/replays/", 0) == 0)
-      return readDone(c, r, api->replayFile(path.substr(std::strlen("/api/replays/"))));
-    // The game in the browser (web_game.h).
-    if (path == "/play") {
-      Answer a = errorAnswer(301, "moved", "/play/");
-      a.headers.emplace_back("Location", "/play/");
-      return readDone(c, r, a);
-    }
-    if (const WebGame* web = web_.load(); web != nullptr && path.rfind("/play/", 0) == 0)
-      return readDone(
-          c, r,
-          web->play(path.substr(6), header(c, "If-None-Match"), header(c, "Accept-Encoding")));
-    if (const WebGame* web = web_.load(); web != nullptr && path.rfind("/watch/", 0) == 0)
-      return readDone(c, r, web->watch(path.substr(7)));
-    return readDone(c, r, api->player(path.substr(std::strlen("/api/players/"))));
+    return (this->*route.handler)(c, r, choice.rest);
   }
 
   Answer metricsAnswer() {
@@ -695,8 +849,8 @@ class Server {
     return a;
   }
 
-  static Answer stoppingAnswer(const std::string& path) {
-    if (path == "/healthz") {
+  static Answer stoppingAnswer(bool health = false) {
+    if (health) {
       Answer a;
       a.status = 503;
       a.body = R"({"status":"stopping","detail":"the board is stopping"})";
@@ -734,54 +888,63 @@ class Server {
       std::string why;
       if (replay::readReplay(sent, record, why)) r.name = record.name;
     }
-    if (phase() == Phase::kStopping || api == nullptr) return send(c, r, stoppingAnswer(""));
+    if (phase() == Phase::kStopping || api == nullptr) return send(c, r, stoppingAnswer());
     // A full line this upload could not take a place in: refused before
     // the file is judged at all.
     if (!queue_.mightTake(r.clientKey))
       return send(c, r, notNowAnswer("busy", "every verifier is busy; try again shortly"));
-    Upload up;
-    up.address = r.clientKey;
-    up.key = header(c, "X-Neroka-Key");
-    up.signature = header(c, "X-Neroka-Signature");
-    up.body = std::move(r.body);
-    BoardApi::Prepared p = api->prepareUpload(up, int64_t(std::time(nullptr)));
-    if (p.answer) return send(c, r, *p.answer);
-    // Set aside until the verify line has run it; answered from there.
-    r.pending = p.pending;
-    auto suspension = std::make_shared<Suspension>();
-    suspension->req = &r;
-    suspension->connection = c;
-    r.suspension = suspension;
-    {
-      std::lock_guard lock(suspendedMutex_);
-      suspended_.insert(suspension);
+    auto up = std::make_shared<Upload>();
+    up->address = r.clientKey;
+    up->key = header(c, "X-Neroka-Key");
+    up->signature = header(c, "X-Neroka-Signature");
+    up->body = std::move(r.body);
+    // Judged on the store line (the database's looks), then re-run on the
+    // verify line; answered from whichever ends it.
+    std::shared_ptr<Suspension> suspension = setAside(c, r);
+    const bool taken = storeLine_.post([this, api, up, suspension] {
+      try {
+        judgeUpload(*api, *up, suspension);
+      } catch (const std::exception& e) {
+        logError("upload not judged").field("error", e.what());
+        deliver(*suspension, errorAnswer(500, "internal error"), -1);
+      }
+    });
+    if (!taken)
+      deliver(*suspension, notNowAnswer("busy", "the board is busy; try again shortly"), -1);
+    return MHD_YES;
+  }
+
+  void judgeUpload(BoardApi& api, const Upload& up, const std::shared_ptr<Suspension>& suspension) {
+    BoardApi::Prepared p = api.prepareUpload(up, int64_t(std::time(nullptr)));
+    if (p.answer) {
+      deliver(*suspension, *p.answer, -1);
+      return;
     }
-    MHD_suspend_connection(c);
-    std::span<const uint8_t> file = api->pendingFile(*p.pending);
+    std::span<const uint8_t> file = api.pendingFile(*p.pending);
     std::shared_ptr<PendingUpload> pending = p.pending;
+    BoardApi* a = &api;
     bool queued = queue_.submit(
-        up.address, api->pendingFrames(*p.pending), std::vector<uint8_t>(file.begin(), file.end()),
-        [this, api, pending, suspension](const Verification& v) {
-          Answer a;
+        up.address, api.pendingFrames(*p.pending), std::vector<uint8_t>(file.begin(), file.end()),
+        [this, a, pending, suspension](const Verification& v) {
+          Answer answer;
           try {
             // Left in the line by a stop: told to come back, as new uploads are.
-            a = v.outcome == Verification::Outcome::kBusy && phase() == Phase::kStopping
-                    ? stoppingAnswer("")
-                    : api->finishUpload(*pending, v);
+            answer = v.outcome == Verification::Outcome::kBusy && phase() == Phase::kStopping
+                         ? stoppingAnswer()
+                         : a->finishUpload(*pending, v);
           } catch (const std::exception& e) {
             logError("upload not stored").field("error", e.what());
-            a = errorAnswer(500, "internal error");
+            answer = errorAnswer(500, "internal error");
           }
-          deliver(*suspension, a, v.outcome != Verification::Outcome::kBusy ? v.cpuMs : -1);
+          deliver(*suspension, answer, v.outcome != Verification::Outcome::kBusy ? v.cpuMs : -1);
         });
     if (!queued) {
       deliver(*suspension,
               phase() == Phase::kStopping
-                  ? stoppingAnswer("")
+                  ? stoppingAnswer()
                   : notNowAnswer("busy", "every verifier is busy; try again shortly"),
               -1);
     }
-    return MHD_YES;
   }
 
  private:
@@ -806,7 +969,26 @@ class Server {
   int counting_ = 0;  // let in by an accept, not yet started
   std::mutex suspendedMutex_;
   std::unordered_set<std::shared_ptr<Suspension>> suspended_;
+  StoreLine storeLine_{kStoreThreads, kStoreWaiting};
 };
+
+std::span<const Server::Route> Server::routes() {
+  // One table: what each path takes (404, 405 and Allow from it), the
+  // handler it reaches and its label in the metrics.
+  static const Route kRoutes[] = {
+      {"GET", "/", &Server::pageRoute, true, false, false},
+      {"GET", "/healthz", &Server::healthRoute, false, false, false},
+      {"GET", "/api/ranking", &Server::rankingRoute, true, false, false},
+      {"POST", "/api/replays", &Server::uploadRoute, false, false, false},
+      {"GET", "/api/replays/{id}", &Server::replayRoute, true, false, false},
+      {"GET", "/api/players/{name}", &Server::playerRoute, true, false, false},
+      {"GET", "/metrics", &Server::metricsRoute, false, true, true},
+      {"GET", "/play", &Server::playRedirect, true, false, false},
+      {"GET", "/play/{file}", &Server::playRoute, true, false, false},
+      {"GET", "/watch/{id}", &Server::watchRoute, true, false, false},
+  };
+  return kRoutes;
+}
 
 // MHD's own complaints, one escaped line each.
 void mhdLog(void*, const char* fmt, va_list ap) {
@@ -1002,6 +1184,15 @@ void logConfiguration(const ServerOptions& o) {
 }
 
 }  // namespace
+
+RouteDecision routeFor(std::string_view method, std::string_view path, bool metricsHere) {
+  const Server::RouteChoice choice = Server::choose(method, path, metricsHere);
+  RouteDecision d;
+  d.status = choice.route != nullptr ? 0 : choice.allow.empty() ? 404 : 405;
+  d.allow = choice.allow;
+  d.label = choice.label;
+  return d;
+}
 
 bool parseHostPort(const std::string& value, std::string& host, int& port) {
   auto colon = value.rfind(':');
@@ -1346,7 +1537,7 @@ int runServer(const ServerOptions& given) {
   if (server.uploadsBusy() > 0) {
     // Out of time: what is still set aside is told to come back, and the
     // workers are stopped so the line's threads return at once.
-    const int cutShort = server.answerSuspended(Server::stoppingAnswer(""));
+    const int cutShort = server.answerSuspended(Server::stoppingAnswer());
     pool->abandon();
     logWarn("stop timeout reached")
         .field("stop_timeout_s", o.stopTimeout)
@@ -1360,7 +1551,8 @@ int runServer(const ServerOptions& given) {
   // Every upload set aside is answered (and its connection resumed) before
   // the daemon stops: MHD must not stop with a connection suspended.
   queue.stop();
-  server.answerSuspended(Server::stoppingAnswer(""));
+  server.stopStoreLine();
+  server.answerSuspended(Server::stoppingAnswer());
   MHD_stop_daemon(main.daemon);
   if (side.daemon) MHD_stop_daemon(side.daemon);
   logInfo("stopped").ms("uptime_ms", msSince(started));

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tools/board/board_log.h"
@@ -60,6 +61,18 @@ struct ServerOptions {
 };
 
 inline constexpr size_t kMaxUploadBytes = 64 * 1024;
+
+// What the board's one route table makes of a request: its label in the
+// metrics, and status 0 for a route it takes, 404 for a path no route has,
+// 405 for a method the path's routes do not take (`allow`: the methods they
+// do, as the Allow header says them). /metrics is a route of the API's
+// address only when metrics have no address of their own.
+struct RouteDecision {
+  int status = 0;
+  std::string allow;
+  std::string label = "other";
+};
+RouteDecision routeFor(std::string_view method, std::string_view path, bool metricsHere = true);
 
 // HOST:PORT, [V6]:PORT; false when it is neither.
 bool parseHostPort(const std::string& text, std::string& host, int& port);

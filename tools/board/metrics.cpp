@@ -247,17 +247,4 @@ Metrics& metrics() {
   return m;
 }
 
-const char* routeLabel(std::string_view path) {
-  static constexpr const char* kFixed[] = {
-      "/", "/healthz", "/metrics", "/api/ranking", "/api/replays", "/play"};
-  for (const char* route : kFixed) {
-    if (path == route) return route;
-  }
-  if (path.rfind("/api/replays/", 0) == 0) return "/api/replays/{id}";
-  if (path.rfind("/api/players/", 0) == 0) return "/api/players/{name}";
-  if (path.rfind("/play/", 0) == 0) return "/play/{file}";
-  if (path.rfind("/watch/", 0) == 0) return "/watch/{id}";
-  return "other";
-}
-
 }  // namespace board

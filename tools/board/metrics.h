@@ -95,8 +95,4 @@ struct Metrics {
 // The board's one set (a process runs one board).
 Metrics& metrics();
 
-// The route label of a request path: the fixed routes, "/api/replays/{id}",
-// "/api/players/{name}", else "other".
-const char* routeLabel(std::string_view path);
-
 }  // namespace board
