@@ -9,10 +9,10 @@
 //    none is answered from memory), retrying as soon as it is allowed;
 //  - then a board of 300,000 stored plays: / and /api/ranking latency;
 //  - the floods, beside the same honest client alone, on a board of 300,000
-//    plays: 40 addresses holding 16 idle sockets each (past the 512 the
-//    board takes), 120 addresses each sending costly plays within its own
-//    rate, one address asking /api/players in a loop (honouring 429), the
-//    honest client following Retry-After as the game does;
+//    plays, twice each, the readings pooled: 40 addresses holding 16 idle sockets each (past the
+//    512 the board takes), 120 addresses each sending costly plays within its own rate, one address
+//    asking /api/players in a loop (honouring 429), the honest client following Retry-After as the
+//    game does;
 //  - the copy table (one play sent again with input the rules never read,
 //    and with 1, 10 and 100 frames or the last 10 s steered otherwise, each
 //    by another key) and the name table (look-alikes of another key's name).
@@ -60,6 +60,7 @@ constexpr auto kLongest = std::chrono::seconds(180);  // a phase never runs long
 constexpr int kIdle = 200, kDrip = 24, kCostlySenders = 4;
 constexpr int kStoredPlays = 300'000;
 constexpr int kPageReads = 1000;
+constexpr int kFloodRounds = 2;
 
 double msSince(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -369,6 +370,24 @@ void fillBoard(const std::string& path, int count) {
   sqlite3_close(db);
 }
 
+// `more`'s readings and counts added to `into`'s.
+void pool(Phase& into, const Phase& more) {
+  for (auto [to, from] : {std::pair{&into.health, &more.health},
+                          {&into.ranking, &more.ranking},
+                          {&into.uploads, &more.uploads},
+                          {&into.boardHealth, &more.boardHealth},
+                          {&into.boardRanking, &more.boardRanking}})
+    to->insert(to->end(), from->begin(), from->end());
+  into.accepted += more.accepted;
+  into.tried += more.tried;
+  into.readFailures += more.readFailures;
+  into.honestRetries += more.honestRetries;
+  into.wallMs += more.wallMs;
+  into.attackerUploads += more.attackerUploads;
+  for (const auto& [status, n] : more.readFailureStatuses) into.readFailureStatuses[status] += n;
+  for (const auto& [status, n] : more.attackerStatuses) into.attackerStatuses[status] += n;
+}
+
 void printPhase(const char* name, const Phase& ph) {
   std::printf("%s_healthz_p99_ms %.2f\n%s_ranking_p99_ms %.2f\n%s_upload_p99_ms %.2f\n", name,
               percentile(ph.health, 0.99), name, percentile(ph.ranking, 0.99), name,
@@ -567,25 +586,39 @@ int main() {
       fs::copy_file(floodBase, copy);
       return "sqlite:" + copy.string();
     };
-    const auto floods = [&](const std::string& program, const std::string& prefix) {
-      std::fprintf(stderr, "board_abuse: %sthe honest client alone, before the floods...\n",
-                   prefix.c_str());
-      Phase quiet = runPhase(scratch, floodStore((prefix + "quiet.db").c_str()), Attack::kNone,
-                             honest, costly, workers, program);
-      std::fprintf(stderr, "board_abuse: %sthe honest client beside the floods...\n",
-                   prefix.c_str());
-      Phase flooded = runPhase(scratch, floodStore((prefix + "flooded.db").c_str()),
-                               Attack::kFloods, honest, costly, workers, program);
-      printPhase((prefix + "quiet").c_str(), quiet);
-      printPhase((prefix + "flooded").c_str(), flooded);
-      std::printf("%sflood_attacker_statuses", prefix.c_str());
-      for (const auto& [status, n] : flooded.attackerStatuses) std::printf(" %d:%d", status, n);
-      std::printf("\n");
-      return std::make_pair(quiet, flooded);
+    // Each build's pair (alone, then flooded) run kFloodRounds times, the
+    // builds taking turns, and each phase's readings pooled: the machine's
+    // other load drifts between phases, not within a pair.
+    struct Builds {
+      std::string program, prefix;
+      Phase quiet, flooded;
     };
+    std::vector<Builds> builds;
     if (const char* before = std::getenv("NEROKA_BOARD_BEFORE"); before != nullptr && *before)
-      floods(before, "before_");
-    const auto [quiet, flooded] = floods(NEROKA_BOARD, "");
+      builds.push_back({before, "before_", {}, {}});
+    builds.push_back({NEROKA_BOARD, "", {}, {}});
+    for (int round = 0; round < kFloodRounds; ++round) {
+      for (Builds& b : builds) {
+        const std::string tag = b.prefix + std::to_string(round);
+        std::fprintf(stderr, "board_abuse: %s the honest client alone, before the floods...\n",
+                     tag.c_str());
+        pool(b.quiet, runPhase(scratch, floodStore((tag + "quiet.db").c_str()), Attack::kNone,
+                               honest, costly, workers, b.program));
+        std::fprintf(stderr, "board_abuse: %s the honest client beside the floods...\n",
+                     tag.c_str());
+        pool(b.flooded, runPhase(scratch, floodStore((tag + "flooded.db").c_str()), Attack::kFloods,
+                                 honest, costly, workers, b.program));
+      }
+    }
+    for (const Builds& b : builds) {
+      printPhase((b.prefix + "quiet").c_str(), b.quiet);
+      printPhase((b.prefix + "flooded").c_str(), b.flooded);
+      std::printf("%sflood_attacker_statuses", b.prefix.c_str());
+      for (const auto& [status, n] : b.flooded.attackerStatuses) std::printf(" %d:%d", status, n);
+      std::printf("\n");
+    }
+    const Phase& quiet = builds.back().quiet;
+    const Phase& flooded = builds.back().flooded;
     check(flooded.accepted == flooded.tried && quiet.accepted == quiet.tried,
           "every honest upload accepted beside the floods");
     check(flooded.readFailures == 0, "every read answered beside the floods");
