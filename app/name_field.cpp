@@ -148,12 +148,19 @@ void draw() {
   if (field.frames % kBlink < kBlink / 2) {
     plat::drawFilledBox(cursorX + 1, textY, cursorX + 2, textY + 16, ui::kWarmWhite);
   }
-  if (field.refused) {
-    plat::drawString(x, y + kFieldHeight + 4, uiText(UiText::kNameRefused), ui::kRose, smallFont);
-  } else {
-    plat::drawString(x, y + kFieldHeight + 4, uiText(UiText::kNameFieldHint), ui::kDimDate,
-                     smallFont);
-  }
+}
+
+void drawHintBelow() {
+  if (!field.open) return;
+  plat::drawString(field.x, field.y + kFieldHeight + 4,
+                   uiText(field.refused ? UiText::kNameRefused : UiText::kNameFieldHint),
+                   field.refused ? ui::kRose : ui::kDimDate, smallFont);
+}
+
+void drawHintCentred(int centreX, int y) {
+  if (!field.open) return;
+  ui::drawCentred(centreX, y, uiText(field.refused ? UiText::kNameRefused : UiText::kNameFieldHint),
+                  field.refused ? ui::kRose : ui::kWarmWhite, uiFont);
 }
 
 void reset() {

@@ -19,9 +19,13 @@ bool isOpen();
 Step step();
 void close();
 const char* text();
-// Draws the field: its text, the input method's composition in rose, the
-// text cursor, and, while a name is refused, why.
+// Draws the field: its text, the input method's composition in rose and
+// the text cursor.
 void draw();
+// The line that says how to finish (or, while a name is refused, why):
+// below the field, or centred at (centreX, y) where the row below is taken.
+void drawHintBelow();
+void drawHintCentred(int centreX, int y);
 void reset();
 
 }  // namespace name_field

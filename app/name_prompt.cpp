@@ -79,6 +79,7 @@ void draw() {
   plat::setBlend(plat::kBlendNone, 255);
   ui::drawCentred(320, y1 + 6, uiText(UiText::kNamePrompt), ui::kWarmWhite, uiFont);
   name_field::draw();
+  name_field::drawHintBelow();
 }
 
 void reset() {

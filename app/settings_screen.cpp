@@ -381,7 +381,13 @@ void draw() {
     }
   }
   name_field::draw();
-  ui::drawCentred(320, 448, uiText(UiText::kSettingsKeys), ui::kWarmWhite, uiFont);
+  // While the name is typed, the key line says how to finish it (the row
+  // below the field is another setting's).
+  if (typingName()) {
+    name_field::drawHintCentred(320, 448);
+  } else {
+    ui::drawCentred(320, 448, uiText(UiText::kSettingsKeys), ui::kWarmWhite, uiFont);
+  }
 }
 
 void reset() {

@@ -424,10 +424,12 @@ BoardProcess::BoardProcess(const Scratch& scratch, const std::string& db,
   fs::path portFile = scratch.path() / (tag + ".port");
   logFile_ = scratch.path() / (tag + ".log");
   int logFd = open(logFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  // No configuration file: a test's board takes only what the test gives it.
+  // No configuration file and no record (a board from the build finds the
+  // build's): a test's board takes only what the test gives it.
   std::vector<std::string> argv = std::move(prefix);
   for (const std::string& a :
-       {program, std::string("--config"), std::string(""), std::string("--listen"),
+       {program, std::string("--config"), std::string(""), std::string("--record"),
+        std::string(""), std::string("--listen"),
         std::string("127.0.0.1:0"), std::string("--db"), db, std::string("--port-file"),
         portFile.string()}) {
     argv.push_back(a);

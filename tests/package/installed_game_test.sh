@@ -47,7 +47,7 @@ greyMax() { convert "$1" -crop "$2" +repage -colorspace gray -format "%[fx:int(1
 boxShown() { box=$(xwininfo -root -tree | awk -v pat="$1" '$0 ~ pat { print $1; exit }'); [ -n "$box" ]; }
 answerBox() {
   wait_for "a message box '$1'" boxShown "$1"
-  import -window "$box" "$shots/$2" 2>/dev/null || true
+  timeout -k 5 60 import -window "$box" "$shots/$2" 2>/dev/null || true
   xdotool windowfocus --sync "$box" 2>/dev/null && xdotool key Return 2>/dev/null || true
 }
 # Escape held until the game has gone (a press as short as one event can
@@ -73,7 +73,7 @@ i=0
 titleShown() {
   i=$((i + 1))
   seen=$shots/installed-$i.png
-  import -window "$win" "$seen" 2>/dev/null || return 1
+  timeout -k 5 60 import -window "$win" "$seen" 2>/dev/null || return 1
   title=$(greyMean "$seen" 400x128+120+40)
   menu=$(greyMax "$seen" 150x100+210+195)
   edge=$(greyMean "$seen" 60x120+0+180)
@@ -104,8 +104,8 @@ start / "$prefix/games/neroka" "$scratch/friend.nrp"
 findWindow
 # The panel's 「リプレイ」 mark and the player's name (white) show the replay plays.
 marked() {
-  import -window "$win" "$scratch/shot.png" 2>/dev/null || return 1
-  (($(white_in "$scratch/shot.png" 88x18+548+400) > 20)) && (($(white_in "$scratch/shot.png" 88x18+548+420) > 20))
+  timeout -k 5 60 import -window "$win" "$scratch/shot.png" 2>/dev/null || return 1
+  (($(gold_in "$scratch/shot.png" 70x18+535+379) > 20)) && (($(white_in "$scratch/shot.png" 70x16+535+414) > 20))
 }
 wait_for "neroka FILE.nrp: the replay mark in the panel (see $shots)" marked
 cp "$scratch/shot.png" "$shots/replay-opened.png"

@@ -43,7 +43,7 @@ waitForSize() { wait_for "the window at $2" sizeIs "$1" "$2"; }
 # standard output; fails (and leaves no file) when it cannot be taken.
 shoot() {
   rm -f "$shots/$2.png"
-  import -window "$1" "$shots/$2.png" 2>/dev/null && echo "$shots/$2.png"
+  timeout -k 5 60 import -window "$1" "$shots/$2.png" 2>/dev/null && echo "$shots/$2.png"
 }
 
 # "r g b" of one pixel, and the channel maxima and mean brightness of a region.

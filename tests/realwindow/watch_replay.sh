@@ -26,17 +26,17 @@ fail_log=$run/log
 find_window "the game's window" --pid "$pid"
 
 # Poll until the mark is on screen (the replay starts with the play's fade-in):
-# white in the panel's rows where the mark and the name are written; the
+# the mark in gold and the name in white in the panel's calm space; the
 # panel is dark lacquer and gold there otherwise.
 marked() {
-  import -window "$wid" "$run/shot.png" 2>/dev/null || return 1
-  (($(white_in "$run/shot.png" 88x18+548+400) > 20)) && (($(white_in "$run/shot.png" 88x18+548+420) > 20))
+  timeout -k 5 60 import -window "$wid" "$run/shot.png" 2>/dev/null || return 1
+  (($(gold_in "$run/shot.png" 70x18+535+379) > 20)) && (($(white_in "$run/shot.png" 70x16+535+414) > 20))
 }
 wait_for "the 「リプレイ」 mark and name in the panel while the replay played" marked
 cp "$run/shot.png" "$shots/replay.png"
 # Control: the row above the mark, where fast-forward would be written, is
 # empty at normal speed: the check reads text, not the panel.
-(($(white_in "$shots/replay.png" 88x18+548+380) < 5)) || fail "white in the fast-forward row at normal speed"
+(($(white_in "$shots/replay.png" 20x12+603+383) < 5)) || fail "white where the fast-forward mark goes, at normal speed"
 
 watch_pid=""
 wait_exit -t 600 "the game to end by itself after the replay" "$pid"

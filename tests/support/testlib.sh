@@ -180,7 +180,9 @@ quit_with() {
 }
 
 # Screenshots, by name, in $run (shot NAME: the whole screen in NAME.png).
-shot() { import -window root "$run/$1.png"; }
+# Every screenshot is bounded: import can wait on the X server for ever when
+# the window it reads goes away under it.
+shot() { timeout -k 5 60 import -window root "$run/$1.png"; }
 # Mean of a screen rectangle (0 ... 1) of a named shot, after an optional
 # threshold: mean NAME WxH+X+Y [-threshold N%]
 mean() { convert "$run/$1.png" -crop "$2" +repage ${3:-} -format '%[fx:mean]' info:; }
@@ -193,5 +195,11 @@ near() {
 # White (all channels bright) pixels in a rectangle of a picture FILE.
 white_in() {
   convert "$1" -crop "$2" +repage -fx 'min(r,min(g,b)) > 0.7 ? 1 : 0' \
+    -format '%[fx:int(mean*w*h+.5)]' info:
+}
+# gold_in FILE WxH+X+Y: how many pixels there are gold (the pale gold of the
+# panel's texts: bright red and green, little blue).
+gold_in() {
+  convert "$1" -crop "$2" +repage -fx 'r > 0.55 && g > 0.45 && r - b > 0.2 ? 1 : 0' \
     -format '%[fx:int(mean*w*h+.5)]' info:
 }

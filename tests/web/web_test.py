@@ -9,6 +9,9 @@
   web_test.py pause BUILD SOURCE   sound starts with the first key, the play's tune loops
                                    back to its loop point; the pause key pauses and
                                    resumes; leaving the tab pauses
+  web_test.py settings BUILD SOURCE  the settings screen from the title's O: a name typed
+                                   in Japanese through the page's text field is kept in
+                                   the browser's options.txt
   web_test.py pad BUILD SOURCE     the first game pad (the Gamepad API's standard mapping,
                                    a pad the test puts in the page) starts, steers, pauses
 """
@@ -124,7 +127,7 @@ def test_title(build, source):
             gold = lambda p: p[0] >= 110 and p[0] - p[2] >= 40 and p[1] >= 0.6 * p[0]
             check(webtest.count(rows, (60, 455, 370, 475), gold) > 200,
                   "the play keys are not drawn in the font")
-            check(webtest.count(rows, (380, 452, 530, 476), bright) > 60,
+            check(webtest.count(rows, (390, 452, 548, 476), lambda p: sum(p) > 500) > 60,
                   "the language key is not drawn in the font")
             # The night around it: most of the picture is dark.
             check(webtest.brightness(rows, (0, 0, 640, 480)) < 40, "the picture is not night")
@@ -267,6 +270,56 @@ def test_pause(build, source):
             board.stop()
 
 
+def test_settings(build, source):
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+
+    def tap(key):
+        # One press a frame: two taps inside one frame would read as one.
+        before = webtest.state(driver)["frames"]
+        ActionChains(driver).key_down(key).perform()
+        ActionChains(driver).key_up(key).perform()
+        wait_state(driver, "the frame after a key", lambda s: s["frames"] > before + 2)
+
+    def kept_options():
+        text = driver.execute_script("return localStorage.getItem('neroka:sysdata/options.txt')")
+        return base64.b64decode(text).decode("utf-8") if text else ""
+
+    name_row = 12  # the settings screen's rows: eight keys, four pad buttons, then the name
+    with webtest.Scratch() as scratch:
+        board, driver = open_game(build, scratch)
+        try:
+            wait_state(driver, "the title's menu",
+                       lambda s: s["scene"] == TITLE and s["phase"] == TITLE_MENU)
+            tap("o")
+            wait_state(driver, "the settings screen", lambda s: s["settingsOpen"] == 1)
+            for _ in range(name_row):
+                tap(Keys.ARROW_DOWN)
+            tap("z")
+            wait_state(driver, "the name field", lambda s: s["typing"] == 1)
+            field = driver.switch_to.active_element
+            check(field.tag_name == "input", f"the page's text field has no focus: {field.tag_name}")
+            # The field starts with the name in use, "player1": Backspace takes it away.
+            for _ in "player1":
+                tap(Keys.BACKSPACE)
+            field.send_keys("ネロカ")
+            webtest.keep_screenshot("settings-name.png", webtest.canvas_png(driver))
+            tap(Keys.RETURN)
+            wait_state(driver, "the name field closed", lambda s: s["typing"] == 0)
+            try:
+                wait_for("the name kept in the browser's options.txt",
+                         lambda: "name=ネロカ\n" in kept_options(), 120)
+            except Failure as e:
+                raise Failure(f"{e}; options.txt is {kept_options()!r}")
+            check(driver.switch_to.active_element.tag_name != "input",
+                  "the text field kept the focus after the name was set")
+            errors = webtest.console_errors(driver)
+            check(not errors, f"the page reported errors: {errors}")
+        finally:
+            driver.quit()
+            board.stop()
+
+
 # A pad in the standard mapping, in the page in place of the browser's: the
 # test sets which buttons are down and where the left stick leans.
 FAKE_PAD_JS = """
@@ -322,7 +375,7 @@ def test_pad(build, source):
 
 
 TESTS = {"files": test_files, "title": test_title, "play": test_play, "pause": test_pause,
-         "pad": test_pad}
+         "settings": test_settings, "pad": test_pad}
 
 if __name__ == "__main__":
     sys.exit(webtest.run(TESTS, sys.argv))

@@ -49,7 +49,7 @@ game's settings screen, O on the title):
                           a key that moves like its arrow key (the arrows
                           and the pad always move) [W D S A]
 "none" leaves any of them without a key or button. The page flip setting of
-the file (once --page-flip) is read and kept, but presenting does not depend
+the file (set by earlier versions) is read and kept, but presenting does not depend
 on it.
 
 Player:

@@ -8,8 +8,10 @@
 #include <cstring>
 
 #include "app/frame_loop.h"
+#include "app/name_field.h"
 #include "app/program_state.h"
 #include "app/replay_watch.h"
+#include "app/settings_screen.h"
 #include "files/config_file.h"
 #include "game/assets.h"
 #include "game/play_state.h"
@@ -38,7 +40,7 @@ void endRefused() { programEnd = 2; }
 
 // What the page reads, one number each (see neroka-page.js).
 extern "C" EMSCRIPTEN_KEEPALIVE const int32_t* neroka_web_state() {
-  static std::array<int32_t, 15> state;
+  static std::array<int32_t, 17> state;
   const plat::web::Pacing p = plat::web::pacing();
   state = {int32_t(p.frames),
            int32_t(sceneState().SceneId),
@@ -54,7 +56,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE const int32_t* neroka_web_state() {
            gameState().timeLeft,
            int32_t(std::clamp<int64_t>(p.lastLateUs, INT32_MIN, INT32_MAX)),
            int32_t(objectState().PlayerSlot.x),
-           int32_t(objectState().PlayerSlot.y)};
+           int32_t(objectState().PlayerSlot.y),
+           settings_screen::isOpen() ? 1 : 0,
+           name_field::isOpen() ? 1 : 0};
   return state.data();
 }
 

@@ -39,11 +39,11 @@
       const m = page.module;
       if (!m || !page.running) return null;
       const at = m._neroka_web_state() >> 2;
-      const s = m.HEAP32.subarray(at, at + 15);
+      const s = m.HEAP32.subarray(at, at + 17);
       return { frames: s[0], scene: s[1], phase: s[2], paused: s[3], score: s[4],
                watchOn: s[5], watchEnded: s[6], watchScore: s[7], ended: s[8],
                worstLateUs: s[9], jumps: s[10], timeLeft: s[11], lastLateUs: s[12],
-               playerX: s[13], playerY: s[14] };
+               playerX: s[13], playerY: s[14], settingsOpen: s[15], typing: s[16] };
     },
   };
   window.neroka = page;
