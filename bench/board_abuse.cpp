@@ -44,10 +44,10 @@
 #include <sstream>
 #include <thread>
 
+#include "board/play_timeline.h"
+#include "board/store.h"
 #include "files/replay_file.h"
 #include "tests/board/board_harness.h"
-#include "tools/board/play_timeline.h"
-#include "tools/board/store.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <set>
 #include <thread>
 
+#include "board/board_api.h"
+#include "board/play_key.h"
+#include "board/play_timeline.h"
 #include "files/replay_file.h"
 #include "tests/board/board_harness.h"
-#include "tools/board/board_api.h"
-#include "tools/board/play_key.h"
-#include "tools/board/play_timeline.h"
 
 namespace board_test {
 namespace {

@@ -14,9 +14,9 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "board/leaderboard.h"
+#include "board/store.h"
 #include "tests/board/board_harness.h"
-#include "tools/board/leaderboard.h"
-#include "tools/board/store.h"
 
 namespace board_test {
 namespace {

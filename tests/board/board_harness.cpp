@@ -428,10 +428,9 @@ BoardProcess::BoardProcess(const Scratch& scratch, const std::string& db,
   // build's): a test's board takes only what the test gives it.
   std::vector<std::string> argv = std::move(prefix);
   for (const std::string& a :
-       {program, std::string("--config"), std::string(""), std::string("--record"),
-        std::string(""), std::string("--listen"),
-        std::string("127.0.0.1:0"), std::string("--db"), db, std::string("--port-file"),
-        portFile.string()}) {
+       {program, std::string("--config"), std::string(""), std::string("--record"), std::string(""),
+        std::string("--listen"), std::string("127.0.0.1:0"), std::string("--db"), db,
+        std::string("--port-file"), portFile.string()}) {
     argv.push_back(a);
   }
   argv.insert(argv.end(), args.begin(), args.end());

@@ -5,14 +5,14 @@
 
 #include <thread>
 
+#include "board/board_server.h"
+#include "board/board_text.h"
+#include "board/page.h"
+#include "board/play_key.h"
+#include "board/rate_limit.h"
+#include "board/sha256.h"
+#include "board/store.h"
 #include "tests/board/board_harness.h"
-#include "tools/board/board_server.h"
-#include "tools/board/board_text.h"
-#include "tools/board/page.h"
-#include "tools/board/play_key.h"
-#include "tools/board/rate_limit.h"
-#include "tools/board/sha256.h"
-#include "tools/board/store.h"
 
 namespace board_test {
 namespace {

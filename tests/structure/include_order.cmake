@@ -35,7 +35,7 @@ foreach(folder IN LISTS folders)
       list(FIND folders "${top}" topRank)
       if(topRank EQUAL -1)
         if(EXISTS "${ROOT}/${top}")
-          # tools/, tests/, bench/: above every game folder.
+          # board/, tools/, tests/, bench/: above every game folder.
           message(SEND_ERROR "${source} includes ${header}: ${top}/ is above every game folder")
           math(EXPR bad "${bad} + 1")
         endif()
