@@ -167,6 +167,15 @@ int VerifyPool::alive() const {
 
 // A worker found dead before it is given a file is replaced first, so the
 // upload is not lost to it.
+// Ended by a SIGKILL the pool did not send (it sends one only in stop()),
+// left unreaped.
+bool VerifyPool::killedFromOutside(const Slot& slot) {
+  if (slot.pid <= 0) return false;
+  siginfo_t info{};
+  return waitid(P_PID, id_t(slot.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == slot.pid && info.si_code == CLD_KILLED && info.si_status == SIGKILL;
+}
+
 void VerifyPool::restartIfDead(Slot& slot) {
   if (running(slot)) return;
   {
@@ -301,6 +310,13 @@ Verification VerifyPool::verify(std::span<const uint8_t> file) {
   restartIfDead(*slot);
   std::string reply;
   bool answered = slot->pid > 0 && exchange(*slot, file, reply);
+  if (!answered && killedFromOutside(*slot)) {
+    // Killed by someone else (the operator, the OOM killer) as the file
+    // came: not the file's doing, so once more on a fresh worker.
+    stop(*slot);
+    restartIfDead(*slot);
+    answered = slot->pid > 0 && exchange(*slot, file, reply);
+  }
   if (answered) {
     try {
       auto j = nlohmann::json::parse(reply);

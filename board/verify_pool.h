@@ -75,6 +75,7 @@ class VerifyPool {
   void start(Slot& slot);
   void stop(Slot& slot);
   static bool running(const Slot& slot);
+  static bool killedFromOutside(const Slot& slot);
   void restartIfDead(Slot& slot);
   bool exchange(Slot& slot, std::span<const uint8_t> file, std::string& reply);
 

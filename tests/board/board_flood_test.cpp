@@ -267,10 +267,11 @@ TEST(BoardHealth, NoLiveVerifierIsReportedAndTheNextUploadStillGoesIn) {
   fs::copy_file(NEROKA_BOARD, program);
   ASSERT_TRUE(waitFor([&] { return health(board.port()).value("http", 0) == 200; }))
       << health(board.port()).dump();
-  // Killed again just before an upload: it is verified all the same.
+  // Killed again just before an upload (as it may be while the file is on
+  // its way): it is verified all the same.
+  const std::vector<uint8_t> file = named(recordReplay(scratch, playScript(3), "k"), "kim");
   killWorkers();
-  const RawReply up = uploadFrom("127.0.0.1", board.port(),
-                                 named(recordReplay(scratch, playScript(3), "k"), "kim"));
+  const RawReply up = uploadFrom("127.0.0.1", board.port(), file);
   EXPECT_EQ(up.status, 201) << up.body;
 }
 
