@@ -92,6 +92,10 @@ void Leaderboard::reloadIfChanged() {
 // A player's best play as the store now has it (none: out of the ranking).
 void Leaderboard::setBestLocked(const std::string& name, const std::optional<Entry>& best) {
   auto found = best_.find(name);
+  // Already so (this board's own store, applied when it was made): the
+  // ranking is not moved about again while readers wait for it.
+  if (found != best_.end() && best && found->second == std::make_pair(best->score, best->id))
+    return;
   if (found != best_.end()) {
     Entry old;
     old.score = found->second.first;
