@@ -1,22 +1,27 @@
 // neroka-board under attack, bounded and self-stopping, beside the same
 // honest client without the attacker in the same run:
 //  - honest (127.0.0.1): uploads 30 plays of its own, reads /api/ranking four
-//    times a second and /healthz ten times a second;
+//    times a second (and as often from each of three more addresses,
+//    127.0.4.x) and /healthz every 20 ms;
 //  - attacker (127.0.0.2): keeps 200 idle sockets and 24 that send a byte
 //    every two seconds, and four senders of a play paused for about 55
 //    minutes whose score is claimed one too high (a new claim each time, so
 //    none is answered from memory), retrying as soon as it is allowed;
 //  - then a board of 300,000 stored plays: / and /api/ranking latency;
 //  - the floods, beside the same honest client alone, on a board of 300,000
-//    plays: 40 addresses holding 16 idle sockets each (past the 512 the
-//    board takes), 120 addresses each sending costly plays within its own
-//    rate, one address asking /api/players in a loop (honouring 429), the
-//    honest client following Retry-After as the game does;
+//    plays, twice each, the readings pooled: 40 addresses holding 16 idle sockets each (past the
+//    512 the board takes), 120 addresses each sending costly plays within its own rate, one address
+//    asking /api/players in a loop (honouring 429), the honest client following Retry-After as the
+//    game does;
 //  - the copy table (one play sent again with input the rules never read,
 //    and with 1, 10 and 100 frames or the last 10 s steered otherwise, each
 //    by another key) and the name table (look-alikes of another key's name).
 // Under tests/board/with_postgres.sh the attack and flood phases run against
 // that PostgreSQL instead (the 300,000 plays are filled into SQLite only).
+// NEROKA_BOARD_BEFORE=PROGRAM runs the flood phases with another build of
+// neroka-board first (its figures prefixed "before_"), so a change is
+// measured against what it changed in one run; NEROKA_BOARD_ABUSE=floods
+// runs the flood phases alone.
 // Prints "key value" lines for ./bench.sh; exit 1 if a check fails.
 #include <arpa/inet.h>
 #include <httplib.h>
@@ -39,10 +44,10 @@
 #include <sstream>
 #include <thread>
 
+#include "board/play_timeline.h"
+#include "board/store.h"
 #include "files/replay_file.h"
 #include "tests/board/board_harness.h"
-#include "tools/board/play_timeline.h"
-#include "tools/board/store.h"
 
 namespace {
 
@@ -55,6 +60,7 @@ constexpr auto kLongest = std::chrono::seconds(180);  // a phase never runs long
 constexpr int kIdle = 200, kDrip = 24, kCostlySenders = 4;
 constexpr int kStoredPlays = 300'000;
 constexpr int kPageReads = 1000;
+constexpr int kFloodRounds = 2;
 
 double msSince(Clock::time_point t) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
@@ -100,6 +106,9 @@ int retryAfter(const RawReply& r) {
 
 struct Phase {
   std::vector<double> health, ranking, uploads;
+  // The same reads as the board timed them (from the request's first line
+  // to its answer), without the wait for the connection to be taken.
+  std::vector<double> boardHealth, boardRanking;
   int accepted = 0, tried = 0, readFailures = 0, honestRetries = 0;
   std::map<int, int> readFailureStatuses;
   double attackerCpuMs = 0, honestCpuMs = 0, wallMs = 0;
@@ -118,6 +127,23 @@ void cpuByAddress(const std::string& log, double& honest, double& attacker) {
     if (line.find(" addr=127.0.0.2 ") != std::string::npos) attacker += ms;
     if (line.find(" addr=127.0.0.1 ") != std::string::npos) honest += ms;
   }
+}
+
+// The honest client's reads of `path` in the board's log, as it timed them.
+std::vector<double> boardTimes(const std::string& log, const std::string& path) {
+  std::vector<double> out;
+  std::istringstream in(log);
+  std::string line;
+  const std::string want = " method=GET path=" + path + " status=200 ";
+  while (std::getline(in, line)) {
+    const size_t at = line.find(want);
+    const size_t ms = line.find(" duration_ms=");
+    const bool honest = line.find(" addr=127.0.0.1 ") != std::string::npos ||
+                        line.find(" addr=127.0.4.") != std::string::npos;
+    if (honest && at != std::string::npos && ms != std::string::npos)
+      out.push_back(std::atof(line.c_str() + ms + 13));
+  }
+  return out;
 }
 
 // The floods: idle sockets from many addresses, costly plays from many
@@ -174,9 +200,9 @@ void startFloods(std::vector<std::thread>& threads, std::atomic<bool>& running, 
 
 Phase runPhase(const Scratch& scratch, const std::string& db, Attack attack,
                const std::vector<std::vector<uint8_t>>& honest, const replay::Record& costly,
-               int workers) {
+               int workers, const std::string& program = NEROKA_BOARD) {
   Phase ph;
-  BoardProcess board(scratch, db, {"--workers", std::to_string(workers)});
+  BoardProcess board(scratch, db, {"--workers", std::to_string(workers)}, true, program);
   const int port = board.port();
   std::atomic<bool> running{true};
   std::mutex m;
@@ -184,11 +210,11 @@ Phase runPhase(const Scratch& scratch, const std::string& db, Attack attack,
 
   // The honest player's reads: each timed before the shared lock, and the
   // lock let go before the pause, so no reading includes another's wait.
-  auto reader = [&](const char* path, std::vector<double>& times, int pauseMs) {
-    return std::thread([&, path, out = &times, pauseMs] {
+  auto reader = [&](const char* from, const char* path, std::vector<double>& times, int pauseMs) {
+    return std::thread([&, from, path, out = &times, pauseMs] {
       while (running) {
         auto t = Clock::now();
-        RawReply r = httpFrom("127.0.0.1", port, "GET", path, {}, {}, 60);
+        RawReply r = httpFrom(from, port, "GET", path, {}, {}, 60);
         const double took = msSince(t);
         {
           std::lock_guard lock(m);
@@ -203,8 +229,12 @@ Phase runPhase(const Scratch& scratch, const std::string& db, Attack attack,
       }
     });
   };
-  threads.push_back(reader("/api/ranking", ph.ranking, 250));
-  threads.push_back(reader("/healthz", ph.health, 100));
+  // Enough readings for a p99 that is not the slowest few: /healthz (not
+  // rate-limited) every 20 ms, the ranking four times a second (within an
+  // address's rate) from each of the player's address and three more.
+  for (const char* from : {"127.0.0.1", "127.0.4.1", "127.0.4.2", "127.0.4.3"})
+    threads.push_back(reader(from, "/api/ranking", ph.ranking, 250));
+  threads.push_back(reader("127.0.0.1", "/healthz", ph.health, 20));
 
   if (attack == Attack::kFloods) startFloods(threads, running, port, costly, m, ph);
   if (attack == Attack::kOneAddress) {
@@ -304,6 +334,8 @@ Phase runPhase(const Scratch& scratch, const std::string& db, Attack attack,
   for (auto& t : threads) t.join();
   board.stop();
   cpuByAddress(board.log(), ph.honestCpuMs, ph.attackerCpuMs);
+  ph.boardHealth = boardTimes(board.log(), "/healthz");
+  ph.boardRanking = boardTimes(board.log(), "/api/ranking");
   return ph;
 }
 
@@ -338,10 +370,30 @@ void fillBoard(const std::string& path, int count) {
   sqlite3_close(db);
 }
 
+// `more`'s readings and counts added to `into`'s.
+void pool(Phase& into, const Phase& more) {
+  for (auto [to, from] : {std::pair{&into.health, &more.health},
+                          {&into.ranking, &more.ranking},
+                          {&into.uploads, &more.uploads},
+                          {&into.boardHealth, &more.boardHealth},
+                          {&into.boardRanking, &more.boardRanking}})
+    to->insert(to->end(), from->begin(), from->end());
+  into.accepted += more.accepted;
+  into.tried += more.tried;
+  into.readFailures += more.readFailures;
+  into.honestRetries += more.honestRetries;
+  into.wallMs += more.wallMs;
+  into.attackerUploads += more.attackerUploads;
+  for (const auto& [status, n] : more.readFailureStatuses) into.readFailureStatuses[status] += n;
+  for (const auto& [status, n] : more.attackerStatuses) into.attackerStatuses[status] += n;
+}
+
 void printPhase(const char* name, const Phase& ph) {
   std::printf("%s_healthz_p99_ms %.2f\n%s_ranking_p99_ms %.2f\n%s_upload_p99_ms %.2f\n", name,
               percentile(ph.health, 0.99), name, percentile(ph.ranking, 0.99), name,
               percentile(ph.uploads, 0.99));
+  std::printf("%s_healthz_board_p99_ms %.2f\n%s_ranking_board_p99_ms %.2f\n", name,
+              percentile(ph.boardHealth, 0.99), name, percentile(ph.boardRanking, 0.99));
   std::printf("%s_healthz_reads %zu\n%s_ranking_reads %zu\n%s_read_failures %d\n", name,
               ph.health.size(), name, ph.ranking.size(), name, ph.readFailures);
   std::printf("%s_honest_accepted %d/%d\n%s_honest_retries %d\n%s_wall_ms %.0f\n", name,
@@ -459,65 +511,69 @@ int main() {
     emptyPostgres();
     return std::string(std::getenv("NEROKA_BOARD_PG"));
   };
-  std::fprintf(stderr, "board_abuse: the honest client alone...\n");
-  Phase calm = runPhase(scratch, store("calm.db"), Attack::kNone, honest, costly, workers);
-  std::fprintf(stderr, "board_abuse: the honest client beside the attacker...\n");
-  Phase attacked =
-      runPhase(scratch, store("attacked.db"), Attack::kOneAddress, honest, costly, workers);
-  printPhase("calm", calm);
-  printPhase("attacked", attacked);
-  const double usedCpu = attacked.attackerCpuMs + attacked.honestCpuMs;
-  std::printf("attacker_uploads %d\nattacker_refused_at_once %d\nattacker_statuses",
-              attacked.attackerUploads, attacked.attackerRefusedAtOnce);
-  for (const auto& [status, n] : attacked.attackerStatuses) std::printf(" %d:%d", status, n);
-  std::printf("\n");
-  std::printf("attacker_cpu_ms %.0f\nhonest_cpu_ms %.0f\n", attacked.attackerCpuMs,
-              attacked.honestCpuMs);
-  std::printf("attacker_share_of_worker_capacity %.3f\n",
-              attacked.attackerCpuMs / (attacked.wallMs * workers));
-  std::printf("attacker_share_of_verify_cpu %.3f\n",
-              usedCpu > 0 ? attacked.attackerCpuMs / usedCpu : 0.0);
-  check(calm.accepted == calm.tried && attacked.accepted == attacked.tried,
-        "every honest upload accepted");
-  check(attacked.readFailures == 0 && calm.readFailures == 0, "every read answered");
+  const char* only = std::getenv("NEROKA_BOARD_ABUSE");
+  const bool floodsOnly = only != nullptr && std::string(only) == "floods";
+  if (!floodsOnly) {
+    std::fprintf(stderr, "board_abuse: the honest client alone...\n");
+    Phase calm = runPhase(scratch, store("calm.db"), Attack::kNone, honest, costly, workers);
+    std::fprintf(stderr, "board_abuse: the honest client beside the attacker...\n");
+    Phase attacked =
+        runPhase(scratch, store("attacked.db"), Attack::kOneAddress, honest, costly, workers);
+    printPhase("calm", calm);
+    printPhase("attacked", attacked);
+    const double usedCpu = attacked.attackerCpuMs + attacked.honestCpuMs;
+    std::printf("attacker_uploads %d\nattacker_refused_at_once %d\nattacker_statuses",
+                attacked.attackerUploads, attacked.attackerRefusedAtOnce);
+    for (const auto& [status, n] : attacked.attackerStatuses) std::printf(" %d:%d", status, n);
+    std::printf("\n");
+    std::printf("attacker_cpu_ms %.0f\nhonest_cpu_ms %.0f\n", attacked.attackerCpuMs,
+                attacked.honestCpuMs);
+    std::printf("attacker_share_of_worker_capacity %.3f\n",
+                attacked.attackerCpuMs / (attacked.wallMs * workers));
+    std::printf("attacker_share_of_verify_cpu %.3f\n",
+                usedCpu > 0 ? attacked.attackerCpuMs / usedCpu : 0.0);
+    check(calm.accepted == calm.tried && attacked.accepted == attacked.tried,
+          "every honest upload accepted");
+    check(attacked.readFailures == 0 && calm.readFailures == 0, "every read answered");
 
-  // 300,000 stored plays: the page and the ranking from memory (filled
-  // into SQLite directly).
-  if (!onPostgres()) {
-    std::fprintf(stderr, "board_abuse: filling a board with %d plays...\n", kStoredPlays);
-    const std::string big = (scratch.path() / "big.db").string();
-    fillBoard(big, kStoredPlays);
-    auto t = Clock::now();
-    BoardProcess board(scratch, "sqlite:" + big, {"--rate", "0"});
-    std::printf("big_start_ms %.0f\n", msSince(t));
-    httplib::Client c("127.0.0.1", board.port());
-    c.set_read_timeout(60, 0);
-    std::vector<double> page, ranking, deep;
-    for (int i = 0; i < kPageReads; ++i) {
-      auto t1 = Clock::now();
-      auto p = c.Get("/");
-      page.push_back(msSince(t1));
-      auto t2 = Clock::now();
+    // 300,000 stored plays: the page and the ranking from memory (filled
+    // into SQLite directly).
+    if (!onPostgres()) {
+      std::fprintf(stderr, "board_abuse: filling a board with %d plays...\n", kStoredPlays);
+      const std::string big = (scratch.path() / "big.db").string();
+      fillBoard(big, kStoredPlays);
+      auto t = Clock::now();
+      BoardProcess board(scratch, "sqlite:" + big, {"--rate", "0"});
+      std::printf("big_start_ms %.0f\n", msSince(t));
+      httplib::Client c("127.0.0.1", board.port());
+      c.set_read_timeout(60, 0);
+      std::vector<double> page, ranking, deep;
+      for (int i = 0; i < kPageReads; ++i) {
+        auto t1 = Clock::now();
+        auto p = c.Get("/");
+        page.push_back(msSince(t1));
+        auto t2 = Clock::now();
+        auto r = c.Get("/api/ranking");
+        ranking.push_back(msSince(t2));
+        auto t3 = Clock::now();
+        auto d = c.Get(("/api/ranking?limit=100&offset=" + std::to_string(i * 50)).c_str());
+        deep.push_back(msSince(t3));
+        check(p && p->status == 200 && r && r->status == 200 && d && d->status == 200,
+              "reads at 300,000 plays");
+        if (!ok) break;
+      }
       auto r = c.Get("/api/ranking");
-      ranking.push_back(msSince(t2));
-      auto t3 = Clock::now();
-      auto d = c.Get(("/api/ranking?limit=100&offset=" + std::to_string(i * 50)).c_str());
-      deep.push_back(msSince(t3));
-      check(p && p->status == 200 && r && r->status == 200 && d && d->status == 200,
-            "reads at 300,000 plays");
-      if (!ok) break;
+      if (r && r->status == 200) {
+        auto j = nlohmann::json::parse(r->body);
+        check(j["plays"] == kStoredPlays, "the board counts 300,000 plays");
+        std::printf("big_players %lld\n", static_cast<long long>(j["total"].get<int64_t>()));
+      }
+      std::printf("big_page_p50_ms %.2f\nbig_page_p99_ms %.2f\n", percentile(page, 0.5),
+                  percentile(page, 0.99));
+      std::printf("big_ranking_p50_ms %.2f\nbig_ranking_p99_ms %.2f\n", percentile(ranking, 0.5),
+                  percentile(ranking, 0.99));
+      std::printf("big_ranking_pages_p99_ms %.2f\n", percentile(deep, 0.99));
     }
-    auto r = c.Get("/api/ranking");
-    if (r && r->status == 200) {
-      auto j = nlohmann::json::parse(r->body);
-      check(j["plays"] == kStoredPlays, "the board counts 300,000 plays");
-      std::printf("big_players %lld\n", static_cast<long long>(j["total"].get<int64_t>()));
-    }
-    std::printf("big_page_p50_ms %.2f\nbig_page_p99_ms %.2f\n", percentile(page, 0.5),
-                percentile(page, 0.99));
-    std::printf("big_ranking_p50_ms %.2f\nbig_ranking_p99_ms %.2f\n", percentile(ranking, 0.5),
-                percentile(ranking, 0.99));
-    std::printf("big_ranking_pages_p99_ms %.2f\n", percentile(deep, 0.99));
   }
   // The floods, beside the honest client alone, on 300,000 plays (SQLite)
   // or on the PostgreSQL the script started.
@@ -530,21 +586,44 @@ int main() {
       fs::copy_file(floodBase, copy);
       return "sqlite:" + copy.string();
     };
-    std::fprintf(stderr, "board_abuse: the honest client alone, before the floods...\n");
-    Phase quiet = runPhase(scratch, floodStore("quiet.db"), Attack::kNone, honest, costly, workers);
-    std::fprintf(stderr, "board_abuse: the honest client beside the floods...\n");
-    Phase flooded =
-        runPhase(scratch, floodStore("flooded.db"), Attack::kFloods, honest, costly, workers);
-    printPhase("quiet", quiet);
-    printPhase("flooded", flooded);
-    std::printf("flood_attacker_statuses");
-    for (const auto& [status, n] : flooded.attackerStatuses) std::printf(" %d:%d", status, n);
-    std::printf("\n");
+    // Each build's pair (alone, then flooded) run kFloodRounds times, the
+    // builds taking turns, and each phase's readings pooled: the machine's
+    // other load drifts between phases, not within a pair.
+    struct Builds {
+      std::string program, prefix;
+      Phase quiet, flooded;
+    };
+    std::vector<Builds> builds;
+    if (const char* before = std::getenv("NEROKA_BOARD_BEFORE"); before != nullptr && *before)
+      builds.push_back({before, "before_", {}, {}});
+    builds.push_back({NEROKA_BOARD, "", {}, {}});
+    for (int round = 0; round < kFloodRounds; ++round) {
+      for (Builds& b : builds) {
+        const std::string tag = b.prefix + std::to_string(round);
+        std::fprintf(stderr, "board_abuse: %s the honest client alone, before the floods...\n",
+                     tag.c_str());
+        pool(b.quiet, runPhase(scratch, floodStore((tag + "quiet.db").c_str()), Attack::kNone,
+                               honest, costly, workers, b.program));
+        std::fprintf(stderr, "board_abuse: %s the honest client beside the floods...\n",
+                     tag.c_str());
+        pool(b.flooded, runPhase(scratch, floodStore((tag + "flooded.db").c_str()), Attack::kFloods,
+                                 honest, costly, workers, b.program));
+      }
+    }
+    for (const Builds& b : builds) {
+      printPhase((b.prefix + "quiet").c_str(), b.quiet);
+      printPhase((b.prefix + "flooded").c_str(), b.flooded);
+      std::printf("%sflood_attacker_statuses", b.prefix.c_str());
+      for (const auto& [status, n] : b.flooded.attackerStatuses) std::printf(" %d:%d", status, n);
+      std::printf("\n");
+    }
+    const Phase& quiet = builds.back().quiet;
+    const Phase& flooded = builds.back().flooded;
     check(flooded.accepted == flooded.tried && quiet.accepted == quiet.tried,
           "every honest upload accepted beside the floods");
     check(flooded.readFailures == 0, "every read answered beside the floods");
   }
-  if (!onPostgres()) copyAndNameTables(scratch);
+  if (!onPostgres() && !floodsOnly) copyAndNameTables(scratch);
   std::printf("checks %s\n", ok ? "passed" : "FAILED");
   return ok ? 0 : 1;
 }

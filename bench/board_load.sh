@@ -55,8 +55,10 @@ abuse() {
   qh=$(val quiet_healthz_p99_ms "$out"); fh=$(val flooded_healthz_p99_ms "$out")
   facc=$(val flooded_honest_accepted "$out")
   where=$db; [ "$db" = sqlite ] && where="sqlite at 300,000 plays"
-  echo "7 flooded $where: /api/ranking p99 (alone $qr)|$fr|ms|<= 2 x alone|$(awk "BEGIN{printf \"%.2f\", $fr/($qr*2)}")|$(awk "BEGIN{print ($fr <= 2*$qr)}")"
-  echo "7 flooded $where: /healthz p99 (alone $qh)|$fh|ms|<= 2 x alone|$(awk "BEGIN{printf \"%.2f\", $fh/($qh*2)}")|$(awk "BEGIN{print ($fh <= 2*$qh)}")"
+  local fbr fbh
+  fbr=$(val flooded_ranking_board_p99_ms "$out"); fbh=$(val flooded_healthz_board_p99_ms "$out")
+  echo "7 flooded $where: /api/ranking p99 (alone $qr; the board's own $fbr)|$fr|ms|<= 2 x alone|$(awk "BEGIN{printf \"%.2f\", $fr/($qr*2)}")|$(awk "BEGIN{print ($fr <= 2*$qr)}")"
+  echo "7 flooded $where: /healthz p99 (alone $qh; the board's own $fbh)|$fh|ms|<= 2 x alone|$(awk "BEGIN{printf \"%.2f\", $fh/($qh*2)}")|$(awk "BEGIN{print ($fh <= 2*$qh)}")"
   echo "7 flooded $where: honest uploads accepted|$facc|-|all|-|$(awk -F/ -v a="$facc" 'BEGIN{split(a,p,"/"); print (p[1] == p[2] && p[2] > 0)}')"
   local ce cu nr
   ce=$(val copy_table_entries "$out"); cu=$(val copy_table_uploads "$out"); nr=$(val name_table_refused "$out")

@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "board/store.h"
 #include "tests/board/board_harness.h"
-#include "tools/board/store.h"
 
 namespace {
 

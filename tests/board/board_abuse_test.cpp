@@ -11,8 +11,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -218,6 +220,62 @@ TEST(BoardHttp, ThePerAddressCapTakesItsLimitAndRefusesOneMore) {
     const int fd = connectFrom("127.0.0.1", board.port());
     return fd >= 0 && answerOn(fd) == "HTTP/1.1 200";
   })) << board.log();
+}
+
+// One value of the board's /metrics page (asked from 127.0.0.2), -1 when
+// the page or the line is missing.
+double metricValue(int port, const std::string& line) {
+  const RawReply r = httpFrom("127.0.0.2", port, "GET", "/metrics");
+  const size_t at = r.body.find("\n" + line + " ");
+  if (r.status != 200 || at == std::string::npos) return -1;
+  return std::strtod(r.body.c_str() + at + line.size() + 2, nullptr);
+}
+
+// Connections from one address arriving together on several event-loop
+// threads: each is counted as it is let in, so however the threads take
+// them no more than the cap are ever open. Rounds from fresh addresses, all
+// of each round's connections open before any is asked anything.
+TEST(BoardHttp, ConnectionsArrivingTogetherOnManyThreadsKeepToTheCap) {
+  Scratch scratch;
+  BoardProcess board(
+      scratch, "sqlite:" + (scratch.path() / "together.db").string(),
+      {"--rate", "0", "--connections-per-address", "4", "--timeout", "600", "--threads", "8"});
+  constexpr int kCap = 4, kTogether = 64;
+  const std::string refusedLine = "neroka_board_connections_refused_total{reason=\"per-address\"}";
+  const std::string openLine = "neroka_board_connections_open";
+  // The page's own connection is open while it is written.
+  const auto othersOpen = [&] { return metricValue(board.port(), openLine) - 1; };
+  const auto refused = [&] { return std::max(0.0, metricValue(board.port(), refusedLine)); };
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const std::string from = "127.0.0." + std::to_string(40 + round);
+    const double refusedBefore = refused();
+    std::vector<int> fds(kTogether, -1);
+    std::atomic<bool> go{false};
+    std::vector<std::thread> openers;
+    for (int i = 0; i < kTogether; ++i) {
+      openers.emplace_back([&, i] {
+        while (!go) std::this_thread::yield();
+        fds[size_t(i)] = connectFrom(from.c_str(), board.port());
+      });
+    }
+    go = true;
+    for (std::thread& t : openers) t.join();
+    // Every connection taken or refused by the board.
+    double open = 0, turnedAway = 0;
+    ASSERT_TRUE(waitFor([&] {
+      open = othersOpen();
+      turnedAway = refused() - refusedBefore;
+      return open + turnedAway >= kTogether;
+    })) << "open "
+        << open << ", refused " << turnedAway;
+    EXPECT_EQ(open, kCap);
+    EXPECT_EQ(turnedAway, kTogether - kCap);
+    for (const int fd : fds) {
+      if (fd >= 0) close(fd);
+    }
+    ASSERT_TRUE(waitFor([&] { return othersOpen() == 0; }));
+  }
 }
 
 // A request fed a byte at a time is cut off at the whole-request deadline

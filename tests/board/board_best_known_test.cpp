@@ -75,10 +75,11 @@ TEST(BoardBestKnown, PageAndRankingShowTheRecordAndTheBound) {
     }
     const std::string recordArg = c.record == Case::Record::kNone ? "" : recordFile.string();
     std::vector<std::string> recordArgs = {"--record", recordArg};
-    if (c.record == Case::Record::kBeside) recordArgs = {kBuildsRecord};
+    if (c.record == Case::Record::kBeside) recordArgs.clear();
     const std::string db =
         "sqlite:" + (scratch.path() / ("board" + std::to_string(serial) + ".db")).string();
-    BoardProcess board(scratch, db, recordArgs);
+    BoardProcess board(scratch, db, recordArgs, true, NEROKA_BOARD, {},
+                       c.record == Case::Record::kBeside);
     httplib::Client client("127.0.0.1", board.port());
     client.set_read_timeout(300);
     int32_t boardTop = 0;

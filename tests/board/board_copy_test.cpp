@@ -12,10 +12,11 @@
 #include <set>
 #include <thread>
 
+#include "board/board_api.h"
+#include "board/play_key.h"
+#include "board/play_timeline.h"
 #include "files/replay_file.h"
 #include "tests/board/board_harness.h"
-#include "tools/board/play_key.h"
-#include "tools/board/play_timeline.h"
 
 namespace board_test {
 namespace {
@@ -260,6 +261,72 @@ TEST_F(BoardCopiesOfOthers, PlaysThatMerelyLookAlikeAreNeverCopies) {
     EXPECT_EQ(r.status, 201) << r.body;
   }
 }
+
+// Two boards on one database take, at once, an upload each that passed
+// every early check while neither play was stored: a play by one key and a
+// copy of it by another. Whichever the database takes second is the copy,
+// whichever order the two finish in.
+class BoardCopyRace : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (std::string(GetParam()) == "postgresql") {
+      if (!onPostgres()) GTEST_SKIP() << "no PostgreSQL (run through with_postgres.sh)";
+      emptyPostgres();
+      url_ = std::getenv("NEROKA_BOARD_PG");
+    } else {
+      url_ = "sqlite:" + (scratch_.path() / "race.db").string();
+    }
+  }
+  static board::Upload signedUpload(const std::vector<uint8_t>& file, const plat::PlayerKey& key) {
+    std::array<char, plat::kSignatureHex + 1> signature{};
+    plat::signUpload(key, file, signature);
+    return {"127.0.0.1", key.publicHex.data(), signature.data(),
+            std::string(file.begin(), file.end())};
+  }
+  // What the verifier finds of an honest recording: what it claims.
+  static board::Verification honest(const std::vector<uint8_t>& file) {
+    board::Verification v;
+    v.outcome = board::Verification::Outcome::kOk;
+    v.score = decode(file).score;
+    v.frames = int64_t(decode(file).frames);
+    return v;
+  }
+  Scratch scratch_;
+  std::string url_;
+};
+
+TEST_P(BoardCopyRace, OfTwoCopiesVerifiedSideBySideOnlyTheFirstStoredIsKept) {
+  const std::vector<uint8_t> inputs = seededInputs(9, 4600);
+  const std::vector<uint8_t> mine =
+      named(recordReplay(scratch_, scriptOf(inputs), "race-own"), "alice");
+  const std::vector<uint8_t> copy =
+      named(recordReplay(scratch_, scriptOf(changed(inputs, 10, 4)), "race-copy"), "thief");
+  board::VerifyPool pool(NEROKA_BOARD, {"--verify-worker"}, 1, 4, 60);
+  for (const bool copyFirst : {false, true}) {
+    SCOPED_TRACE(copyFirst ? "the copy stored first" : "the original stored first");
+    if (onPostgres() && std::string(GetParam()) == "postgresql") emptyPostgres();
+    std::filesystem::remove(scratch_.path() / "race.db");
+    auto one = board::openStore(url_);
+    auto two = board::openStore(url_);
+    board::BoardApi first(*one, pool, 0, 60), second(*two, pool, 0, 60);
+    const plat::PlayerKey alice = newPlayerKey(), thief = newPlayerKey();
+    board::BoardApi::Prepared a = first.prepareUpload(signedUpload(mine, alice), 2'000'000'000);
+    board::BoardApi::Prepared b = second.prepareUpload(signedUpload(copy, thief), 2'000'000'000);
+    ASSERT_TRUE(a.pending && b.pending) << (a.answer ? a.answer->body : b.answer->body);
+    const board::Answer earlier = copyFirst ? second.finishUpload(*b.pending, honest(copy))
+                                            : first.finishUpload(*a.pending, honest(mine));
+    const board::Answer later = copyFirst ? first.finishUpload(*a.pending, honest(mine))
+                                          : second.finishUpload(*b.pending, honest(copy));
+    ASSERT_EQ(earlier.status, 201) << earlier.body;
+    EXPECT_EQ(later.status, 409) << later.body;
+    EXPECT_EQ(json::parse(later.body).value("error", ""), "copy") << later.body;
+    EXPECT_EQ(json::parse(later.body).value("id", int64_t(-1)),
+              json::parse(earlier.body).value("id", int64_t(0)));
+    EXPECT_EQ(one->count(), 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BoardCopyRace, ::testing::Values("sqlite", "postgresql"));
 
 }  // namespace
 }  // namespace board_test

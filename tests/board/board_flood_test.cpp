@@ -14,9 +14,9 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "board/leaderboard.h"
+#include "board/store.h"
 #include "tests/board/board_harness.h"
-#include "tools/board/leaderboard.h"
-#include "tools/board/store.h"
 
 namespace board_test {
 namespace {
@@ -116,7 +116,9 @@ class CountingStore final : public board::Store {
  public:
   explicit CountingStore(board::Store& s) : s_(s) {}
   int everything = 0, files = 0;
-  board::InsertResult insertPlay(const board::NewPlay& p) override { return s_.insertPlay(p); }
+  board::InsertResult insertPlay(const board::NewPlay& p, const board::CopyJudge& j) override {
+    return s_.insertPlay(p, j);
+  }
   int64_t insertKnown(const board::NewPlay& p) override { return s_.insertKnown(p); }
   std::optional<int64_t> findPlay(const std::string& k) override { return s_.findPlay(k); }
   std::optional<std::string> nameOwner(const std::string& n) override { return s_.nameOwner(n); }
@@ -265,10 +267,11 @@ TEST(BoardHealth, NoLiveVerifierIsReportedAndTheNextUploadStillGoesIn) {
   fs::copy_file(NEROKA_BOARD, program);
   ASSERT_TRUE(waitFor([&] { return health(board.port()).value("http", 0) == 200; }))
       << health(board.port()).dump();
-  // Killed again just before an upload: it is verified all the same.
+  // Killed again just before an upload (as it may be while the file is on
+  // its way): it is verified all the same.
+  const std::vector<uint8_t> file = named(recordReplay(scratch, playScript(3), "k"), "kim");
   killWorkers();
-  const RawReply up = uploadFrom("127.0.0.1", board.port(),
-                                 named(recordReplay(scratch, playScript(3), "k"), "kim"));
+  const RawReply up = uploadFrom("127.0.0.1", board.port(), file);
   EXPECT_EQ(up.status, 201) << up.body;
 }
 

@@ -418,14 +418,15 @@ std::string testDatabase(const Scratch& scratch) {
 
 BoardProcess::BoardProcess(const Scratch& scratch, const std::string& db,
                            std::vector<std::string> args, bool waitUntilReady,
-                           const std::string& program, std::vector<std::string> prefix) {
+                           const std::string& program, std::vector<std::string> prefix,
+                           bool ownRecord) {
   static int serial = 0;
   std::string tag = "board" + std::to_string(++serial);
   fs::path portFile = scratch.path() / (tag + ".port");
   logFile_ = scratch.path() / (tag + ".log");
   int logFd = open(logFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   // No configuration file and no record (a board from the build finds the
-  // build's): a test's board takes only what the test gives it.
+  // build's) unless told: a test's board takes only what the test gives it.
   std::vector<std::string> argv = std::move(prefix);
   for (const std::string& a :
        {program, std::string("--config"), std::string(""), std::string("--listen"),
@@ -433,11 +434,9 @@ BoardProcess::BoardProcess(const Scratch& scratch, const std::string& db,
         portFile.string()}) {
     argv.push_back(a);
   }
-  const auto buildRecord = std::find(args.begin(), args.end(), kBuildsRecord);
-  if (buildRecord != args.end()) {
-    args.erase(buildRecord);
-  } else {
-    argv.insert(argv.end(), {"--record", ""});
+  if (!ownRecord) {
+    argv.push_back("--record");
+    argv.push_back("");
   }
   argv.insert(argv.end(), args.begin(), args.end());
   pid_t pid = spawn(argv, -1, logFd);

@@ -84,16 +84,13 @@ void emptyPostgres();
 // ranking loaded), or as soon as it listens when told not to wait; stopped
 // (SIGTERM, then SIGKILL if it will not go) when destroyed. `program` is the
 // board's file, started through `prefix` (a command that ends by running
-// its arguments).
-// Among a BoardProcess's arguments: start it without --record, so that it
-// takes the record its default finds (else a test's board has none).
-inline constexpr const char* kBuildsRecord = "(the record the board finds itself)";
-
+// its arguments). It takes no record play unless `args` names one, or
+// `ownRecord` lets it find the one beside the build's data as it would.
 class BoardProcess {
  public:
   BoardProcess(const Scratch& scratch, const std::string& db, std::vector<std::string> args = {},
                bool waitUntilReady = true, const std::string& program = NEROKA_BOARD,
-               std::vector<std::string> prefix = {});
+               std::vector<std::string> prefix = {}, bool ownRecord = false);
   ~BoardProcess();
   BoardProcess(const BoardProcess&) = delete;
   BoardProcess& operator=(const BoardProcess&) = delete;

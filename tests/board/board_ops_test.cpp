@@ -22,10 +22,10 @@
 #include <sstream>
 #include <thread>
 
+#include "board/play_key.h"
+#include "board/store.h"
 #include "files/replay_file.h"
 #include "tests/board/board_harness.h"
-#include "tools/board/play_key.h"
-#include "tools/board/store.h"
 
 namespace board_test {
 namespace {

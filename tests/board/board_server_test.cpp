@@ -12,9 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "board/play_key.h"
 #include "files/replay_file.h"
 #include "tests/board/board_harness.h"
-#include "tools/board/play_key.h"
 
 namespace board_test {
 namespace {

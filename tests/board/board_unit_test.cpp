@@ -5,13 +5,14 @@
 
 #include <thread>
 
+#include "board/board_server.h"
+#include "board/board_text.h"
+#include "board/page.h"
+#include "board/play_key.h"
+#include "board/rate_limit.h"
+#include "board/sha256.h"
+#include "board/store.h"
 #include "tests/board/board_harness.h"
-#include "tools/board/board_text.h"
-#include "tools/board/page.h"
-#include "tools/board/play_key.h"
-#include "tools/board/rate_limit.h"
-#include "tools/board/sha256.h"
-#include "tools/board/store.h"
 
 namespace board_test {
 namespace {
@@ -216,6 +217,46 @@ TEST(BoardPage, OneLanguageAPageWithItsCountsPlural) {
     const std::string html = board::renderPage(d);
     for (const std::string& s : c.shown) EXPECT_NE(html.find(s), std::string::npos) << s;
     for (const std::string& s : c.notShown) EXPECT_EQ(html.find(s), std::string::npos) << s;
+  }
+}
+
+// The board's one route table: what it takes, what it refuses (404; 405
+// with the methods the path does take) and the label the metrics count a
+// request under, refused ones too.
+TEST(BoardRoutes, OneTableDecidesMethodsAnswersAndLabels) {
+  const struct {
+    const char* method;
+    const char* path;
+    bool metricsHere;
+    int status;
+    const char* allow;
+    const char* label;
+  } cases[] = {
+      {"GET", "/", true, 0, "", "/"},
+      {"HEAD", "/healthz", true, 0, "", "/healthz"},
+      {"GET", "/api/ranking", true, 0, "", "/api/ranking"},
+      {"POST", "/api/replays", true, 0, "", "/api/replays"},
+      {"GET", "/api/replays", true, 405, "POST", "/api/replays"},
+      {"GET", "/api/replays/12", true, 0, "", "/api/replays/{id}"},
+      {"POST", "/api/replays/12", true, 405, "GET, HEAD", "/api/replays/{id}"},
+      {"GET", "/api/players/alice", true, 0, "", "/api/players/{name}"},
+      {"DELETE", "/api/players/alice", true, 405, "GET, HEAD", "/api/players/{name}"},
+      {"POST", "/", true, 405, "GET, HEAD", "/"},
+      {"GET", "/metrics", true, 0, "", "/metrics"},
+      {"GET", "/metrics", false, 404, "", "other"},
+      {"GET", "/play", true, 0, "", "/play"},
+      {"GET", "/play/neroka.js", true, 0, "", "/play/{file}"},
+      {"PUT", "/watch/3", true, 405, "GET, HEAD", "/watch/{id}"},
+      {"GET", "/nothing", true, 404, "", "other"},
+      {"GET", "/healthz/", true, 404, "", "other"},
+      {"GET", "/api/rankings", true, 404, "", "other"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.path);
+    const board::RouteDecision d = board::routeFor(c.method, c.path, c.metricsHere);
+    EXPECT_EQ(d.status, c.status);
+    EXPECT_EQ(d.allow, c.allow);
+    EXPECT_EQ(d.label, c.label);
   }
 }
 

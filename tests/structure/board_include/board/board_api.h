@@ -1,0 +1,2 @@
+// The board header the deliberate fault reaches for.
+#pragma once
