@@ -36,6 +36,9 @@ const char* rendererName();
 // Off: every turned or scaled picture is drawn by SDL itself, as a reference
 // for the cached drawing. On by default; used by the software renderer only.
 void setSpriteCacheEnabled(bool on);
+// Off: scaled additive pictures are added whole by SDL, as a reference for
+// adding only where they add light. On by default; software renderer only.
+void setSparseCopyEnabled(bool on);
 
 // ---- input -----------------------------------------------------------------
 
