@@ -36,9 +36,10 @@ const char* rendererName();
 // Off: every turned or scaled picture is drawn by SDL itself, as a reference
 // for the cached drawing. On by default; used by the software renderer only.
 void setSpriteCacheEnabled(bool on);
-// Off: scaled additive pictures are added whole by SDL, as a reference for
-// adding only where they add light. On by default; software renderer only.
-void setSparseCopyEnabled(bool on);
+// Off: every scaled copy is scaled and drawn by SDL itself, as a reference
+// for the pictures scaled once and the additive ones added only where they
+// add light. On by default; used by the software renderer only.
+void setScaledCopyEnabled(bool on);
 
 // ---- input -----------------------------------------------------------------
 

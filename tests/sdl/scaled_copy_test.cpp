@@ -1,7 +1,8 @@
-// Adding a scaled additive picture only where it adds light must not change a
-// pixel: the game's fast background strip and a picture of soft dots in every
-// colour and alpha, slid through the field's clip a row at a time, over the
-// slow strip, come out of the sparse copy exactly as SDL adds them whole.
+// Scaled copies drawn from pictures scaled once, and additive ones added
+// only where they add light, must not change a pixel: the game's background
+// strips and a picture of soft dots in every colour and alpha, slid through
+// the field's clip a row at a time, under each blend and filter, come out
+// exactly as SDL scales and draws them itself.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -44,24 +45,29 @@ int gameStrip(const SpriteRect& r) {
   return plat::deriveImage(r.left, r.top, r.width, r.height, sheet);
 }
 
+enum class Picture { kSlow, kFast, kDots };
+
 struct Case {
   const char* name;
-  bool dots;           // the dots, or the game's fast strip
-  int x, width, step;  // the picture's left edge and width; rows moved per step
+  Picture picture;
+  plat::BlendMode blend;
   int alpha;
+  plat::Filter filter;
+  int x, width, step;  // the picture's left edge and width; rows moved per step
   plat::Colour tint;
   bool mirrored;  // drawn with its corners swapped: SDL's own way either way
 };
 
-// The frame's field and its strips as renderFrame draws them, the
-// additive picture's top at y.
-std::vector<uint32_t> drawField(int backdrop, int picture, const Case& c, int y) {
+// The field as renderFrame draws it: the slow strip (itself a scaled copy)
+// under the case's picture, whose top is at y.
+std::vector<uint32_t> drawField(int slow, int picture, const Case& c, int y) {
   plat::clearScreen();
   plat::setFilter(plat::kFilterBilinear);
   plat::setClip(141, 81, 498, 398);
   plat::setBlend(plat::kBlendNone, 255);
-  plat::drawStretched(140, 40 + y / 3, 500, 440 + y / 3, backdrop, true);
-  plat::setBlend(plat::kBlendAdd, c.alpha);
+  plat::drawStretched(140, 40 - y / 3, 500, 440 - y / 3, slow, true);
+  plat::setFilter(c.filter);
+  plat::setBlend(c.blend, c.alpha);
   plat::setTint(c.tint);
   const int x2 = c.x + c.width, y2 = y + 2 * 200;
   if (c.mirrored) {
@@ -73,32 +79,42 @@ std::vector<uint32_t> drawField(int backdrop, int picture, const Case& c, int y)
   return screen();
 }
 
-using SparseCopy = PlatformTest;
+using ScaledCopy = PlatformTest;
 
-TEST_F(SparseCopy, ScaledAdditivePicturesComeOutAsSdlAddsThem) {
+TEST_F(ScaledCopy, ComesOutAsSdlDrawsIt) {
   if (std::string(plat::sdl::rendererName()) != "software")
     GTEST_SKIP() << "not the software renderer";
   const int slow = gameStrip(sprites::kSlowStrip), fast = gameStrip(sprites::kFastStrip);
   const int dots = loadDots();
   ASSERT_GE(slow, 0);
   ASSERT_GE(fast, 0);
+  using enum Picture;
+  constexpr auto kLinear = plat::kFilterBilinear, kNearest = plat::kFilterNearest;
+  constexpr auto kNone = plat::kBlendNone, kAdd = plat::kBlendAdd, kAlpha = plat::kBlendAlpha;
   const Case cases[] = {
-      {"the fast strip, as the game draws it", false, 140, 360, 1, 96, 0xFFFFFF, false},
-      {"the fast strip at full strength", false, 140, 360, 3, 255, 0xFFFFFF, false},
-      {"dots, an odd place and width", true, 133, 371, 5, 150, 0xFFFFFF, false},
-      {"dots, tinted", true, 140, 360, 7, 200, 0xFF8040, false},
-      {"dots, mirrored", true, 140, 360, 11, 96, 0xFFFFFF, true},
+      {"the fast strip, as the game draws it", kFast, kAdd, 96, kLinear, 140, 360, 1, 0xFFFFFF,
+       false},
+      {"the slow strip, as the game draws it", kSlow, kNone, 255, kLinear, 140, 360, 1, 0xFFFFFF,
+       false},
+      {"the fast strip at full strength", kFast, kAdd, 255, kLinear, 140, 360, 3, 0xFFFFFF, false},
+      {"the fast strip, nearest", kFast, kAdd, 96, kNearest, 140, 360, 5, 0xFFFFFF, false},
+      {"dots, added, an odd place and width", kDots, kAdd, 150, kLinear, 133, 371, 5, 0xFFFFFF,
+       false},
+      {"dots, added, tinted", kDots, kAdd, 200, kLinear, 140, 360, 7, 0xFF8040, false},
+      {"dots, blended", kDots, kAlpha, 180, kLinear, 137, 364, 5, 0xFFFFFF, false},
+      {"dots, blended, nearest", kDots, kAlpha, 255, kNearest, 140, 360, 7, 0xFFFFFF, false},
+      {"dots, mirrored", kDots, kAdd, 96, kLinear, 140, 360, 11, 0xFFFFFF, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const int picture = c.dots ? dots : fast;
+    const int picture = c.picture == kSlow ? slow : (c.picture == kFast ? fast : dots);
     int differing = 0, drawn = 0;
     for (int y = -410; y <= 410 && differing == 0; y += c.step) {
-      plat::sdl::setSparseCopyEnabled(false);
+      plat::sdl::setScaledCopyEnabled(false);
       const std::vector<uint32_t> reference = drawField(slow, picture, c, y);
-      plat::sdl::setSparseCopyEnabled(true);
-      const std::vector<uint32_t> sparse = drawField(slow, picture, c, y);
-      for (size_t i = 0; i < reference.size(); ++i) differing += sparse[i] != reference[i];
+      plat::sdl::setScaledCopyEnabled(true);
+      const std::vector<uint32_t> ours = drawField(slow, picture, c, y);
+      for (size_t i = 0; i < reference.size(); ++i) differing += ours[i] != reference[i];
       if (differing != 0) ADD_FAILURE() << differing << " pixels differ with the top at " << y;
       drawn += 1;
     }
@@ -107,20 +123,24 @@ TEST_F(SparseCopy, ScaledAdditivePicturesComeOutAsSdlAddsThem) {
 }
 
 // The light is added, not just left alone: the fast strip over black shows
-// its stars with the sparse copy as without it.
-TEST_F(SparseCopy, AddsTheLight) {
+// its stars, both from the picture scaled once (reaching past the screen's
+// top) and from SDL's clipped scaling (inside the screen).
+TEST_F(ScaledCopy, AddsTheLight) {
   if (std::string(plat::sdl::rendererName()) != "software")
     GTEST_SKIP() << "not the software renderer";
   const int fast = gameStrip(sprites::kFastStrip);
-  plat::sdl::setSparseCopyEnabled(true);
-  plat::clearScreen();
-  plat::setFilter(plat::kFilterBilinear);
-  plat::setClip(141, 81, 498, 398);
-  plat::setBlend(plat::kBlendAdd, 255);
-  plat::drawStretched(140, 40, 500, 440, fast, true);
-  int lit = 0;
-  for (uint32_t p : screen()) lit += p != 0;
-  EXPECT_GT(lit, 1000);
+  plat::sdl::setScaledCopyEnabled(true);
+  for (const int top : {-100, 40}) {
+    SCOPED_TRACE(top);
+    plat::clearScreen();
+    plat::setFilter(plat::kFilterBilinear);
+    plat::setClip(141, 81, 498, 398);
+    plat::setBlend(plat::kBlendAdd, 255);
+    plat::drawStretched(140, top, 500, top + 400, fast, true);
+    int lit = 0;
+    for (uint32_t p : screen()) lit += p != 0;
+    EXPECT_GT(lit, 1000);
+  }
 }
 
 }  // namespace
