@@ -3,18 +3,19 @@
 # (name|figure|unit|goal|ratio|met 1/0). In one Xvfb, one after another: a
 # bare SDL window that draws as soon as a key comes (neroka_bare_press_window
 # at-once), the same window in a 60 fps loop of the game's shape (paced), the
-# game's title (its menu cursor, Down and Up) and the game paused in a play
-# (the pause menu's cursor over the whole play's picture, background strips
-# and all). neroka_press_latency_probe presses by XTEST at random points of
+# game's title (its menu cursor, Down and Up) and a play, paused and resumed
+# by its pause key (V) in turn, watched in the calm panel left of the field,
+# which the pause cover darkens: a resume's first picture is a whole frame of
+# the play, background strips and all. neroka_press_latency_probe presses by XTEST at random points of
 # the frame and polls the cursor's region by XShm. BASE_BUILD names another
 # build folder whose game is measured in the same run ("before").
-# PRESSES (default 120) presses each. Run from the build folder.
+# PRESSES (default 200) presses each. Run from the build folder.
 set -uo pipefail
 command -v xvfb-run >/dev/null && command -v xdotool >/dev/null && [ -x ./neroka_press_latency_probe ] || {
   echo "11 press to pixel (needs xvfb-run, xdotool and the probe)|n/a|ms|-|-|0"
   exit 0
 }
-PRESSES=${PRESSES:-120}
+PRESSES=${PRESSES:-200}
 build=$PWD
 base=${BASE_BUILD:-}
 [ -n "$base" ] && base=$(cd "$base" && pwd)
@@ -25,8 +26,8 @@ out=$(mktemp -d)
 xvfb-run -a -s "-screen 0 800x600x24" bash -c '
   build=$1 base=$2 out=$3 presses=$4
   probe="$build/neroka_press_latency_probe"
-  # measure NAME WINDOW X Y W H: the latencies, one a line, into $out/NAME.
-  measure() { timeout 300 "$probe" "$2" Down Up "$3" "$4" "$5" "$6" "$presses" >"$out/$1"; }
+  # measure NAME WINDOW X Y W H [KEY_A KEY_B]: the latencies, one a line, into $out/NAME.
+  measure() { timeout 300 "$probe" "$2" "${7:-Down}" "${8:-Up}" "$3" "$4" "$5" "$6" "$presses" >"$out/$1"; }
   window() { timeout 20 xdotool search --sync "$@" | head -1; }
   key() { xdotool windowfocus --sync "$1" key "$2"; }
 
@@ -37,7 +38,7 @@ xvfb-run -a -s "-screen 0 800x600x24" bash -c '
     kill "$bare"; wait "$bare" 2>/dev/null
   done
 
-  # game NAME BUILD: the title, then the pause menu of a play.
+  # game NAME BUILD: the title, then pauses and resumes of a play.
   game() {
     local run wid pid
     run=$(mktemp -d); ln -s "$2/mirt" "$run/mirt"; mkdir "$run/sysdata"
@@ -50,8 +51,10 @@ xvfb-run -a -s "-screen 0 800x600x24" bash -c '
       sleep 3
       measure "$1-title" "$wid" 150 195 74 110  # ends on Up: the first entry
       key "$wid" z; sleep 6  # a play, strips and bullets on the field
-      key "$wid" v
-      measure "$1-paused" "$wid" 180 188 76 112
+      measure "$1-play" "$wid" 50 110 40 200 v v
+      # The cover darkens the panel; a resume lightens it again.
+      awk "\$2 == \"darker\"" "$out/$1-play" >"$out/$1-pausing"
+      awk "\$2 == \"lighter\"" "$out/$1-play" >"$out/$1-resuming"
     fi
     kill "$pid"; wait "$pid" 2>/dev/null; rm -rf "$run"
   }
@@ -77,19 +80,26 @@ le() { awk -v a="$1" -v b="$2" 'BEGIN { n = "^-?[0-9]+[.]?[0-9]*$"; exit !(a ~ n
 read -r once once90 _ _ <<<"$(stats "$out/bare-at-once")"
 read -r paced paced90 _ _ <<<"$(stats "$out/bare-paced")"
 echo "11 baseline: press to pixel, bare window at once|$once ($once90 p90)|ms|(baseline)|1.00|1"
-echo "11 baseline: the bare window in a 60 fps loop|$paced ($paced90 p90)|ms|(baseline)|$(calc %.2f "$paced / $frame") fr|1"
+echo "11 baseline: the bare window in a 60 fps loop|$paced ($paced90 p90)|ms|(baseline)|$(calc %.2f "($paced - $once) / $frame") fr > once|1"
 for who in before game; do
   [ -s "$out/$who-title" ] || continue
-  for where in title paused; do
+  for where in title resuming pausing; do
     read -r med p90 miss n <<<"$(stats "$out/$who-$where")"
-    label="the game's title"
-    [ "$where" = paused ] && label="the game paused in a play"
-    [ "$who" = before ] && label="$label (before)"
-    beyond=$(calc %.2f "($med - $once) / $frame")
-    echo "11 press to pixel, $label|$med ($p90 p90)|ms|<= bare + 0.4 fr|$beyond fr|$(le "$beyond" 0.4 && echo 1 || echo 0)"
+    case $where in
+      title) label="the game's title (cursor)" ;;
+      resuming) label="a play resumed (its own frame)" ;;
+      pausing) label="a play paused (cover and menu)" ;;
+    esac
+    [ "$who" = before ] && label="$label, before"
+    # Beyond the bare window in the same loop: what the game's own drawing
+    # between its sample and its present adds. Beside the window that draws at
+    # once, any loop sampling once a frame waits half a frame on average more.
+    beyond=$(calc %.2f "($med - $paced) / $frame")
+    echo "11 press to pixel, $label|$med ($p90 p90)|ms|<= loop + 0.4 fr|$beyond fr|$(le "$beyond" 0.4 && echo 1 || echo 0)"
+    echo "11   the same beyond the bare window at once|$(calc %.2f "($med - $once) / $frame")|fr|-|-|1"
     # Presses fall evenly over the frame, so half a frame on average waits for
     # the next sample; the rest is the sample to the picture on screen.
-    echo "11   sample to picture (median - 1/2 frame), $where|$(calc %.2f "$med / $frame - 0.5")|fr|-|$(calc %.2f "($med - $paced) / $frame") fr beyond the loop|1"
+    echo "11   sample to picture on screen (median - 1/2 frame)|$(calc %.2f "$med / $frame - 0.5")|fr|-|-|1"
     [ "$miss" = 0 ] || echo "11   presses that changed nothing, $where|$miss of $((n + miss))|-|0|-|0"
   done
 done

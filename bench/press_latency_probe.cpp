@@ -7,10 +7,11 @@
 //
 // Presses KEY_A and KEY_B in turn (each must change the region: a menu's
 // cursor down, then up), PRESSES times, and prints one latency a line in
-// microseconds (or "miss" when nothing changed within a second). Between
-// presses it waits a random stretch of several frames, so that presses fall
-// at every point of the frame alike. Before the first press it waits until
-// the region has kept still for a while (a title fading in, a play starting).
+// microseconds and whether the region went darker or lighter (or "miss"
+// when nothing changed within a second). Between presses it waits a random
+// stretch of several frames, so that presses fall at every point of the
+// frame alike. Before the first press it waits until the region has kept
+// still for a while (a title fading in, a play starting).
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
@@ -74,6 +75,12 @@ bool showsSomething(const std::vector<char>& pixels) {
     if (std::memcmp(&pixels[i], &pixels[0], 3) != 0) return true;
   }
   return false;
+}
+
+int64_t brightness(const std::vector<char>& pixels) {
+  int64_t sum = 0;
+  for (char c : pixels) sum += static_cast<unsigned char>(c);
+  return sum;
 }
 
 // Waits until the region shows something and has not changed for `stillUs`,
@@ -151,7 +158,9 @@ int main(int argc, char** argv) {
     if (changed < 0) {
       std::puts("miss");
     } else {
-      std::printf("%lld\n", static_cast<long long>(changed - pressed));
+      // Which way the region went: darker (a cover came) or lighter.
+      const char* way = brightness(now) < brightness(before) ? "darker" : "lighter";
+      std::printf("%lld %s\n", static_cast<long long>(changed - pressed), way);
     }
     std::fflush(stdout);
   }
