@@ -1,13 +1,15 @@
 // Scaled pictures on SDL's software renderer: scaled once, not every frame,
 // and additive ones added only where they add light.
 //
-// A scaled copy whose destination reaches past the picture's edges (a
+// A scaled copy whose destination reaches past the screen's edges (a
 // background strip sliding in or out of the field) is scaled by SDL whole
 // into a scratch surface, every frame, and then copied under the clip. We
 // keep that whole scaled picture, made by SDL the same way on its first
-// draw, and copy from it: the same pixels, without the scaling. A copy
-// wholly inside the picture SDL scales from its clipped rectangles instead,
-// which we leave to it, but for additive pictures (below).
+// draw, and copy from it: the same pixels, without the scaling. That first
+// draw also checks the copy against SDL's own; an SDL that scales these
+// copies some other way gets them drawn its way. A copy inside the screen
+// SDL scales from its clipped rectangles instead, which we leave to it, but
+// for additive pictures (below).
 //
 // An additive picture is light on black: the fast strip is a few star
 // streaks, and black adds nothing, while SDL's additive blitter is its
@@ -44,7 +46,7 @@ struct Scaled {
   SDL_ScaleMode mode = SDL_ScaleModeNearest;
   SDL_Texture* picture = nullptr;
   TileMap lit{};
-  uint64_t lastUsed = 0;
+  uint64_t made = 0, lastUsed = 0;
 };
 
 // Both background strips, with room for a picture or two more.
@@ -55,9 +57,13 @@ struct ScaledCopies {
   SDL_Texture* scratch = nullptr;    // 640 x 480: a clipped scaling where it lands
   bool enabled = true;
   bool software = false;
+  // False once a kept picture came out unlike SDL's own scaling of it: an
+  // SDL that scales such copies otherwise.
+  bool keptLikeSdl = true;
   uint64_t draws = 0;
   std::array<Scaled, kScaledKept> kept{};
   std::array<uint32_t, size_t(kScreenWidth) * kScreenHeight> pixels{};
+  std::array<uint32_t, size_t(kScreenWidth) * kScreenHeight> check{};
   TileMap lit{};
 };
 ScaledCopies sparse;
@@ -175,8 +181,27 @@ const Scaled* scaledWhole(SDL_Texture* texture, const SDL_Rect& source, int widt
   s.width = width;
   s.height = height;
   s.mode = mode;
-  s.lastUsed = sparse.draws;
+  s.made = s.lastUsed = sparse.draws;
   return &s;
+}
+
+// Whether copying the kept picture to `dest` under the clip gives what SDL's
+// own scaled copy gives there: checked on each picture's first draw.
+bool keptAsSdlScales(SDL_Texture* texture, const SDL_Rect& source, const Scaled& kept,
+                     const SDL_Rect& dest, const SDL_Rect& area) {
+  const Video& v = video();
+  if (!scaleBySdl(texture, source, sparse.scratch, dest, &v.clip, area, sparse.check.data())) {
+    return false;
+  }
+  const SDL_Rect from{area.x - dest.x, area.y - dest.y, area.w, area.h};
+  if (!scaleBySdl(kept.picture, from, sparse.scratch, area, &v.clip, area, sparse.pixels.data())) {
+    return false;
+  }
+  for (int y = 0; y < area.h; ++y) {
+    const size_t row = size_t(y) * kScreenWidth;
+    if (std::memcmp(&sparse.check[row], &sparse.pixels[row], size_t(area.w) * 4) != 0) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -193,10 +218,17 @@ bool drawScaledCopy(SDL_Texture* texture, const SDL_Rect& source, const SDL_Rect
   const SDL_Rect screen{0, 0, kScreenWidth, kScreenHeight};
   SDL_Rect inside{};
   const bool past = !SDL_IntersectRect(&screen, &dest, &inside) || !SDL_RectEquals(&inside, &dest);
-  if (past && dest.w <= kScreenWidth && dest.h <= kScreenHeight) {
+  if (past && sparse.keptLikeSdl && dest.w <= kScreenWidth && dest.h <= kScreenHeight) {
     // SDL would scale the picture whole and copy it under the clip.
+    const uint64_t draw = sparse.draws;
     const Scaled* s = scaledWhole(texture, source, dest.w, dest.h);
     if (s == nullptr) return false;
+    const bool made = s->made == draw;
+    if (made && !keptAsSdlScales(texture, source, *s, dest, area)) {
+      sparse.keptLikeSdl = false;
+      forgetScaledCopies();
+      return false;
+    }
     applyDrawState(s->picture, 0xFFFFFF);
     if (add) {
       const SDL_Point corner{dest.x, dest.y};
@@ -236,6 +268,13 @@ void closeScaledCopies() {
   sparse.renderer = nullptr;
   sparse.scratch = nullptr;
   sparse.software = false;
+  sparse.keptLikeSdl = true;
+}
+
+int keptScaledCopies() {
+  int kept = 0;
+  for (const Scaled& s : sparse.kept) kept += s.from != nullptr;
+  return sparse.keptLikeSdl ? kept : 0;
 }
 
 void setScaledCopyEnabled(bool on) {

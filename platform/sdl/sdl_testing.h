@@ -40,6 +40,8 @@ void setSpriteCacheEnabled(bool on);
 // for the pictures scaled once and the additive ones added only where they
 // add light. On by default; used by the software renderer only.
 void setScaledCopyEnabled(bool on);
+// Pictures kept scaled whole and drawn from (0 when SDL scales them its own way).
+int keptScaledCopies();
 
 // ---- input -----------------------------------------------------------------
 

@@ -94,7 +94,7 @@ TEST_F(ScaledCopy, ComesOutAsSdlDrawsIt) {
   const Case cases[] = {
       {"the fast strip, as the game draws it", kFast, kAdd, 96, kLinear, 140, 360, 1, 0xFFFFFF,
        false},
-      {"the slow strip, as the game draws it", kSlow, kNone, 255, kLinear, 140, 360, 1, 0xFFFFFF,
+      {"the slow strip, as the game draws it", kSlow, kNone, 255, kLinear, 140, 360, 3, 0xFFFFFF,
        false},
       {"the fast strip at full strength", kFast, kAdd, 255, kLinear, 140, 360, 3, 0xFFFFFF, false},
       {"the fast strip, nearest", kFast, kAdd, 96, kNearest, 140, 360, 5, 0xFFFFFF, false},
@@ -114,6 +114,11 @@ TEST_F(ScaledCopy, ComesOutAsSdlDrawsIt) {
       const std::vector<uint32_t> reference = drawField(slow, picture, c, y);
       plat::sdl::setScaledCopyEnabled(true);
       const std::vector<uint32_t> ours = drawField(slow, picture, c, y);
+      // The slow strip under it reaches past the screen's foot from here:
+      // drawn from its kept picture.
+      if (y < -120) {
+        EXPECT_GT(plat::sdl::keptScaledCopies(), 0);
+      }
       for (size_t i = 0; i < reference.size(); ++i) differing += ours[i] != reference[i];
       if (differing != 0) ADD_FAILURE() << differing << " pixels differ with the top at " << y;
       drawn += 1;
