@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 ROOT=$PWD
 BUILD_DIR=${BUILD_DIR:-build}
 cmake --build "$BUILD_DIR" -j2 --target neroka neroka_bench neroka_render_bench neroka_startup_probe \
-  neroka_bare_sdl_probe neroka_plain_loop neroka_board_load neroka_board_abuse neroka-sim neroka-solve neroka-board >/dev/null
+  neroka_bare_sdl_probe neroka_plain_loop neroka_bare_press_window neroka_press_latency_probe neroka_board_load neroka_board_abuse neroka-sim neroka-solve neroka-board >/dev/null
 # The game in the browser, when this build makes it (NEROKA_WEB).
 if cmake --build "$BUILD_DIR" --target help | grep -q '^\.\.\. web$'; then
   cmake --build "$BUILD_DIR" -j2 --target web >/dev/null
@@ -110,6 +110,12 @@ row "7 baseline: share the frame's work explains" "$explained" "%" "(baseline)" 
 while IFS='|' read -r name figure unit goal ratio met; do
   row "$name" "$figure" "$unit" "$goal" "$ratio" "$met"
 done < <(unset SDL_VIDEODRIVER; EXPLAINED_PCT=$explained "$ROOT/bench/cpu_share.sh")
+
+# 11: press to first changed pixel in a real (virtual) X window, beside a
+# bare SDL window (BASE_BUILD's game measured in the same run as "before").
+while IFS='|' read -r name figure unit goal ratio met; do
+  row "$name" "$figure" "$unit" "$goal" "$ratio" "$met"
+done < <(unset SDL_VIDEODRIVER; "$ROOT/bench/press_latency.sh")
 
 # 6: peak resident memory of the real game in a real (virtual) X window,
 # through the logo and the title into a play.

@@ -26,7 +26,7 @@ ALL=(
   "${GAME[@]}" git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool x11-utils imagemagick openbox
+  xvfb xauth xdotool x11-utils imagemagick openbox libxtst-dev libxext-dev
   libmicrohttpd-dev libcpp-httplib-dev libsqlite3-dev libpqxx-dev postgresql chromium
   libsystemd-dev prometheus
   emscripten python3-fonttools python3-brotli chromium-driver python3-selenium

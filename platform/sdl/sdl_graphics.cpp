@@ -112,6 +112,8 @@ void drawStretched(int x1, int y1, int x2, int y2, int image, bool /*transparent
   // Corners given the wrong way round mirror the picture.
   const int flip = (x2 < x1 ? SDL_FLIP_HORIZONTAL : 0) | (y2 < y1 ? SDL_FLIP_VERTICAL : 0);
   const SDL_Rect dest{std::min(x1, x2), std::min(y1, y2), std::abs(x2 - x1), std::abs(y2 - y1)};
+  if (flip == 0 && drawScaledCopy(view.texture, view.source, dest)) return;
+  applyDrawState(view.texture, 0xFFFFFF);  // a copy that fell through may have changed it
   SDL_RenderCopyEx(video().renderer, view.texture, &view.source, &dest, 0.0, nullptr,
                    SDL_RendererFlip(flip));
 }

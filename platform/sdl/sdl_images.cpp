@@ -159,6 +159,7 @@ bool lookUpImage(int image, ImageView& out) {
 
 void destroyAllImages() {
   stopPictureThread();
+  forgetScaledCopies();
   for (Sheet& sheet : sheets) {
     if (sheet.texture) SDL_DestroyTexture(sheet.texture);
   }
@@ -218,6 +219,7 @@ void deleteImage(int image) {
   if (found->owner) {
     Sheet& sheet = sheets[size_t(found->sheet)];
     if (sheet.texture != nullptr) SDL_DestroyTexture(sheet.texture);
+    forgetScaledCopies();
     sheet.texture = nullptr;
     sheet.job.reset();    // a decode still running finishes for nobody
     sheet.alive = false;  // every image cut from it is now invalid

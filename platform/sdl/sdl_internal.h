@@ -52,6 +52,13 @@ void applyDrawState(SDL_Texture* texture, Colour tint);
 // The texture's draw state is left to the caller.
 bool drawCachedEx(SDL_Texture* texture, const SDL_Rect& source, const SDL_FRect& dest, double angle,
                   SDL_RendererFlip flip);
+// Draws a scaled copy from a picture scaled once, or an additive one only
+// where it adds light (sdl_scaled_copy.cpp); false when it must be drawn the
+// usual way. The texture's draw state is left to the caller.
+bool drawScaledCopy(SDL_Texture* texture, const SDL_Rect& source, const SDL_Rect& dest);
+// Pictures are going away: the scaled copies kept of them too.
+void forgetScaledCopies();
+void closeScaledCopies();
 // A new picture begins: cells used from now on are this frame's.
 void spriteCacheNextFrame();
 void closeSpriteCache();

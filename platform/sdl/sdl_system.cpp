@@ -268,6 +268,7 @@ void shutdown() {
   destroyAllImages();
   closeInput();
   closeSpriteCache();
+  closeScaledCopies();
   Video& v = video();
   if (v.target) SDL_DestroyTexture(v.target);
   if (v.renderer) SDL_DestroyRenderer(v.renderer);

@@ -36,6 +36,12 @@ const char* rendererName();
 // Off: every turned or scaled picture is drawn by SDL itself, as a reference
 // for the cached drawing. On by default; used by the software renderer only.
 void setSpriteCacheEnabled(bool on);
+// Off: every scaled copy is scaled and drawn by SDL itself, as a reference
+// for the pictures scaled once and the additive ones added only where they
+// add light. On by default; used by the software renderer only.
+void setScaledCopyEnabled(bool on);
+// Pictures kept scaled whole and drawn from (0 when SDL scales them its own way).
+int keptScaledCopies();
 
 // ---- input -----------------------------------------------------------------
 
