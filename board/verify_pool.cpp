@@ -171,9 +171,15 @@ int VerifyPool::alive() const {
 // left unreaped.
 bool VerifyPool::killedFromOutside(const Slot& slot) {
   if (slot.pid <= 0) return false;
-  siginfo_t info{};
-  return waitid(P_PID, id_t(slot.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-         info.si_pid == slot.pid && info.si_code == CLD_KILLED && info.si_status == SIGKILL;
+  // A worker's pipes close as it dies, a moment before it can be waited
+  // for: a worker that has not ended within two seconds was not killed.
+  for (int look = 0; look < 400; ++look) {
+    siginfo_t info{};
+    if (waitid(P_PID, id_t(slot.pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;
+    if (info.si_pid == slot.pid) return info.si_code == CLD_KILLED && info.si_status == SIGKILL;
+    usleep(5000);
+  }
+  return false;
 }
 
 void VerifyPool::restartIfDead(Slot& slot) {
