@@ -163,8 +163,10 @@ void drawHintCentred(int centreX, int y) {
                   field.refused ? ui::kRose : ui::kWarmWhite, uiFont);
 }
 
+// A reset may find the field in any state: stopping text input that was
+// never started is harmless, reading a flag left by a crashed-out run is not.
 void reset() {
-  if (field.open) plat::stopTextInput();
+  plat::stopTextInput();
   makeFresh(field);
 }
 

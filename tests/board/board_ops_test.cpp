@@ -178,13 +178,21 @@ TEST_F(BoardOpsTest, MetricsPassPromtoolAndCountWhatHappened) {
   EXPECT_GT(sample(page.body, "neroka_board_verify_cpu_seconds_total"), 0);
   EXPECT_NE(page.body.find("neroka_board_build_info{version=\""), std::string::npos);
 
-  // A worker that dies is seen at once, before an upload finds it.
+  // A worker that dies is found and replaced before an upload finds it
+  // (the health check looks every second: how long the metrics show one
+  // alive depends on when the scrape lands, so the test waits for the
+  // replacement the restarts count).
+  const std::string before = get(board.port(), "/metrics");
+  const double restarts = sample(before, "neroka_board_verify_worker_restarts_total");
   const std::vector<pid_t> workers = childrenOf(board.pid());
   ASSERT_EQ(workers.size(), 2u);
   kill(workers[0], SIGKILL);
+  std::string after;
   ASSERT_TRUE(waitFor([&] {
-    return sample(get(board.port(), "/metrics"), "neroka_board_verify_workers_alive") == 1;
-  }));
+    after = get(board.port(), "/metrics");
+    return sample(after, "neroka_board_verify_worker_restarts_total") == restarts + 1 &&
+           sample(after, "neroka_board_verify_workers_alive") == 2;
+  })) << after;
 
   // --metrics-listen: /metrics there alone, and not beside the API.
   Scratch other;
